@@ -1,0 +1,76 @@
+#pragma once
+
+// The permanent objects of the program and the one order in which they are created. Each
+// subsystem provides the factory of its objects; the start-up creates those that are provided,
+// always in this order, and destroys them in reverse order at the very end.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+namespace pravel {
+
+enum class Permanent {
+    Data1,
+    ParameterData,
+    MainForm,
+    frmEnter,
+    frmFind,
+    frmOpen,
+    frmPreview,
+    frmChange,
+    frmCreFldr,
+    frmWLConvert,
+    ParamLog,
+    speLang,
+    speNotify,
+    ParamVesko,
+    ParameterTarsel,
+    ParameterDravon,
+    ParamWLe10,
+    ParamWLess,
+    ParamWLess207,
+    ParamWLess211,
+    ParamOrigWLess,
+    ParamWLessKRV,
+    ParameterTarselOrig,
+    ParameterTarselXL,
+    ParamWLeGPRS,
+    ParamWLe10Orig,
+    ParamWLe10Zyb,
+};
+inline constexpr int kPermanentCount = int(Permanent::ParamWLe10Zyb) + 1;
+
+const char* PermanentName(Permanent object);
+
+class StartupSequence {
+public:
+    using Factory = std::function<QObject*()>;
+
+    StartupSequence() = default;
+    ~StartupSequence();
+    StartupSequence(const StartupSequence&) = delete;
+    StartupSequence& operator=(const StartupSequence&) = delete;
+
+    void Provide(Permanent object, Factory factory);
+    bool IsProvided(Permanent object) const;
+
+    // Creates every provided object in order. A factory that raises stops the start-up: the
+    // error passes to the caller and the objects created so far stay.
+    void Run();
+    QObject* Instance(Permanent object) const;
+    // The objects created, in creation order.
+    const QList<Permanent>& Created() const { return created_; }
+    // Destroys the created objects in reverse order.
+    void Destroy();
+
+private:
+    std::array<Factory, kPermanentCount> factories_{};
+    std::array<QPointer<QObject>, kPermanentCount> instances_{};
+    QList<Permanent> created_;
+};
+
+}  // namespace pravel

@@ -1,0 +1,66 @@
+#pragma once
+
+// Settings files in the old ini form: [Section] headers and key=value lines, section and key
+// names compared without regard to letter case, the first of duplicate sections or keys counts,
+// values trimmed and freed of one pair of enclosing quotes, lines starting with ";" ignored.
+// Every write goes to the file at once (replacing it whole, so a failed write never leaves half
+// a file), and every read sees what another object or process wrote before it.
+
+#include "platform/StringList.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace pravel {
+
+class IniFile {
+public:
+    explicit IniFile(const QString& fileName);
+
+    const QString& FileName() const { return fileName_; }
+
+    QString ReadString(const QString& section, const QString& ident, const QString& fallback) const;
+    // Decimal or "0x"/"$" hexadecimal; anything else gives the fallback.
+    int ReadInteger(const QString& section, const QString& ident, int fallback) const;
+    // Any non-zero number is true.
+    bool ReadBool(const QString& section, const QString& ident, bool fallback) const;
+
+    // False when the file cannot be written; the file is then as it was.
+    bool WriteString(const QString& section, const QString& ident, const QString& value);
+    bool WriteInteger(const QString& section, const QString& ident, int value);
+    bool WriteBool(const QString& section, const QString& ident, bool value);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    // The keys of a section, in file order.
+    StringList ReadSection(const QString& section) const;
+    StringList ReadSections() const;
+    // key=value for every key of a section (trimmed as ReadString gives it).
+    StringList ReadSectionValues(const QString& section) const;
+    // Every line of a section as it stands (trimmed), comments and blank lines left out.
+    StringList ReadSectionLines(const QString& section) const;
+
+    bool EraseSection(const QString& section);
+    bool DeleteKey(const QString& section, const QString& ident);
+
+private:
+    struct Range {
+        int header = -1;  // line of the [Section] header
+        int end = -1;     // first line after the section
+    };
+
+    void refresh() const;
+    Range findSection(const QString& section) const;
+    int findKey(const Range& range, const QString& ident) const;
+    bool save(const QStringList& lines);
+
+    QString fileName_;
+    mutable QStringList lines_;
+    mutable QDateTime stamp_;
+    mutable qint64 size_ = -1;
+    mutable bool exists_ = false;
+    mutable bool utf8_ = true;
+    mutable QString lineEnd_ = QStringLiteral("\n");
+};
+
+}  // namespace pravel

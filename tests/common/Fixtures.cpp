@@ -1,0 +1,105 @@
+#include "tests/common/Fixtures.h"
+
+#include "foundation/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace pravel::test {
+
+TempProgramFolder::TempProgramFolder()
+{
+    SetProgramFolder(dir_.path());
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    SetProgramFolder(QString());
+}
+
+QString TempProgramFolder::Write(const QString& name, const QByteArray& contents) const
+{
+    const QString path = File(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(contents);
+    return path;
+}
+
+QByteArray TempProgramFolder::Read(const QString& name) const
+{
+    QFile f(File(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ScriptedPrompter::ScriptedPrompter()
+{
+    SetPrompter(this);
+}
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    SetPrompter(nullptr);
+}
+
+QStringList ScriptedPrompter::MessageTexts() const
+{
+    QStringList out;
+    for (const MessageRequest& m : messages_)
+        out.append(m.text);
+    return out;
+}
+
+int ScriptedPrompter::ShowMessage(const MessageRequest& request)
+{
+    messages_.append(request);
+    if (messageAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected message: " << request.text.toStdString();
+        return mrNone;
+    }
+    const int answer = messageAnswers_.front();
+    messageAnswers_.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::nextFile(const FileRequest& request)
+{
+    if (fileAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected file chooser: " << request.caption.toStdString();
+        return QString();
+    }
+    const QString answer = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    return answer;
+}
+
+QString ScriptedPrompter::ChooseOpenFile(const FileRequest& request) { return nextFile(request); }
+QString ScriptedPrompter::ChooseSaveFile(const FileRequest& request) { return nextFile(request); }
+QString ScriptedPrompter::ChooseFolder(const FileRequest& request) { return nextFile(request); }
+
+int ScriptedPrompter::ExecDialog(QDialog& dialog)
+{
+    ++dialogs_;
+    if (dialogAnswers_.empty()) {
+        ADD_FAILURE() << "unexpected dialog";
+        return mrCancel;
+    }
+    auto handler = std::move(dialogAnswers_.front());
+    dialogAnswers_.pop_front();
+    return handler(dialog);
+}
+
+FixedClock::FixedClock(const QDateTime& now) : now_(now)
+{
+    SetClock(this);
+}
+
+FixedClock::~FixedClock()
+{
+    SetClock(nullptr);
+}
+
+}  // namespace pravel::test

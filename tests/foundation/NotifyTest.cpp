@@ -1,0 +1,202 @@
+#include "foundation/Notify.h"
+
+#include "foundation/Messages.h"
+#include "foundation/Services.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/common/Fixtures.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+using namespace pravel;
+
+namespace {
+
+class FakeMessages : public MessageServices {
+public:
+    bool open = false;
+    QString MessageText(int number) const override { return number == 44 ? "Abbrechen" : "Gut"; }
+    bool LibrariesOpen() const override { return open; }
+};
+
+class NotifyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        notify = new TspeNotify;
+        SetSpeNotify(notify);
+    }
+    void TearDown() override
+    {
+        if (notify->isVisible())
+            CloseNotify();
+        delete notify;
+        SetMessageService(nullptr);
+    }
+    TspeNotify* notify = nullptr;
+};
+
+TEST_F(NotifyTest, IsBuiltFromItsResource)
+{
+    ASSERT_NE(notify->Message, nullptr);
+    ASSERT_NE(notify->stdCancelBtn, nullptr);
+    EXPECT_TRUE(notify->Closed);
+    EXPECT_FALSE(NotifyNotCancelled());
+    EXPECT_TRUE(notify->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(notify->windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(NotifyTest, CancelEndsALongDelayAtOnce)
+{
+    ShowNotify("Upload", "Reading...", true);
+    EXPECT_TRUE(NotifyNotCancelled());
+    EXPECT_TRUE(notify->stdCancelBtn->isVisible());
+    // The user presses Cancel a while after the window appeared.
+    QTimer::singleShot(400, notify->stdCancelBtn, [this] { QTest::mouseClick(notify->stdCancelBtn, Qt::LeftButton); });
+    QElapsedTimer t;
+    t.start();
+    DelayMs(5000);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(NotifyNotCancelled());
+    EXPECT_FALSE(notify->isVisible());
+}
+
+TEST_F(NotifyTest, CancelReachesADelayOnAnotherThreadAndALaterDelayCannotUndoIt)
+{
+    std::atomic<qint64> waited{-1};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        QElapsedTimer t;
+        t.start();
+        DelayMs(5000);
+        waited = t.elapsed();
+    }));
+    ShowNotify("Link", "Waiting...", true);
+    worker->start();
+    QThread::msleep(50);
+    // A delay that starts on the user-interface thread now must not wipe the coming cancel.
+    QTimer::singleShot(100, notify, [] { CloseNotify(); });
+    DelayMs(5000);
+    ASSERT_TRUE(worker->wait(4000));
+    EXPECT_GE(waited.load(), 0);
+    EXPECT_LT(waited.load(), 3000);
+}
+
+TEST_F(NotifyTest, ACancelSoonAfterShowingKeepsTheWindowUpAsLongAgain)
+{
+    test::FixedClock clock;
+    ShowNotify("Upload", "Reading...", true);
+    clock.Advance(100);
+    QElapsedTimer t;
+    t.start();
+    notify->stdCancelBtnClick(nullptr);
+    EXPECT_GE(t.elapsed(), 90);
+    EXPECT_EQ(notify->ShownAt, 100u);  // the time the window was up
+
+    ShowNotify("Upload", "Reading...", true);
+    clock.Advance(300);
+    t.restart();
+    notify->stdCancelBtnClick(nullptr);
+    EXPECT_LT(t.elapsed(), 90);
+}
+
+TEST_F(NotifyTest, ButtonReadsOkUntilTheDatabaseIsOpen)
+{
+    FakeMessages messages;
+    SetMessageService(&messages);
+    ShowNotify("Start", "Loading...", true);
+    EXPECT_EQ(notify->stdCancelBtn->text(), "Gut");
+    CloseNotify();
+    messages.open = true;
+    ShowNotify("Start", "Loading...", true);
+    EXPECT_EQ(notify->stdCancelBtn->text(), "Abbrechen");
+}
+
+TEST_F(NotifyTest, WithoutCancelThereIsNoButtonAndEscapeDoesNothing)
+{
+    ShowNotify("Connect", "Dialling...", false);
+    EXPECT_FALSE(notify->stdCancelBtn->isVisible());
+    QTest::keyClick(notify, Qt::Key_Escape);
+    EXPECT_TRUE(NotifyNotCancelled());
+    SetNotifyText("Still dialling...");
+    EXPECT_EQ(notify->Message->text(), "Still dialling...");
+}
+
+TEST_F(NotifyTest, TheActiveWindowIsDisabledWhileTheProgressWindowIsUpAndOnlyOnceSaved)
+{
+    QWidget owner;
+    owner.setObjectName("frmOwner");
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    ShowNotify("One", "First", true);
+    EXPECT_EQ(notify->SavedWindow, &owner);
+    EXPECT_FALSE(owner.isEnabled());
+    ShowNotify("Two", "Second", true);  // keeps the first saved window
+    EXPECT_EQ(notify->SavedWindow, &owner);
+    EXPECT_TRUE(notify->isEnabled());
+    CloseNotify();
+    EXPECT_TRUE(owner.isEnabled());
+    EXPECT_EQ(notify->SavedWindow, nullptr);
+}
+
+TEST_F(NotifyTest, AMessageBoxDisablesTheProgressWindowAndAlwaysGivesItBack)
+{
+    test::ScriptedPrompter prompter;
+    ShowNotify("Upload", "Reading...", true);
+    prompter.AnswerMessage(mrOk);
+    bool disabledMeanwhile = false;
+    // The box closes normally.
+    MsgBox("Panel is not responding.", "", 0x40);
+    EXPECT_TRUE(notify->isEnabled());
+
+    // The operation ends (closing the progress window) while the box is up: the window must
+    // not stay disabled for its next showing.
+    class ClosingPrompter : public test::ScriptedPrompter {
+    public:
+        bool* seenDisabled = nullptr;
+        int ShowMessage(const MessageRequest& r) override
+        {
+            *seenDisabled = !NotifyWidget()->isEnabled();
+            CloseNotify();
+            return test::ScriptedPrompter::ShowMessage(r);
+        }
+    } closing;
+    closing.seenDisabled = &disabledMeanwhile;
+    closing.AnswerMessage(mrOk);
+    MsgBox("Transfer failed.", "", 0x30);
+    EXPECT_TRUE(disabledMeanwhile);
+    EXPECT_FALSE(NotifyNotCancelled());
+    EXPECT_TRUE(notify->isEnabled());
+}
+
+TEST(DelayMs, PreciseModeWithoutAPreciseClockIsANormalDelay)
+{
+    PerfTicksPerMs = 0.0;
+    QElapsedTimer t;
+    t.start();
+    DelayMs(30, 'F');
+    EXPECT_GE(t.elapsed(), 29);
+    PerfTicksPerMs = 1.0e6;
+    t.restart();
+    DelayMs(30, 'F');
+    EXPECT_GE(t.elapsed(), 29);
+    PerfTicksPerMs = 0.0;
+}
+
+TEST(DelayMs, PumpsEventsOnTheUiThread)
+{
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    DelayMs(60);
+    EXPECT_TRUE(fired);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/common/Fixtures.h"
+
+using pravel::IniFile;
+using pravel::StringList;
+
+namespace {
+
+const QByteArray kSample =
+    "; site settings\r\n"
+    "[General]\r\n"
+    "Caption = My Pravel \r\n"
+    "caption=second\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Hex=0x1F\r\n"
+    "Dollar=$10\r\n"
+    "Bad=12a\r\n"
+    "; Commented=1\r\n"
+    "raw line without equals\r\n"
+    "\r\n"
+    "[SupportedCPs]\r\n"
+    "SupportedCPTypes=1,2,3\r\n"
+    "[general]\r\n"
+    "Caption=duplicate section\r\n";
+
+struct ReadCase {
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, ReadsAsTheOldIniDid)
+{
+    pravel::test::TempProgramFolder folder;
+    const IniFile ini(folder.Write("PravelCS.ini", kSample));
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), QString::fromUtf8(c.expected))
+        << c.section << "/" << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IniFile, IniRead,
+    ::testing::Values(ReadCase{"General", "Caption", "My Pravel"},  // trimmed; the first key counts
+                      ReadCase{"GENERAL", "CAPTION", "My Pravel"},  // names ignore letter case
+                      ReadCase{"General", "Quoted", "  spaced  "},  // one pair of quotes removed
+                      ReadCase{"General", "Commented", "<default>"},
+                      ReadCase{"General", "raw line without equals", "<default>"},
+                      ReadCase{"General", "Missing", "<default>"},
+                      ReadCase{"Missing", "Caption", "<default>"},
+                      ReadCase{"SupportedCPs", "SupportedCPTypes", "1,2,3"}));
+
+TEST(IniFile, IntegersAcceptDecimalAndBothHexFormsElseTheDefault)
+{
+    pravel::test::TempProgramFolder folder;
+    const IniFile ini(folder.Write("a.ini", kSample));
+    EXPECT_EQ(ini.ReadInteger("General", "Hex", -1), 31);
+    EXPECT_EQ(ini.ReadInteger("General", "Dollar", -1), 16);
+    EXPECT_EQ(ini.ReadInteger("General", "Bad", -1), -1);
+    EXPECT_EQ(ini.ReadInteger("General", "Missing", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("General", "Hex", false));
+    EXPECT_FALSE(ini.ReadBool("General", "Missing", false));
+}
+
+TEST(IniFile, SectionListingsKeepFileOrderAndSkipComments)
+{
+    pravel::test::TempProgramFolder folder;
+    const IniFile ini(folder.Write("a.ini", kSample));
+    EXPECT_EQ(ini.ReadSections().Lines(), QStringList({"General", "SupportedCPs"}));
+    EXPECT_EQ(ini.ReadSection("general").Lines(), QStringList({"Caption", "Quoted", "Hex", "Dollar", "Bad"}));
+    EXPECT_EQ(ini.ReadSectionValues("General")[0], "Caption=My Pravel");
+    EXPECT_EQ(ini.ReadSectionLines("General").Lines(),
+              QStringList({"Caption = My Pravel", "caption=second", "Quoted=\"  spaced  \"", "Hex=0x1F", "Dollar=$10",
+                           "Bad=12a", "raw line without equals"}));
+    EXPECT_TRUE(ini.SectionExists("supportedcps"));
+    EXPECT_TRUE(ini.ValueExists("General", "hex"));
+    EXPECT_FALSE(ini.ValueExists("General", "Commented"));
+}
+
+TEST(IniFile, WritesGoToTheFileAtOnceAndKeepEverythingElse)
+{
+    pravel::test::TempProgramFolder folder;
+    const QString path = folder.Write("Pravel.ini", kSample);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("general", "hex", "0x20"));
+    ASSERT_TRUE(ini.WriteInteger("SupportedCPs", "Count", 3));
+    ASSERT_TRUE(ini.WriteBool("LastFiles", "\"Smith", true));
+
+    // Another object on the same file sees the writes at once.
+    const IniFile other(path);
+    EXPECT_EQ(other.ReadInteger("General", "Hex", 0), 32);
+    EXPECT_EQ(other.ReadString("SupportedCPs", "Count", ""), "3");
+    EXPECT_EQ(other.ReadString("LastFiles", "\"Smith", ""), "1");
+
+    const QByteArray text = folder.Read("Pravel.ini");
+    EXPECT_TRUE(text.startsWith("; site settings\r\n[General]\r\n"));
+    EXPECT_TRUE(text.contains("hex=0x20\r\n"));
+    EXPECT_TRUE(text.contains("raw line without equals\r\n"));
+    EXPECT_TRUE(text.contains("SupportedCPTypes=1,2,3\r\nCount=3\r\n"));
+    EXPECT_TRUE(text.endsWith("[LastFiles]\r\n\"Smith=1\r\n"));
+
+    ASSERT_TRUE(ini.DeleteKey("General", "Caption"));
+    EXPECT_EQ(ini.ReadString("General", "Caption", ""), "second");
+    ASSERT_TRUE(ini.EraseSection("LastFiles"));
+    EXPECT_FALSE(ini.SectionExists("LastFiles"));
+}
+
+TEST(IniFile, SeesChangesMadeByAnotherWriterAndCreatesMissingFiles)
+{
+    pravel::test::TempProgramFolder folder;
+    IniFile ini(folder.File("new.ini"));
+    EXPECT_EQ(ini.ReadString("Configuration", "CommPort", "none"), "none");
+    ASSERT_TRUE(ini.WriteString("Configuration", "CommPort", "2"));
+    EXPECT_EQ(folder.Read("new.ini"), QByteArray("[Configuration]\nCommPort=2\n"));
+    folder.Write("new.ini", "[Configuration]\nCommPort=5000\n");
+    EXPECT_EQ(ini.ReadInteger("Configuration", "CommPort", 0), 5000);
+}
+
+TEST(IniFile, AFailedWriteLeavesTheFileAsItWas)
+{
+    pravel::test::TempProgramFolder folder;
+    const QString path = folder.Write("sub/ro.ini", "[A]\nk=1\n");
+    QFile::setPermissions(folder.File("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    IniFile ini(path);
+    if (!ini.WriteString("A", "k", "2")) {  // root may write anyway
+        EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+        EXPECT_EQ(folder.Read("sub/ro.ini"), QByteArray("[A]\nk=1\n"));
+    }
+    QFile::setPermissions(folder.File("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "platform/Threading.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+class CodeCollector : public QObject {
+public:
+    QList<int> codes;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == pravel::UserCodeEvent::EventType())
+            codes.append(static_cast<pravel::UserCodeEvent*>(event)->Code());
+    }
+};
+
+TEST(Threading, UserCodesPostedFromAnotherThreadArriveInOrder)
+{
+    CodeCollector target;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        pravel::PostUserCode(&target, 1);
+        pravel::PostUserCode(&target, 3);
+        pravel::PostUserCode(&target, 2);
+    }));
+    t->start();
+    t->wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(target.codes, QList<int>({1, 3, 2}));
+}
+
+TEST(Threading, CallSynchronizedRunsOnTheUiThreadAndPassesErrorsBack)
+{
+    EXPECT_TRUE(pravel::IsUiThread());
+    int direct = 0;
+    pravel::CallSynchronized([&] { direct = 1; });
+    EXPECT_EQ(direct, 1);
+
+    QThread* ranOn = nullptr;
+    bool caught = false;
+    bool blockedUntilDone = false;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        pravel::CallSynchronized([&] { ranOn = QThread::currentThread(); });
+        blockedUntilDone = ranOn != nullptr;
+        try {
+            pravel::CallSynchronized([] { throw std::runtime_error("boom"); });
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(t.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    t->start();
+    loop.exec();
+    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_TRUE(blockedUntilDone);
+    EXPECT_TRUE(caught);
+}
+
+}  // namespace
