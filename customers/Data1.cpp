@@ -10,9 +10,6 @@
 
 namespace pravel {
 
-QString AppTitle = QStringLiteral("Pravel");
-QString CompanyCaption = QStringLiteral("QZ");
-bool USEdition = false;
 TData1* Data1 = nullptr;
 
 TData1::TData1(QObject* parent) : QObject(parent)

@@ -4,17 +4,14 @@
 // start-up configuration; it holds the current customer, panel type and library, the user's
 // access level and the memory blocks that the screens and the link share.
 
+#include "foundation/StartupValues.h"
+
 #include <QObject>
 #include <QString>
 
 namespace pravel {
 
 class IniFile;
-
-// Start-up values, read once and kept for the run.
-extern QString AppTitle;        // "PravelCS.ini" [General] Caption, default "Pravel"
-extern QString CompanyCaption;  // "PravelCS.ini" [General] CompanyInCaption, default "QZ"
-extern bool USEdition;
 
 inline constexpr const char* kSiteIniName = "PravelCS.ini";
 

@@ -1,0 +1,12 @@
+#include "foundation/StartupValues.h"
+
+namespace pravel {
+
+QString AppTitle = QStringLiteral("Pravel");
+QString CompanyCaption = QStringLiteral("QZ");
+StringList CPSubstitutionList;
+bool USEdition = false;
+bool HybridDefaultsExcluded = false;
+bool LowCostPstnOption = false;
+
+}  // namespace pravel
