@@ -1,0 +1,71 @@
+#pragma once
+
+// The one clipped-text hint window: when the mouse rests on a list item, a grid cell, an edit or
+// a label whose text does not fit its visible width, a hint with the whole text is laid exactly
+// over the clipped text. It shows on the mouse move itself and goes as soon as the mouse leaves
+// the item, a key or button is held, or the item's window is not the active one.
+
+#include <QLabel>
+#include <QPointer>
+
+class QListWidget;
+class QPainter;
+class QTableView;
+
+namespace pravel {
+
+// The left text margin of grid cells.
+extern int CellTextMargin;
+
+class THintWin : public QLabel {
+    Q_OBJECT
+public:
+    explicit THintWin(QObject* owner);
+    ~THintWin() override;
+
+    // The control whose text is shown; none while hidden.
+    QWidget* HintedControl() const { return hinted_.data(); }
+    // Key presses held down right now (held keys suppress hints).
+    int KeysDown() const { return keysDown_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend bool ShowHintWin(QWidget*, int, int, const QString&, int);
+    friend void HideHintWin();
+    QPointer<QWidget> hinted_;
+    QPoint lastPosition_;
+    int keysDown_ = 0;
+};
+
+// Creates the hint window (once; the customer data module does it at start-up) and returns it.
+THintWin* CreateHintWin(QObject* owner);
+THintWin* HintWin();
+
+// Grids that compute their hint text themselves (the parameter grid) implement this; a changed
+// text is shown even when the cell's own text would fit.
+class HintTextSource {
+public:
+    virtual ~HintTextSource() = default;
+    virtual QString HintText(int row, int column, bool& changed) const = 0;
+};
+
+// x and y in the control's client coordinates. True when the hint is (still) shown.
+bool ShowHintWin(QWidget* control, int x, int width, const QString& text, int y);
+void HideHintWin();
+// True when the mouse is NOT over the control.
+bool CheckCtrlAtMousePos(QWidget* control);
+// The part of width hidden past the screen's or the container's right edge, or 0.
+int ChkRightBound(QWidget* control, int x, int width);
+
+void ListBoxMouseMove(QListWidget* list, const QPoint& pos);
+void StringGridMouseMove(QTableView* grid, const QPoint& pos);
+void LblMouseMove(QLabel* label, const QPoint& pos);
+// Gives every label of the form the clipped-text hint.
+void AttachLabelHints(QWidget* form);
+
+// The check mark of check-box cells: nothing for 0, the mark for any other value.
+void DrawCheckMark(QPainter& painter, const QRect& rect, int value, bool narrowed = false);
+
+}  // namespace pravel
