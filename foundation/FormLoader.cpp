@@ -158,6 +158,7 @@ void createTree(const FormNode& node, QObject* parent, FormBuildContext& ctx, QL
             ctx.Fail(child.line, QStringLiteral("unknown component type %1").arg(child.type));
         if (!cls->create)
             ctx.Fail(child.line, QStringLiteral("%1 cannot be created inside a form").arg(child.type));
+        ctx.SetCurrent(&child);
         QObject* object = cls->create(parent, ctx);
         if (!object)
             ctx.Fail(child.line, QStringLiteral("%1 could not be created").arg(child.type));
@@ -234,6 +235,7 @@ LoadedForm FormLoader::Load(QObject* root, const FormNode& tree, const HandlerTa
     for (const Built& b : std::as_const(built))
         classOf.insert(b.object, b.cls);
     for (const Built& b : std::as_const(built)) {
+        ctx.SetCurrent(b.node);
         applyProperties(b, ctx);
         if (!b.parent)
             continue;
@@ -245,6 +247,7 @@ LoadedForm FormLoader::Load(QObject* root, const FormNode& tree, const HandlerTa
         }
     }
     for (const Built& b : std::as_const(built)) {
+        ctx.SetCurrent(b.node);
         for (const ComponentClass* c : chain(b.cls)) {
             if (c->loaded) {
                 c->loaded(b.object, ctx);

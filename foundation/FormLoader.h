@@ -104,6 +104,8 @@ public:
     }
     QObject* Resolve(const FormProperty& property) const;
     QObject* Component(const QString& name) const { return byName_.value(name.toLower()); }
+    // The component being created or set up (factories may look at its children).
+    const FormNode* CurrentNode() const { return current_; }
 
     // Value helpers that fail with the property's line.
     QString Text(const FormProperty& property) const;
@@ -113,12 +115,15 @@ public:
     // One of the allowed tokens (letter case ignored); returns its index.
     int Choice(const FormProperty& property, const QStringList& allowed) const;
 
+    void SetCurrent(const FormNode* node) { current_ = node; }
+
 private:
     friend class FormLoader;
     QString file_;
     QObject* root_ = nullptr;
     const HandlerTable* handlers_ = nullptr;
     QHash<QString, QObject*> byName_;
+    const FormNode* current_ = nullptr;
 };
 
 // The components of a loaded form, by name and in declaration order.

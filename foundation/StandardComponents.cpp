@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,11 +80,17 @@ FocusWatcher* focusWatcher(QObject* o)
     return new FocusWatcher(o, {}, {});
 }
 
-// The widget that holds a container's layout (a scroll box lays out its inner widget).
+// The widget that holds a container's layout (a scroll box lays out its inner widget, a main
+// window its central widget).
 QWidget* layoutHost(QObject* container)
 {
     if (auto* scroll = as<QScrollArea>(container))
         return scroll->widget();
+    if (auto* window = as<QMainWindow>(container)) {
+        if (!window->centralWidget())
+            window->setCentralWidget(new QWidget(window));
+        return window->centralWidget();
+    }
     return as<QWidget>(container);
 }
 
@@ -122,9 +132,13 @@ int intOf(const FormNode& node, const char* name, int fallback, FormBuildContext
 void placeInLayout(QObject* parent, QObject* child, const FormNode& node, FormBuildContext& ctx)
 {
     auto* widget = as<QWidget>(child);
+    // Non-visual components only belong to their parent; menus and status bars sit where the
+    // main window keeps them.
+    if (!widget || widget->isWindow() || as<QMenuBar>(child) || as<QStatusBar>(child) || as<QMenu>(child))
+        return;
     QWidget* host = layoutHost(parent);
-    if (!widget || !host)
-        return;  // non-visual components only belong to their parent
+    if (!host)
+        return;
     QLayout* layout = ensureLayout(host, host->property(kLayoutKind).toString());
     const Qt::Alignment align = alignment(node, ctx);
     if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
@@ -647,7 +661,10 @@ void RadioGroup::SetItemIndex(int index)
 void RegisterStandardComponents()
 {
     static std::once_flag once;
-    std::call_once(once, registerAll);
+    std::call_once(once, [] {
+        registerAll();
+        RegisterMenuComponents();
+    });
 }
 
 }  // namespace pravel

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
+#include <QStatusBar>
 #include <QStringList>
+
+class QLabel;
 
 class QButtonGroup;
 
@@ -23,5 +27,25 @@ signals:
 private:
     QButtonGroup* buttons_;
 };
+
+// A status bar of fixed panels, addressed by number.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit StatusBar(QWidget* parent = nullptr);
+    // Widths in pixels; -1 takes what is left.
+    void SetPanels(const QList<int>& widths);
+    int PanelCount() const { return int(panels_.size()); }
+    QString PanelText(int index) const;
+    void SetPanelText(int index, const QString& text);
+
+private:
+    QList<QLabel*> panels_;
+};
+
+// Runs the update handlers (OnUpdate) of the actions of a form built from a resource.
+void UpdateActions(QObject* root);
+
+void RegisterMenuComponents();
 
 }  // namespace pravel

@@ -2,6 +2,8 @@
 
 #include "foundation/StandardComponents.h"
 
+#include <QAction>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +12,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -215,6 +220,69 @@ TEST(FormLoader, ReferencesResolveLocallyOrThroughTheInstalledResolver)
     EXPECT_THROW(FormLoader::Load(&other, ParseFormText("TfrmSample f\n  TRefProbe a Parameter=Nope.X\n", "r.form"), none),
                  FormError);
     SetReferenceResolver(nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+class TfrmWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    QStringList calls;
+    void NewExecute(QObject*) { calls.append("new"); }
+    void NewUpdate(QObject* a) { qobject_cast<QAction*>(a)->setEnabled(allowNew); }
+    void CommClick(QObject*) { calls.append("comm menu"); }
+    bool allowNew = false;
+};
+
+TEST(FormLoader, MenusActionsAndStatusBarOfAMainWindow)
+{
+    TfrmWindow window;
+    HandlerTable h;
+    h.Add(QStringLiteral("NewExecute"), &window, &TfrmWindow::NewExecute);
+    h.Add(QStringLiteral("NewUpdate"), &window, &TfrmWindow::NewUpdate);
+    h.Add(QStringLiteral("CommClick"), &window, &TfrmWindow::CommClick);
+    const LoadedForm f = FormLoader::Load(&window, ParseFormText(R"(TfrmWindow MainForm Caption="Main"
+  TActionList Actions
+    TAction FileNew Caption="&New..." ShortCut="Ctrl+N" OnExecute=NewExecute OnUpdate=NewUpdate
+  TMainMenu Menu
+    TMenuItem File1 Caption="&File"
+      TMenuItem New Action=FileNew
+      TMenuItem N1 Caption="-"
+      TMenuItem Exit Caption="E&xit"
+    TMenuItem Comm Caption="&Communications" OnClick=CommClick
+      TMenuItem Conect Caption="&Connect" Enabled=false
+  TStatusBar StatusBar Panels=[ 120, 80, "*" ]
+  TLabel Centre Caption="centre"
+)", "main.form"), h);
+
+    auto* file = f.Get<QMenu>("File1");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(window.menuBar()->actions().size(), 2);
+    ASSERT_EQ(file->actions().size(), 3);
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    auto* item = f.Get<QAction>("New");
+    EXPECT_EQ(item->text(), "&New...");
+    EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_FALSE(f.Get<QAction>("Conect")->isEnabled());
+
+    // The item follows its action's state and runs it.
+    UpdateActions(&window);
+    EXPECT_FALSE(item->isEnabled());
+    window.allowNew = true;
+    UpdateActions(&window);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(window.calls, QStringList({"new"}));
+
+    auto* status = f.Get<StatusBar>("StatusBar");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(window.statusBar(), status);
+    status->SetPanelText(2, "RT: 12:00");
+    EXPECT_EQ(status->PanelText(2), "RT: 12:00");
+    EXPECT_EQ(f.Get<QLabel>("Centre")->parentWidget(), window.centralWidget());
 }
 
 }  // namespace

@@ -1,0 +1,277 @@
+// Menus, actions and the status bar of the form resources. A menu item with children becomes a
+// menu, one without a command; "-" is a separator. An item bound to an action follows the
+// action's caption, enabled, visible and checked state and runs it when chosen.
+
+#include "foundation/FormLoader.h"
+#include "foundation/StandardComponents.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace pravel {
+
+namespace {
+
+using NotifyHandler = std::function<void(QObject*)>;
+
+// The QAction that stands for a menu item (a submenu's own action for a submenu).
+QAction* itemAction(QObject* o)
+{
+    if (auto* menu = qobject_cast<QMenu*>(o))
+        return menu->menuAction();
+    return qobject_cast<QAction*>(o);
+}
+
+QWidget* rootWidget(FormBuildContext& c)
+{
+    return qobject_cast<QWidget*>(c.Root());
+}
+
+// Update handlers of a form's actions, run by UpdateActions.
+class ActionUpdaters : public QObject {
+public:
+    using QObject::QObject;
+    QList<QPair<QPointer<QAction>, NotifyHandler>> handlers;
+};
+
+const char* kUpdatersName = "_pravelActionUpdaters";
+
+ActionUpdaters* findUpdaters(QObject* root)
+{
+    return dynamic_cast<ActionUpdaters*>(
+        root->findChild<QObject*>(QLatin1String(kUpdatersName), Qt::FindDirectChildrenOnly));
+}
+
+ActionUpdaters* updaters(QObject* root)
+{
+    if (ActionUpdaters* u = findUpdaters(root))
+        return u;
+    auto* u = new ActionUpdaters(root);
+    u->setObjectName(QLatin1String(kUpdatersName));
+    return u;
+}
+
+void mirror(QAction* item, QAction* action)
+{
+    const auto sync = [item, action] {
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+        item->setVisible(action->isVisible());
+        item->setCheckable(action->isCheckable());
+        item->setChecked(action->isChecked());
+        item->setShortcut(action->shortcut());
+        item->setStatusTip(action->statusTip());
+    };
+    sync();
+    QObject::connect(action, &QAction::changed, item, sync);
+    QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+}
+
+QList<QPair<QString, PropertySetter>> actionProperties()
+{
+    return {
+        {QStringLiteral("Caption"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             const QString text = c.Text(p);
+             itemAction(o)->setText(text);
+             itemAction(o)->setSeparator(text == QLatin1String("-"));
+         }},
+        {QStringLiteral("Enabled"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             itemAction(o)->setEnabled(c.Bool(p));
+         }},
+        {QStringLiteral("Visible"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             itemAction(o)->setVisible(c.Bool(p));
+         }},
+        {QStringLiteral("Checked"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             itemAction(o)->setCheckable(true);
+             itemAction(o)->setChecked(c.Bool(p));
+         }},
+        {QStringLiteral("AutoCheck"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             itemAction(o)->setCheckable(c.Bool(p));
+         }},
+        {QStringLiteral("ShortCut"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             const QKeySequence keys = QKeySequence::fromString(c.Text(p), QKeySequence::PortableText);
+             if (keys.isEmpty())
+                 c.Fail(p.line, QStringLiteral("unknown shortcut %1").arg(c.Text(p)));
+             itemAction(o)->setShortcut(keys);
+         }},
+        {QStringLiteral("Hint"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             itemAction(o)->setStatusTip(c.Text(p));
+             itemAction(o)->setToolTip(c.Text(p));
+         }},
+        // Items of one group index exclude each other, as radio items do.
+        {QStringLiteral("RadioGroup"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             const QString name = QStringLiteral("_radio_") + c.Text(p);
+             auto* group = c.Root()->findChild<QActionGroup*>(name);
+             if (!group) {
+                 group = new QActionGroup(c.Root());
+                 group->setObjectName(name);
+             }
+             itemAction(o)->setCheckable(true);
+             group->addAction(itemAction(o));
+         }},
+    };
+}
+
+void registerAll()
+{
+    ComponentClass actionList;
+    actionList.name = QStringLiteral("TActionList");
+    actionList.create = [](QObject* parent, FormBuildContext&) -> QObject* { return new QObject(parent); };
+    RegisterComponentClass(actionList);
+
+    ComponentClass action;
+    action.name = QStringLiteral("TAction");
+    action.create = [](QObject*, FormBuildContext& c) -> QObject* {
+        auto* a = new QAction(c.Root());
+        // Shortcuts of actions work anywhere in their window, also when no menu shows them.
+        if (QWidget* w = rootWidget(c))
+            w->addAction(a);
+        return a;
+    };
+    for (const auto& [name, setter] : actionProperties())
+        action.properties.insert(name, setter);
+    action.events = {
+        {QStringLiteral("OnExecute"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             NotifyHandler h = c.Handler<void(QObject*)>(p);
+             QObject::connect(itemAction(o), &QAction::triggered, o, [h, o] { h(o); });
+         }},
+        {QStringLiteral("OnUpdate"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             updaters(c.Root())->handlers.append({itemAction(o), c.Handler<void(QObject*)>(p)});
+         }},
+    };
+    RegisterComponentClass(action);
+
+    ComponentClass mainMenu;
+    mainMenu.name = QStringLiteral("TMainMenu");
+    mainMenu.create = [](QObject*, FormBuildContext& c) -> QObject* {
+        auto* window = qobject_cast<QMainWindow*>(c.Root());
+        if (!window)
+            c.Fail(c.CurrentNode()->line, QStringLiteral("a main menu needs a main window"));
+        return window->menuBar();
+    };
+    mainMenu.placeChild = [](QObject* parent, QObject* child, const FormNode&, FormBuildContext&) {
+        auto* bar = qobject_cast<QMenuBar*>(parent);
+        if (auto* menu = qobject_cast<QMenu*>(child))
+            bar->addMenu(menu);
+        else if (auto* a = qobject_cast<QAction*>(child))
+            bar->addAction(a);
+    };
+    RegisterComponentClass(mainMenu);
+
+    ComponentClass popup;
+    popup.name = QStringLiteral("TPopupMenu");
+    popup.create = [](QObject*, FormBuildContext& c) -> QObject* { return new QMenu(rootWidget(c)); };
+    popup.placeChild = [](QObject* parent, QObject* child, const FormNode&, FormBuildContext&) {
+        auto* menu = qobject_cast<QMenu*>(parent);
+        if (auto* sub = qobject_cast<QMenu*>(child))
+            menu->addMenu(sub);
+        else if (auto* a = qobject_cast<QAction*>(child))
+            menu->addAction(a);
+    };
+    RegisterComponentClass(popup);
+
+    ComponentClass item;
+    item.name = QStringLiteral("TMenuItem");
+    item.base = QStringLiteral("TPopupMenu");  // an item with children places them as a menu does
+    item.create = [](QObject* parent, FormBuildContext& c) -> QObject* {
+        if (!c.CurrentNode()->children.isEmpty())
+            return new QMenu(rootWidget(c));
+        return new QAction(parent);
+    };
+    for (const auto& [name, setter] : actionProperties())
+        item.properties.insert(name, setter);
+    item.properties.insert(QStringLiteral("Action"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+        auto* source = qobject_cast<QAction*>(c.Component(c.Text(p)));
+        if (!source)
+            c.Fail(p.line, QStringLiteral("unknown action %1").arg(c.Text(p)));
+        mirror(itemAction(o), source);
+    });
+    item.events = {
+        {QStringLiteral("OnClick"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             NotifyHandler h = c.Handler<void(QObject*)>(p);
+             if (auto* menu = qobject_cast<QMenu*>(o))
+                 QObject::connect(menu, &QMenu::aboutToShow, o, [h, o] { h(o); });
+             else
+                 QObject::connect(itemAction(o), &QAction::triggered, o, [h, o] { h(o); });
+         }},
+    };
+    RegisterComponentClass(item);
+
+    ComponentClass status;
+    status.name = QStringLiteral("TStatusBar");
+    status.create = [](QObject*, FormBuildContext& c) -> QObject* {
+        auto* bar = new StatusBar(rootWidget(c));
+        if (auto* window = qobject_cast<QMainWindow*>(c.Root()))
+            window->setStatusBar(bar);
+        return bar;
+    };
+    status.properties = {
+        // Widths of the panels; "*" takes the rest.
+        {QStringLiteral("Panels"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             QList<int> widths;
+             for (const QString& w : c.List(p)) {
+                 bool ok = w == QLatin1String("*");
+                 const int v = ok ? -1 : w.toInt(&ok);
+                 if (!ok)
+                     c.Fail(p.line, QStringLiteral("panel widths are numbers or *"));
+                 widths.append(v);
+             }
+             static_cast<StatusBar*>(qobject_cast<QStatusBar*>(o))->SetPanels(widths);
+         }},
+    };
+    RegisterComponentClass(status);
+}
+
+}  // namespace
+
+StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent) {}
+
+void StatusBar::SetPanels(const QList<int>& widths)
+{
+    for (QLabel* l : std::as_const(panels_))
+        delete l;
+    panels_.clear();
+    for (const int w : widths) {
+        auto* label = new QLabel(this);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (w > 0)
+            label->setMinimumWidth(w);
+        addPermanentWidget(label, w < 0 ? 1 : 0);
+        panels_.append(label);
+    }
+}
+
+QString StatusBar::PanelText(int index) const
+{
+    return index >= 0 && index < panels_.size() ? panels_[index]->text() : QString();
+}
+
+void StatusBar::SetPanelText(int index, const QString& text)
+{
+    if (index >= 0 && index < panels_.size())
+        panels_[index]->setText(text);
+}
+
+void UpdateActions(QObject* root)
+{
+    ActionUpdaters* u = root ? findUpdaters(root) : nullptr;
+    if (!u)
+        return;
+    for (const auto& [action, handler] : std::as_const(u->handlers)) {
+        if (action)
+            handler(action);
+    }
+}
+
+void RegisterMenuComponents()
+{
+    registerAll();
+}
+
+}  // namespace pravel
