@@ -38,13 +38,18 @@ bool isDecimalAboveZero(const std::string& digits)
     return std::any_of(digits.begin(), digits.end(), [](char c) { return c != '0'; });
 }
 
-// The version text of a knot key: 21400 gives S2.14.00, 214 gives S2.14.
+// The version text of a knot key: 21400 gives S2.14.00, 214 gives S2.14. A point follows the
+// first digit, and a second one the next two when more than three follow the first.
 std::string versionTextOfKey(const std::string& key)
 {
-    std::string text = mid(key, 0, 1) + "." + mid(key, 1, std::string::npos);
-    if (text.size() > 5)
-        text.insert(4, ".");
-    return "S" + text;
+    const std::string rest = mid(key, 1, std::string::npos);
+    std::string text("S");
+    text.append(mid(key, 0, 1)).append(".");
+    if (rest.size() > 3)
+        text.append(rest, 0, 2).append(".").append(rest, 2, std::string::npos);
+    else
+        text.append(rest);
+    return text;
 }
 
 }  // namespace
