@@ -4,7 +4,6 @@
 #include "mirtex/Log.h"
 #include "mirtex/Text.h"
 
-#include <cstring>
 #include <vector>
 
 #include <unistd.h>
