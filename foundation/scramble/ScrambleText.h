@@ -11,6 +11,9 @@
 namespace pravel {
 
 inline constexpr std::size_t kScrambleKeyLength = 20;
+// Header bytes of the older parameter-file layout are stored this much below their value
+// (modulo 256); readers add it back. A constant of that file format.
+inline constexpr std::uint8_t kOlderHeaderOffset = 15;
 extern const std::uint8_t kScrambleKey[kScrambleKeyLength];
 
 // Scrambles (scramble = true) or restores the bytes in place; the length never changes.

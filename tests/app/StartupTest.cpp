@@ -89,6 +89,7 @@ TEST(Program, StartsOffscreenAndLeavesTheStartAndEndLines)
     test::TempProgramFolder folder;
     ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), folder.File("Pravel")));
     QFile::setPermissions(folder.File("Pravel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/libMirtex.so"), folder.File("libMirtex.so")));
     folder.Write("PravelCS.ini", "[Debug]\nCommDebugLog=1\n");
 
     QProcess p;
@@ -108,6 +109,26 @@ TEST(Program, StartsOffscreenAndLeavesTheStartAndEndLines)
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[1].endsWith(" Pravel version 0.1.0.0 started\r"));
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(" Pravel ended\r"));
+}
+
+TEST(Program, DoesNotStartWithoutTheConversionLibraryBesideIt)
+{
+    test::TempProgramFolder folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), folder.File("Pravel")));
+    QFile::setPermissions(folder.File("Pravel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    folder.Write("PravelCS.ini", "[Debug]\nCommDebugLog=1\n");
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("LD_LIBRARY_PATH");
+    p.setProcessEnvironment(env);
+    p.start(folder.File("Pravel"), {});
+    p.waitForStarted(10000);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("libMirtex.so"));
+    EXPECT_FALSE(QFile::exists(folder.File(kCommLogName)));
 }
 
 TEST(Program, WithoutADisplayItSaysHowToGetOne)

@@ -1,0 +1,83 @@
+#pragma once
+
+// Files of the conversion library: where the program lives, names found without regard to
+// letter case, whole-file reads, and target files that are replaced only once written whole.
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+
+namespace mirtex {
+
+// The folder of the running program (the executable of the process, not this library), without
+// a trailing "/".
+std::string ProgramFolder();
+
+std::string JoinPath(const std::string& folder, const std::string& name);
+std::string FileNamePart(const std::string& path);
+
+// True when path names a regular file (symbolic links followed).
+bool IsFile(const std::string& path);
+
+// The names of one folder, read once, so that a file is found whatever the letter case of its
+// name: an exact match wins, else the first case-blind match in byte order.
+class FolderIndex {
+public:
+    explicit FolderIndex(std::string folder);
+    const std::string& Folder() const { return folder_; }
+    // The full path of the entry named name; the folder joined with name when there is none.
+    std::string Path(const std::string& name) const;
+    bool HasFile(const std::string& name) const { return IsFile(Path(name)); }
+
+private:
+    std::string folder_;
+    std::unordered_map<std::string, std::string> byLowerName_;
+};
+
+// Resolves a relative path below base one component at a time, each without regard to letter
+// case; an absolute path is taken as it stands.
+std::string ResolvePath(const std::string& base, const std::string& relative);
+
+// An open file descriptor that closes itself.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    ~FileHandle();
+    int Fd() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    bool Close();
+
+private:
+    int fd_ = -1;
+};
+
+FileHandle OpenForReading(const std::string& path);
+// Reads what is left of the file, at most limit bytes; false on a read error or a longer file.
+bool ReadRest(const FileHandle& file, std::string& data, std::size_t limit);
+bool WriteAll(const FileHandle& file, const void* data, std::size_t size);
+bool ReadTextFile(const std::string& path, std::string& text);
+
+// Writes a new file beside target and puts it in target's place on Commit, so that a failed
+// write leaves an existing target as it was. Without Commit the new file is removed.
+class ReplacementFile {
+public:
+    explicit ReplacementFile(std::string target);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    bool IsOpen() const { return file_.IsOpen(); }
+    const FileHandle& File() const { return file_; }
+    bool Commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    FileHandle file_;
+};
+
+}  // namespace mirtex

@@ -1,0 +1,174 @@
+#include "mirtex/Converter.h"
+
+#include "mirtex/Files.h"
+#include "mirtex/IniText.h"
+#include "mirtex/Log.h"
+#include "mirtex/Mirtex.h"
+#include "mirtex/Text.h"
+
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+namespace mirtex {
+
+namespace {
+
+constexpr const char* kHookLibrary = "libMirtexExt.so";
+constexpr const char* kHookEntry = "_Mirtex_External";
+
+// The source offset of a section: its name as an integer, or the part before a "#" so that
+// several sections can start from one offset. -1 counts as no offset.
+bool sectionOffset(const std::string& name, int32_t& offset)
+{
+    if (TryParseInt(name, offset) && offset != -1)
+        return true;
+    const std::size_t hash = name.find('#');
+    if (hash == std::string::npos || hash == 0)
+        return false;
+    return TryParseInt(std::string_view(name).substr(0, hash), offset) && offset != -1;
+}
+
+bool inside(int64_t offset, int64_t length, std::size_t blockSize)
+{
+    return offset >= 0 && length >= 0 && offset + length <= int64_t(blockSize);
+}
+
+// One section: moves bytes or a bit field from the working block into the default block.
+bool applySection(const IniText::Section& section, const std::string& working, std::string& target, bool backward)
+{
+    int32_t from = 0;
+    if (!sectionOffset(section.Name(), from))
+        return false;
+    int32_t to = section.Integer("Address", -1);
+    if (to == -1)
+        return false;
+    if (backward)
+        std::swap(from, to);
+
+    const int32_t size = section.Integer("Size", 0);
+    if (size != 0) {
+        if (!inside(from, size, working.size()) || !inside(to, size, target.size()))
+            return false;
+        std::memcpy(target.data() + to, working.data() + from, std::size_t(size));
+        return true;
+    }
+
+    auto mask = uint8_t(section.Integer("Mask", 0));
+    if (mask == 0 || !inside(from, 1, working.size()) || !inside(to, 1, target.size()))
+        return false;
+    auto maskOut = uint8_t(section.Integer("MaskOut", 0));
+    const auto source = uint8_t(working[std::size_t(from)]);
+    auto& destination = reinterpret_cast<unsigned char&>(target[std::size_t(to)]);
+    if (maskOut == 0) {
+        destination = uint8_t((destination & ~mask) | (source & mask));
+        return true;
+    }
+    if (backward)
+        std::swap(mask, maskOut);
+    const auto field = uint8_t(uint8_t((source & mask) >> std::countr_zero(mask)) << std::countr_zero(maskOut));
+    // Kept inside MaskOut, so that a wider source field cannot spill into neighbouring bits.
+    destination = uint8_t((destination & ~maskOut) | (field & maskOut));
+    return true;
+}
+
+// "21100to21300.ini" gives "2110021300".
+std::string stepName(const std::string& stepFile)
+{
+    std::string name = FileNamePart(stepFile);
+    const std::size_t to = ToLowerAscii(name).find("to");
+    if (to != std::string::npos)
+        name.erase(to, 2);
+    const std::size_t point = name.find('.');
+    if (point != std::string::npos)
+        name.erase(point, 4);
+    return name;
+}
+
+void hookNote(const std::string& text)
+{
+    ConverterGlobals& g = Globals();
+    if (!g.HookNoteGiven)
+        LogNote(text);
+    g.HookNoteGiven = true;
+}
+
+bool writableByOthers(const struct stat& st)
+{
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+bool ApplyConversionStep(std::string& working)
+{
+    ConverterGlobals& g = Globals();
+    const IniText step = IniText::FromFile(g.StepFileName);
+    std::string& target = g.TargetDefaultBlock;
+    if (working.size() < target.size() || step.Sections().empty())
+        return false;
+    for (const IniText::Section& section : step.Sections())
+        if (!applySection(section, working, target, g.Backward))
+            return false;
+    std::memcpy(working.data(), target.data(), target.size());
+    return true;
+}
+
+void RunExternalStep(const std::string& previous, std::string& next, const std::string& stepFile)
+{
+    // Only the program's own folder is searched: a library found on a search path, or one that
+    // others than its owner may replace, would run foreign code inside the program.
+    const std::string folder = ProgramFolder();
+    const std::string path = JoinPath(folder, kHookLibrary);
+    struct stat file {};
+    struct stat dir {};
+    if (::stat(path.c_str(), &file) != 0)
+        return;
+    if (::stat(folder.c_str(), &dir) != 0 || writableByOthers(file) || writableByOthers(dir)) {
+        hookNote("hook library " + path + " not loaded: it or its folder is writable by others than its owner");
+        return;
+    }
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = ::dlerror();
+        hookNote("hook library " + path + " not loaded: " + (error ? error : "unknown error"));
+        return;
+    }
+    struct Unload {
+        void* handle;
+        ~Unload() { ::dlclose(handle); }
+    } unload{handle};
+    const auto entry = reinterpret_cast<MirtexExternalEntry>(::dlsym(handle, kHookEntry));
+    if (!entry)
+        return;
+    const std::string name = stepName(stepFile);
+    entry(reinterpret_cast<const unsigned char*>(previous.data()), int32_t(previous.size()),
+          reinterpret_cast<unsigned char*>(next.data()), name.c_str());
+}
+
+int32_t RunConversionSteps(std::string& working)
+{
+    ConverterGlobals& g = Globals();
+    std::string previous = working;
+    for (std::size_t i = 0; i < g.StepFileList.size(); ++i) {
+        g.DefaultFileName = g.DefaultFileList[i];
+        const FileHandle file = OpenForReading(g.DefaultFileName);
+        if (!file.IsOpen())
+            return kConvertFileUnopened;
+        ParamFileRecord defaults;
+        if (!ReadParamFile(file, defaults, g.DefaultFileName))
+            return kConvertFileInvalid;
+        g.TargetDefaultBlock = std::move(defaults.DataBlock);
+        g.StepFileName = g.StepFileList[i];
+        if (!ApplyConversionStep(working))
+            return kConvertStepFailed;
+        RunExternalStep(previous, working, g.StepFileName);
+        previous.assign(working, 0, previous.size());
+    }
+    return kConvertOk;
+}
+
+}  // namespace mirtex
