@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -69,6 +70,27 @@ protected:
 private:
     NotifyHandler enter_;
     NotifyHandler exit_;
+};
+
+// A click on a control without a click signal of its own (labels).
+class ClickWatcher : public QObject {
+public:
+    ClickWatcher(QObject* target, NotifyHandler click) : QObject(target), click_(std::move(click))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            click_(watched);
+        return false;
+    }
+
+private:
+    NotifyHandler click_;
 };
 
 FocusWatcher* focusWatcher(QObject* o)
@@ -213,6 +235,13 @@ void registerAll()
          }},
         {QStringLiteral("TabStop"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              if (!c.Bool(p)) as<QWidget>(o)->setFocusPolicy(Qt::NoFocus);
+         }},
+        {QStringLiteral("Cursor"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             static const QStringList names = {QStringLiteral("crDefault"), QStringLiteral("crHandPoint"),
+                                               QStringLiteral("crHourGlass"), QStringLiteral("crIBeam")};
+             static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::PointingHandCursor, Qt::WaitCursor,
+                                                      Qt::IBeamCursor};
+             as<QWidget>(o)->setCursor(shapes[c.Choice(p, names)]);
          }},
         // Placement in the parent's layout: read by the parent when it places the control.
         {QStringLiteral("Label"), nullptr},
@@ -399,6 +428,11 @@ void registerAll()
              if (!buddy)
                  c.Fail(p.line, QStringLiteral("unknown control %1").arg(c.Text(p)));
              as<QLabel>(o)->setBuddy(buddy);
+         }},
+    };
+    label.events = {
+        {QStringLiteral("OnClick"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             new ClickWatcher(o, c.Handler<void(QObject*)>(p));
          }},
     };
     RegisterComponentClass(label);

@@ -1,6 +1,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
+#include "foundation/DynForm.h"
 #include "foundation/Notify.h"
 #include "foundation/Scaling.h"
 
@@ -48,7 +49,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     LngOther = tools->addAction(tr("&Other Language"));
     LngOther->setObjectName(QStringLiteral("LngOther"));
     LngOther->setCheckable(true);
-    menuBar()->addMenu(tr("&Help"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    QAction* about = help->addAction(tr("&About..."));
+    connect(about, &QAction::triggered, this, [] { ShowDynForm(QStringLiteral("speAbout"), dfShow); });
 
     placeholder_ = new QLabel(tr("No customer file is open."), this);
     placeholder_->setAlignment(Qt::AlignCenter);

@@ -3,12 +3,14 @@
 #include "customers/Data1.h"
 #include "foundation/Notify.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MainWindowForms.h"
 #include "translation/Lang.h"
 
 namespace pravel {
 
 void ProvideProgramObjects(StartupSequence& s)
 {
+    RegisterMainWindowForms();
     s.Provide(Permanent::Data1, [] { return new TData1; });
     s.Provide(Permanent::MainForm, [] { return new TMainForm; });
     s.Provide(Permanent::speLang, [] { return new TspeLang; });
