@@ -11,6 +11,13 @@
 #include <QObject>
 
 #include <memory>
+#include <ostream>
+
+// Texts in test messages as text, not as arrays of characters.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace pravel::test {
 
