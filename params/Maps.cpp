@@ -74,6 +74,9 @@ void TParameterTarsel::MergeParamModule(TDataModule* overlay)
 
 bool TParameterTarsel::AdaptToPanelType(int panelType)
 {
+    // Panels of this family have no language of their own: their texts are never converted
+    // with the code page a wireless file chose before.
+    ResetParamCodePage();
     // Without the restore a type-14 layout would outlive the file that needed it.
     MergeParamModule(ParameterTarselOrig);
     if (panelType == 14 && ParameterTarselXL) {

@@ -20,8 +20,8 @@ public:
     // re-points a parameter's block.
     void MergeParamModule(TDataModule* overlay);
     // Puts the definitions for a panel type in place: the base definitions come back from the
-    // restore overlay, then panel type 14 gets its overlay. True when the type-14 overlay was
-    // merged.
+    // restore overlay, then panel type 14 gets its overlay; texts go back to the system code
+    // page. True when the type-14 overlay was merged.
     bool AdaptToPanelType(int panelType);
 
     void ParameterTarselCreate(QObject* sender);

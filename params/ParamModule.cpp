@@ -113,6 +113,9 @@ QList<TDataInfo*> TDataModule::Blocks() const
 
 void RegisterParamModule(const QString& name, QObject* module)
 {
+    // The first module to be named (the customer data module, created first) makes references
+    // resolvable for every form loaded after it.
+    RegisterParamComponents();
     QMutexLocker lock(&g_modulesLock);
     modules().insert(name.toLower(), module);
 }

@@ -179,6 +179,18 @@ TEST(TarselMap, TheTypeFourteenOverlayMovesTheLayoutAndTheRestoreBringsItBack)
     EXPECT_EQ(data1.ParData->Bytes()[7], 0xA5) << "the type nibble, the low bits kept";
 }
 
+TEST(TarselMap, AdaptingToAFileOfTheFamilyDropsAWirelessCodePage)
+{
+    TestData1 data1;
+    TarselMaps maps;
+    data1.Names->Bytes()[0] = char(0xC0);
+    SetParamCodePage(1251);  // left by a wireless file
+    maps.base->AdaptToPanelType(5);
+    QString name;
+    maps.base->Param("UserName")->UpdValues(name, 1, 'R');
+    EXPECT_EQ(name, QString::fromUtf8("À"));
+}
+
 TEST(TarselMap, WithoutTheTypeFourteenOverlayTheStandardLayoutStays)
 {
     TestData1 data1;
@@ -201,7 +213,7 @@ QList<Claim> claims(const TParameter* p, int item)
     QList<Claim> out;
     QString mask;
     const qint64 at = p->GetAddress(item, &mask);
-    const bool single = !p->GetLookUpList().IsEmpty() || p->DataType() == dtInteger;
+    const bool single = !p->GetLookUpList().IsEmpty() || p->LookUpGet() || p->DataType() == dtInteger;
     if (single) {
         uchar bits = 0xFF;
         if (mask.size() == 8) {
