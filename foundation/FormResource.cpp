@@ -35,6 +35,8 @@ public:
     FormNode Parse()
     {
         QList<FormNode*> stack;  // open components by depth
+        FormNode* last = nullptr;  // the component read last, for continued property lines
+        qsizetype lastIndent = 0;
         FormNode root;
         bool haveRoot = false;
         while (row_ < lines_.size()) {
@@ -48,10 +50,19 @@ public:
                 ++row_;
                 continue;
             }
+            const int line = row_ + 1;
+            // A line that begins with "name=" continues the properties of the component above
+            // it (long parameter definitions), indented deeper than that component.
+            if (startsWithProperty()) {
+                if (!last || col_ <= lastIndent)
+                    fail(QStringLiteral("property line without a component above it"));
+                parseProperties(*last);
+                continue;
+            }
             if (col_ % 2 != 0)
                 fail(QStringLiteral("indentation must be a multiple of two blanks"));
             const int depth = int(col_ / 2);
-            const int line = row_ + 1;
+            lastIndent = col_;
             FormNode node = parseComponent();
             node.line = line;
             node.file = file_;
@@ -61,6 +72,7 @@ public:
                 root = std::move(node);
                 haveRoot = true;
                 stack = {&root};
+                last = &root;
                 continue;
             }
             if (!haveRoot)
@@ -71,6 +83,7 @@ public:
             FormNode* parent = stack.back();
             parent->children.append(std::move(node));
             stack.append(&parent->children.back());
+            last = stack.back();
         }
         if (!haveRoot)
             failAt(1, QStringLiteral("no component in resource"));
@@ -210,6 +223,22 @@ private:
                 node.name = word;
             }
         }
+        parseProperties(node);
+        return node;
+    }
+
+    bool startsWithProperty()
+    {
+        const qsizetype save = col_;
+        const QString word = bareToken();
+        const bool property = !word.isEmpty() && !atLineEnd() && current()[col_] == QLatin1Char('=');
+        col_ = save;
+        return property;
+    }
+
+    // The properties up to the end of the line (a list may run on over further lines).
+    void parseProperties(FormNode& node)
+    {
         while (true) {
             skipBlanks();
             if (atLineEnd())
@@ -228,7 +257,6 @@ private:
                 fail(QStringLiteral("blank expected after a value"));
         }
         ++row_;
-        return node;
     }
 
     QString file_;

@@ -2,8 +2,9 @@
 
 // The text form of our form and parameter-map resources: one component a line, children
 // indented by two spaces, "Type Name key=value ...". A value is a bare token, a "quoted string"
-// (with \" \\ \n \t) or a list [ "a", b ] that may span lines. "#" starts a comment where a
-// token could start. Declaration order is kept everywhere.
+// (with \" \\ \n \t) or a list [ "a", b ] that may span lines. A line that begins with
+// "name=" and is indented deeper than the component above continues that component's
+// properties. "#" starts a comment where a token could start. Declaration order is kept.
 
 #include <QList>
 #include <QString>

@@ -4,6 +4,7 @@
 #include "foundation/Notify.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
+#include "params/Maps.h"
 #include "translation/Lang.h"
 
 namespace pravel {
@@ -13,12 +14,16 @@ void ProvideProgramObjects(StartupSequence& s)
     RegisterMainWindowForms();
     s.Provide(Permanent::Data1, [] { return new TData1; });
     s.Provide(Permanent::MainForm, [] { return new TMainForm; });
+    s.Provide(Permanent::ParamLog, [] { return new TParamLog; });
     s.Provide(Permanent::speLang, [] { return new TspeLang; });
     s.Provide(Permanent::speNotify, [] {
         auto* w = new TspeNotify;
         SetSpeNotify(w);
         return w;
     });
+    s.Provide(Permanent::ParameterTarsel, [] { return new TParameterTarsel; });
+    s.Provide(Permanent::ParameterTarselOrig, [] { return new TParameterTarselOrig; });
+    s.Provide(Permanent::ParameterTarselXL, [] { return new TParameterTarselXL; });
 }
 
 }  // namespace pravel

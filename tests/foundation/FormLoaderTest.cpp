@@ -70,6 +70,24 @@ TEST(FormResource, ParsesValuesListsCommentsAndNesting)
     EXPECT_EQ(root.children[2].children[0].name, "");      // an unnamed component
 }
 
+TEST(FormResource, IndentedPropertyLinesContinueTheComponentAbove)
+{
+    const FormNode root = ParseFormText(QStringLiteral("TForm f\n"
+                                                       "  TEdit a Caption=\"x\"\n"
+                                                       "      MaxLength=6   # continued\n"
+                                                       "    Items=[ \"one\",\n"
+                                                       "            \"two\" ] Hint=\"h\"\n"
+                                                       "  TEdit b\n"),
+                                        "cont.form");
+    ASSERT_EQ(root.children.size(), 2);
+    const FormNode& a = root.children[0];
+    EXPECT_EQ(a.properties.size(), 4);
+    EXPECT_EQ(a.Find("MaxLength")->line, 3);
+    EXPECT_EQ(a.Find("Items")->value.items, QStringList({"one", "two"}));
+    EXPECT_EQ(a.Find("Hint")->value.text, "h");
+    EXPECT_TRUE(root.children[1].properties.isEmpty());
+}
+
 struct BadCase {
     const char* text;
     int line;
@@ -100,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"TForm f Caption=\"a\" Caption=\"b\"\n", 1, "given twice"},
                       BadCase{"TForm f\nTForm g\n", 2, "one top-level"},
                       BadCase{"TForm f X=\n", 1, "missing value"},
-                      BadCase{"# only a comment\n", 1, "no component"}));
+                      BadCase{"# only a comment\n", 1, "no component"},
+                      BadCase{"TForm f\n  TEdit a\n  MaxLength=6\n", 3, "without a component"},
+                      BadCase{"TForm f\n  TEdit a\n      Hint=\"a\" Hint=\"b\"\n", 3, "given twice"}));
 
 TEST(FormLoader, BuildsWidgetsInLayoutsAndWiresHandlersByName)
 {

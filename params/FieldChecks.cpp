@@ -1,0 +1,183 @@
+#include "params/FieldChecks.h"
+
+#include "foundation/Messages.h"
+#include "params/DataInfo.h"
+#include "params/ParamModule.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace pravel {
+
+// --- bit groups ---------------------------------------------------------------------------------
+
+bool TempBitField(TDataInfo* block, quint32& value, int n, int first, bool write, int shift, int last)
+{
+    if (!block || n < 1 || shift < 0 || n + shift > 8 || first < 0 || last < first ||
+        qint64(n) * (qint64(last) - first + 1) > 32 || !block->Contains(first, qint64(last) - first + 1))
+        return false;
+    uchar* bytes = block->Bytes();
+    const quint64 mask = (quint64(1) << n) - 1;
+    if (write) {
+        for (int i = first; i <= last; ++i) {
+            const int k = n * (i - first);
+            const quint64 group = (quint64(value) >> k) & mask;
+            bytes[i] = uchar(((group << shift) & 0xFF) | (bytes[i] & ~(mask << shift) & 0xFF));
+        }
+        block->SetModified(true);
+    } else {
+        quint64 v = 0;
+        for (int i = last; i >= first; --i) {
+            v |= (quint64(bytes[i]) >> shift) & mask;
+            if (i > first)
+                v <<= n;
+        }
+        value = quint32(v);
+    }
+    return true;
+}
+
+bool TempBitField(quint32& value, int n, int first, bool write, int shift, int last)
+{
+    auto* temp = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.Temp"), nullptr));
+    return TempBitField(temp, value, n, first, write, shift, last);
+}
+
+// --- key filters ----------------------------------------------------------------------------------
+
+namespace {
+
+class KeyFilter : public QObject {
+public:
+    KeyFilter(QLineEdit* edit, KeyPressHandler handler) : QObject(edit), handler_(std::move(handler))
+    {
+        setObjectName(QStringLiteral("_pravelKeyFilter"));
+        edit->installEventFilter(this);
+    }
+    const KeyPressHandler& Handler() const { return handler_; }
+    void SetHandler(KeyPressHandler h) { handler_ = std::move(h); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !handler_)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty())
+            return false;
+        QChar key = text[0];
+        handler_(watched, key);
+        return key.isNull();  // a refused key does not reach the edit
+    }
+
+private:
+    KeyPressHandler handler_;
+};
+
+KeyFilter* keyFilterOf(QLineEdit* edit)
+{
+    return edit ? edit->findChild<KeyFilter*>(QStringLiteral("_pravelKeyFilter"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+// The template with its two "?" filled in one pass, so that a "?" typed as the key stays.
+QString refusalText(QChar key, const QString& ranges)
+{
+    return QStringLiteral("'%1' is not a valid character. The allowed range is %2.").arg(QString(key), ranges);
+}
+
+}  // namespace
+
+void SetKeyPressHandler(QLineEdit* edit, KeyPressHandler handler)
+{
+    if (!edit)
+        return;
+    if (KeyFilter* f = keyFilterOf(edit))
+        f->SetHandler(std::move(handler));
+    else
+        new KeyFilter(edit, std::move(handler));
+}
+
+KeyPressHandler KeyPressHandlerOf(QLineEdit* edit)
+{
+    const KeyFilter* f = keyFilterOf(edit);
+    return f ? f->Handler() : KeyPressHandler();
+}
+
+void CheckRangeKey(QWidget* edit, QChar& key, const QString& ranges)
+{
+    switch (key.unicode()) {
+    case 3: case 22: case 26: case 27: case 9: case 13: case 8:
+        return;
+    default:
+        break;
+    }
+    // A full edit refuses the key by itself.
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+        const int max = line->maxLength();
+        if (max > 0 && max < 32767 && line->text().size() >= max && !line->hasSelectedText())
+            return;
+    }
+    QStringView rest(ranges);
+    while (rest.size() > 2) {
+        qsizetype p = rest.indexOf(QLatin1Char(',')) + 1;  // position from 1
+        if (p == 0)
+            p = rest.size();
+        else if (p == 2)
+            p = 4;  // the item "','"
+        bool match;
+        if (p < 5)
+            match = key == rest[1];
+        else
+            match = rest.size() > 3 && key >= rest[1] && key <= rest[3];
+        if (match)
+            return;
+        if (p + 2 >= rest.size())
+            break;
+        rest = rest.mid(p);
+    }
+    const QChar typed = key;
+    key = QChar();
+    MessageBoxCentered(refusalText(typed, ranges), MB_ICONINFORMATION);
+    if (edit)
+        edit->setFocus();
+}
+
+bool ValidateMaskEdit(QLineEdit* edit)
+{
+    const KeyPressHandler handler = KeyPressHandlerOf(edit);
+    if (!handler)
+        return false;
+    const QString text = edit->text();
+    edit->selectAll();
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return false;
+    for (QChar c : text) {
+        QChar key = c;
+        handler(edit, key);
+        if (key.isNull()) {
+            edit->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParEditErrorFocus()
+{
+    // The focused control, or the parameter editor it is part of.
+    for (QWidget* w = QApplication::focusWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* editor = dynamic_cast<PendingEntryCheck*>(w)) {
+            if (!editor->ErrorCheck())
+                return false;
+            editor->ErrSFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pravel

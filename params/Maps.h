@@ -1,0 +1,60 @@
+#pragma once
+
+// The parameter maps that the program creates at start-up, each with one global instance named
+// as the map itself (set when its construction begins, cleared when it is destroyed). A map
+// loads its resource ":/maps/<instance>.form" and registers itself so that forms and later maps
+// can name its components.
+
+#include "params/ParamModule.h"
+
+namespace pravel {
+
+// Base map of the Tarsel family, panel types 2, 5, 12 and 14.
+class TParameterTarsel : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterTarsel(QObject* parent = nullptr);
+    ~TParameterTarsel() override;
+
+    // The Tarsel merge: like the general merge, but it copies the data type and never
+    // re-points a parameter's block.
+    void MergeParamModule(TDataModule* overlay);
+    // Puts the definitions for a panel type in place: the base definitions come back from the
+    // restore overlay, then panel type 14 gets its overlay; texts go back to the system code
+    // page. True when the type-14 overlay was merged.
+    bool AdaptToPanelType(int panelType);
+
+    void ParameterTarselCreate(QObject* sender);
+};
+
+// Overlay with the definitions of panel type 14 (larger image: 32 users, 5-byte zone records,
+// five telephone rows).
+class TParameterTarselXL : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterTarselXL(QObject* parent = nullptr);
+    ~TParameterTarselXL() override;
+};
+
+// Restore overlay holding the base definitions of the Tarsel map.
+class TParameterTarselOrig : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterTarselOrig(QObject* parent = nullptr);
+    ~TParameterTarselOrig() override;
+};
+
+// Map of one decoded event-log row; the log views fill its block LogV.
+class TParamLog : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamLog(QObject* parent = nullptr);
+    ~TParamLog() override;
+};
+
+extern TParameterTarsel* ParameterTarsel;
+extern TParameterTarselXL* ParameterTarselXL;
+extern TParameterTarselOrig* ParameterTarselOrig;
+extern TParamLog* ParamLog;
+
+}  // namespace pravel

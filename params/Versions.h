@@ -1,0 +1,34 @@
+#pragma once
+
+// What a panel can do, by panel type and firmware version. A version text is "S", the major
+// number, ".", the minor number and an optional "." and build, all in hexadecimal digits
+// (S2.13.05); panel type 1 writes "S" and three decimal digits (S125). Feature numbers are the
+// program's vocabulary for firmware capabilities; the level functions turn a version into an
+// ordinal firmware level. Nothing here fails: a text that is no version has no features.
+
+#include <QString>
+
+namespace pravel {
+
+// The version number: the text without its first two ".", the up to five characters after the
+// "S" read as hexadecimal; 0 when they are no number. S2.13.05 gives 0x21305.
+int VersionNumber(const QString& version);
+
+bool VersionFeature(const QString& version, int feature, int panelType);
+bool VersionFeature10(int versionNumber, int feature);
+bool VersionFeature15(int versionNumber, int feature);
+bool VersionFeature11(const QString& version, int feature);
+
+int VersionLevel6(const QString& version);   // 0 to 16
+int VersionLevel11(const QString& version);  // 1 to 4
+// Level code of a type-10 version: the step within its line, plus 20000, 30000 or 50000 for
+// the 2.x, 3.x and 5.x lines.
+int VersionLevel10(const QString& version);
+// 40000 plus the step, plus 1000 for the 4.10 line.
+int VersionLevel15(const QString& version);
+int QuimboVersionLevel(const QString& version);  // 0 to 6
+
+// Size in bytes of the parameter image of panel type 1 (the same for every version).
+int QuimboImageSize(int versionLevel = 0);
+
+}  // namespace pravel

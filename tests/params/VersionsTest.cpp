@@ -1,0 +1,99 @@
+#include "params/Versions.h"
+
+#include <gtest/gtest.h>
+
+using namespace pravel;
+
+namespace {
+
+TEST(Versions, TheNumberDropsTwoDotsAndReadsFiveHexadecimalDigits)
+{
+    EXPECT_EQ(VersionNumber("S2.13.05"), 0x21305);
+    EXPECT_EQ(VersionNumber("S2.13"), 0x213);
+    EXPECT_EQ(VersionNumber("S10.01.02"), 0x10010) << "a two-digit major loses the build's last digit";
+    EXPECT_EQ(VersionNumber("S4.0.06"), 0x4006);
+    EXPECT_EQ(VersionNumber("Sx.yz"), 0);
+    EXPECT_EQ(VersionNumber(""), 0);
+}
+
+struct FeatureCase {
+    const char* version;
+    int panelType;
+    int feature;
+    bool present;
+};
+
+class FeatureTable : public ::testing::TestWithParam<FeatureCase> {};
+
+TEST_P(FeatureTable, AnswersAtItsThresholds)
+{
+    const FeatureCase& c = GetParam();
+    EXPECT_EQ(VersionFeature(QString::fromLatin1(c.version), c.feature, c.panelType), c.present)
+        << c.version << " type " << c.panelType << " feature " << c.feature;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Params, FeatureTable,
+    ::testing::Values(
+        // The general table: present above the threshold, the build ignored.
+        FeatureCase{"S1.11.05", 6, 1, false}, FeatureCase{"S1.12", 6, 1, true}, FeatureCase{"S2.13.05", 6, 21, true},
+        FeatureCase{"S2.13.05", 6, 22, false}, FeatureCase{"S2.14", 2, 22, true}, FeatureCase{"S2.19", 6, 36, false},
+        FeatureCase{"S2.1A", 6, 36, true}, FeatureCase{"S9.99", 6, 27, false}, FeatureCase{"S9.99", 6, 29, false},
+        FeatureCase{"S9.99", 6, 0, false}, FeatureCase{"2.13", 6, 1, false},
+        // Type 1 reads three decimal digits.
+        FeatureCase{"S999", 1, 9, true}, FeatureCase{"S125", 1, 1, false},
+        // Type 11: a version of fewer than two dots is shifted; some versions are excluded.
+        FeatureCase{"S4.0.06", 11, 42, true}, FeatureCase{"S4.0.06", 11, 44, false},
+        FeatureCase{"S4.0.06", 11, 55, false}, FeatureCase{"S4.00.06", 11, 42, false},
+        FeatureCase{"S4.0.11", 11, 55, true}, FeatureCase{"S1.04", 11, 42, false}, FeatureCase{"S70", 11, 46, true},
+        FeatureCase{"S7.0.08", 11, 44, true}, FeatureCase{"S7.0.08", 11, 46, true}, FeatureCase{"S8.00", 11, 46, false},
+        FeatureCase{"S1.00", 11, 27, true}, FeatureCase{"1.00", 11, 27, false}, FeatureCase{"S1.00", 11, 13, false},
+        // Type 10: the 5.x line has only its own features.
+        FeatureCase{"S5.01.00", 10, 64, true}, FeatureCase{"S5.01.00", 10, 65, true},
+        FeatureCase{"S5.01.00", 10, 1, false}, FeatureCase{"S5.01.00", 10, 66, false},
+        FeatureCase{"S3.01.07", 10, 49, true}, FeatureCase{"S3.01.07", 10, 53, true},
+        FeatureCase{"S3.01.07", 10, 58, false}, FeatureCase{"S3.01.07", 10, 41, false},
+        FeatureCase{"S3.01.06", 10, 53, false}, FeatureCase{"S6.00.00", 10, 53, true},
+        FeatureCase{"S2.13", 10, 29, true}, FeatureCase{"S2.13", 10, 1, true}, FeatureCase{"S2.13", 10, 73, false},
+        FeatureCase{"S1.02.01", 10, 30, true}, FeatureCase{"S1.02.00", 10, 30, false},
+        // Type 15: no normalisation, ranges with a gap.
+        FeatureCase{"S4.01.22", 15, 64, true}, FeatureCase{"S4.01.21", 15, 64, false},
+        FeatureCase{"S4.01.43", 15, 78, true}, FeatureCase{"S4.10.02", 15, 78, false},
+        FeatureCase{"S4.10.03", 15, 78, true}, FeatureCase{"S4.10.08", 15, 81, false},
+        FeatureCase{"S4.01.46", 15, 81, true}, FeatureCase{"S4.00.00", 15, 47, true},
+        FeatureCase{"S4.00.00", 15, 40, false}, FeatureCase{"S4.00.00", 15, 86, true}));
+
+TEST(Versions, LevelsFollowTheFirstFeatureThatHolds)
+{
+    EXPECT_EQ(VersionLevel6("S2.13.05"), 11);
+    EXPECT_EQ(VersionLevel6("S1.11"), 0);
+    EXPECT_EQ(VersionLevel6("S2.1A"), 16);
+    EXPECT_EQ(VersionLevel6("S1.12"), 1);
+
+    EXPECT_EQ(VersionLevel11("S4.0.06"), 2);
+    EXPECT_EQ(VersionLevel11("S4.0.08"), 3);
+    EXPECT_EQ(VersionLevel11("S4.0.11"), 4);
+    EXPECT_EQ(VersionLevel11("4.0.11"), 1);
+
+    EXPECT_EQ(VersionLevel10("S5.01.00"), 50022);
+    EXPECT_EQ(VersionLevel10("S3.01.07"), 30014);
+    EXPECT_EQ(VersionLevel10("S3.03.05"), 30020);
+    EXPECT_EQ(VersionLevel10("S2.03.02"), 20013) << "features 29 and 47 together";
+    EXPECT_EQ(VersionLevel10("S2.01.00"), 20002);
+    EXPECT_EQ(VersionLevel10("S1.04.00"), 3) << "feature 34 before 31";
+    EXPECT_EQ(VersionLevel10("S1.03.00"), 1);
+    EXPECT_EQ(VersionLevel10("S1.00.00"), 0);
+
+    EXPECT_EQ(VersionLevel15("S4.10.08"), 41007);
+    EXPECT_EQ(VersionLevel15("S4.01.46"), 40006);
+    EXPECT_EQ(VersionLevel15("S4.01.00"), 40000);
+
+    EXPECT_EQ(QuimboVersionLevel("S125"), 4);
+    EXPECT_EQ(QuimboVersionLevel("125"), 0);
+    EXPECT_EQ(QuimboVersionLevel("S142"), 6);
+    EXPECT_EQ(QuimboVersionLevel("S113"), 0);
+    EXPECT_EQ(QuimboVersionLevel("Sabc"), 0);
+    EXPECT_EQ(QuimboImageSize(), 118);
+}
+
+}  // namespace
