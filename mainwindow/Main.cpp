@@ -49,6 +49,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     LngOther = tools->addAction(tr("&Other Language"));
     LngOther->setObjectName(QStringLiteral("LngOther"));
     LngOther->setCheckable(true);
+    QAction* converter = tools->addAction(tr("&Hex Converter..."));
+    connect(converter, &QAction::triggered, this, [] { ShowDynForm(QStringLiteral("frmConvert"), dfShow); });
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     QAction* about = help->addAction(tr("&About..."));
     connect(about, &QAction::triggered, this, [] { ShowDynForm(QStringLiteral("speAbout"), dfShow); });

@@ -2,11 +2,13 @@
 
 #include "foundation/DynForm.h"
 #include "mainwindow/About.h"
+#include "mainwindow/Convert.h"
 
 namespace pravel {
 
 void RegisterMainWindowForms()
 {
+    RegisterDynForm(2, [] { return new TfrmConvert; });
     RegisterDynForm(3, [] { return new TspeAbout; });
 }
 
