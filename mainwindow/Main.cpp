@@ -1,6 +1,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
+#include "foundation/Messages.h"
 #include "foundation/Notify.h"
 #include "foundation/Scaling.h"
 
@@ -83,6 +84,14 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormActivate()
 {
+    if (Data1) {
+        Data1->TakeDownLogo();
+        try {
+            Data1->OpenCustomerTables();
+        } catch (const db::DbError& e) {
+            MsgBox(e.Message(), windowTitle(), MB_ICONERROR);
+        }
+    }
     setEnabled(true);
 }
 

@@ -206,6 +206,12 @@ bool Database::IndexExists(const QString& index)
         .isValid();
 }
 
+bool Database::InTransaction() const
+{
+    sqlite3* h = connection_.isEmpty() ? nullptr : nativeHandle(Handle());
+    return h && sqlite3_get_autocommit(h) == 0;
+}
+
 int Database::UserVersion()
 {
     return Scalar(QStringLiteral("PRAGMA user_version")).toInt();
@@ -304,23 +310,33 @@ QString Database::Identifier(const QString& name)
 
 Transaction::Transaction(Database& db) : db_(db)
 {
-    db_.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (db_.InTransaction()) {
+        savepoint_ = QStringLiteral("pravel_sp_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
+        db_.Exec(QStringLiteral("SAVEPOINT %1").arg(savepoint_));
+    } else {
+        db_.Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
     open_ = true;
 }
 
 Transaction::~Transaction()
 {
-    if (open_) {
-        try {
+    if (!open_)
+        return;
+    try {
+        if (savepoint_.isEmpty()) {
             db_.Exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError&) {
+        } else {
+            db_.Exec(QStringLiteral("ROLLBACK TO %1").arg(savepoint_));
+            db_.Exec(QStringLiteral("RELEASE %1").arg(savepoint_));
         }
+    } catch (const DbError&) {
     }
 }
 
 void Transaction::Commit()
 {
-    db_.Exec(QStringLiteral("COMMIT"));
+    db_.Exec(savepoint_.isEmpty() ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE %1").arg(savepoint_));
     open_ = false;
 }
 

@@ -63,6 +63,9 @@ public:
     QStringList ColumnNames(const QString& table);
     bool IndexExists(const QString& index);
 
+    // A transaction (or savepoint) is open on this connection.
+    bool InTransaction() const;
+
     int UserVersion();
     void SetUserVersion(int version);
 
@@ -84,7 +87,8 @@ private:
 };
 
 // BEGIN IMMEDIATE ... COMMIT: takes the write lock at once, so that read-modify-write sequences
-// of two connections never interleave. Rolls back unless committed.
+// of two connections never interleave. Rolls back unless committed. Inside another transaction
+// it becomes a savepoint of that one.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -95,6 +99,7 @@ public:
 
 private:
     Database& db_;
+    QString savepoint_;
     bool open_ = false;
 };
 
