@@ -426,7 +426,9 @@ void TData1::ShowLogo()
     if (!logo_)
         return;
     logo_->show();
-    QCoreApplication::processEvents();
+    // Enough to paint the logo. Sockets wait for the event loop: a request to end the program or
+    // to come forward is handled once the start-up is complete.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     LogoDeadline = TickCount() + kLogoMs;
 }
 
@@ -434,8 +436,10 @@ void TData1::TakeDownLogo()
 {
     if (!logo_)
         return;
+    // Only painting meanwhile: input, and requests that arrive over sockets (to end the program,
+    // to come forward), wait until the window is ready for them.
     while (qint32(LogoDeadline - TickCount()) > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers, 20);
         QThread::msleep(10);
     }
     delete logo_.data();

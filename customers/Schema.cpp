@@ -144,6 +144,12 @@ void CreateOrUpgradeSharedSchema(Database& db, const QString& defaultOperatorCod
             for (const PanelTypeSeed& p : PanelTypeSeeds())
                 db.Exec(QStringLiteral("INSERT INTO CPPar (Id_type, Zone_cou, User_cou, CP_Name) VALUES (?, ?, ?, ?)"),
                         {p.type, p.zones, p.users, QString::fromLatin1(p.name)});
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM Log")).isValid()) {
+            const QStringList codes = SeedEntryPasscodes();
+            for (int level = 1; level <= 4; ++level)
+                db.Exec(QStringLiteral("INSERT INTO Log (Id_item, Type, passcode) VALUES (?, ?, ?)"),
+                        {level, level, HashPasscode(level == 4 ? defaultOperatorCode : codes[level - 1])});
+        }
         HashClearPasscodes(db);
     }
     db.SetUserVersion(kSchemaVersion);
