@@ -50,9 +50,11 @@ int main(int argc, char** argv)
     int exitCode = 0;
     try {
         sequence.Run();
-        if (QWidget* main = pravel::MainFormWidget())
-            main->show();
-        pravel::PravelApplication::exec();
+        if (!pravel::PravelApplication::TerminationRequested()) {
+            if (QWidget* main = pravel::MainFormWidget())
+                main->show();
+            pravel::PravelApplication::exec();
+        }
     } catch (const pravel::StartupEnded& e) {
         exitCode = e.ExitCode();
     } catch (const std::exception& e) {
