@@ -449,10 +449,8 @@ void TData1::TakeDownLogo()
 
 void TData1::UpgradeCustomerTable()
 {
-    const bool wasOpen = Customer->Active();
     Customer->Close();
     AddMissingCustomerColumns(Data, CurrentClock().LocalNow());
-    Q_UNUSED(wasOpen);
     Customer->Open();
 }
 

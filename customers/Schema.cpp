@@ -21,6 +21,8 @@ const char* const kSharedDdl[] = {
     "passcode TEXT, DialDly VARCHAR(2), User_names BLOB, DTime INTEGER, LogDT INTEGER, City VARCHAR(25), "
     "Address TEXT, EMail TEXT, DialGSM BOOLEAN)",
     "CREATE UNIQUE INDEX IF NOT EXISTS customer__UniqName ON customer (id_lib, name_cust COLLATE UNICASE)",
+    // Finding a file by name across all libraries.
+    "CREATE INDEX IF NOT EXISTS customer__ByName ON customer (name_cust COLLATE UNICASE)",
     "CREATE TABLE IF NOT EXISTS librarys ("
     "name_lib VARCHAR(30) COLLATE UNICASE, id_lib INTEGER PRIMARY KEY, password TEXT)",
     "CREATE UNIQUE INDEX IF NOT EXISTS librarys__UniqName ON librarys (name_lib COLLATE UNICASE)",
