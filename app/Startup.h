@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <array>
+#include <exception>
 #include <functional>
 
 namespace pravel {
@@ -45,6 +46,18 @@ enum class Permanent {
 inline constexpr int kPermanentCount = int(Permanent::ParamWLe10Zyb) + 1;
 
 const char* PermanentName(Permanent object);
+
+// Raised by a factory to end the start-up quietly, for example when another copy of the program
+// already runs: the program ends with the code, showing nothing more.
+class StartupEnded : public std::exception {
+public:
+    explicit StartupEnded(int exitCode) : exitCode_(exitCode) {}
+    int ExitCode() const { return exitCode_; }
+    const char* what() const noexcept override { return "start-up ended"; }
+
+private:
+    int exitCode_;
+};
 
 class StartupSequence {
 public:

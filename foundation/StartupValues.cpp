@@ -8,5 +8,9 @@ StringList CPSubstitutionList;
 bool USEdition = false;
 bool HybridDefaultsExcluded = false;
 bool LowCostPstnOption = false;
+QString SupportedTypesFilter;
+StringList SupportedTypes;
+bool RestrictedMode = true;
+quint32 LogoDeadline = 0;
 
 }  // namespace pravel

@@ -158,6 +158,25 @@ qsizetype collapse(QString& pattern, QChar c, const QString& replacement)
 
 }  // namespace
 
+qint32 DosDateTime(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    if (!d.isValid() || d.year() < 1980)
+        return qint32((1u << 21) | (1u << 16));
+    const quint32 year = quint32(qMin(d.year() - 1980, 127));
+    return qint32((year << 25) | (quint32(d.month()) << 21) | (quint32(d.day()) << 16) | (quint32(t.hour()) << 11) |
+                  (quint32(t.minute()) << 5) | quint32(t.second() / 2));
+}
+
+QDateTime FromDosDateTime(qint32 packed)
+{
+    const quint32 v = quint32(packed);
+    const QDate d(int((v >> 25) & 0x7f) + 1980, int((v >> 21) & 0x0f), int((v >> 16) & 0x1f));
+    const QTime t(int((v >> 11) & 0x1f), int((v >> 5) & 0x3f), int(v & 0x1f) * 2);
+    return QDateTime(d, t);
+}
+
 QString FormatDateStamp(const QDateTime& time, int flags)
 {
     QString pattern = ListDateFormat;

@@ -50,6 +50,10 @@ extern QString ListDateTimeFormat;
 enum : int { dsNoTime = 0x1, dsNoYear = 0x2 };
 // Date (and time) of a stamp in the order of ListDateFormat.
 QString FormatDateStamp(const QDateTime& time, int flags);
+// The packed DOS file date and time stored in the time-stamp fields: year-1980 (7 bits),
+// month, day, hour, minute, seconds/2. Times before 1980 give 1 January 1980, 00:00.
+qint32 DosDateTime(const QDateTime& time);
+QDateTime FromDosDateTime(qint32 packed);
 
 // --- files -------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "customers/Data1.h"
 #include "foundation/DynForm.h"
+#include "foundation/Messages.h"
 #include "foundation/Notify.h"
 #include "foundation/Scaling.h"
 
@@ -88,6 +89,14 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormActivate()
 {
+    if (Data1) {
+        Data1->TakeDownLogo();
+        try {
+            Data1->OpenCustomerTables();
+        } catch (const db::DbError& e) {
+            MsgBox(e.Message(), windowTitle(), MB_ICONERROR);
+        }
+    }
     setEnabled(true);
 }
 

@@ -6,6 +6,7 @@ pravel_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils
+  libsqlite3-dev  # the customer database registers its Unicode collation on the SQLite connection
 )
 
 pravel_install_deps() {

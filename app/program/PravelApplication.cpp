@@ -4,6 +4,8 @@
 #include "foundation/Services.h"
 
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -16,6 +18,7 @@ namespace pravel {
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+bool g_terminationRequested = false;
 
 void onSignal(int)
 {
@@ -39,6 +42,11 @@ bool PravelApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
+bool PravelApplication::TerminationRequested()
+{
+    return g_terminationRequested;
+}
+
 void PravelApplication::InstallTerminationHandler()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
@@ -47,10 +55,17 @@ void PravelApplication::InstallTerminationHandler()
     connect(notifier, &QSocketNotifier::activated, this, [] {
         char c = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
-        if (QWidget* main = MainFormWidget())
-            main->close();
-        else
-            QCoreApplication::quit();
+        g_terminationRequested = true;
+        // Before the event loop runs (the start-up paints its logo) the program entry acts on
+        // the request once the start-up is done.
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (QWidget* main = MainFormWidget())
+                main->close();
+            else
+                QCoreApplication::quit();
+        });
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;

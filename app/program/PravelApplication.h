@@ -14,6 +14,8 @@ public:
 
     // SIGTERM, SIGINT and SIGHUP close the main window the normal way.
     void InstallTerminationHandler();
+    // One of those signals arrived.
+    static bool TerminationRequested();
 };
 
 }  // namespace pravel

@@ -2,17 +2,26 @@
 
 #include "customers/Data1.h"
 #include "foundation/Notify.h"
+#include "mainwindow/LogoBMap.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
 #include "params/Maps.h"
 #include "translation/Lang.h"
+
+#include <memory>
 
 namespace pravel {
 
 void ProvideProgramObjects(StartupSequence& s)
 {
     RegisterMainWindowForms();
-    s.Provide(Permanent::Data1, [] { return new TData1; });
+    SetLogoFactory([] { return new TspeLogoBMap; });
+    s.Provide(Permanent::Data1, []() -> QObject* {
+        auto data = std::make_unique<TData1>();
+        if (!data->Running())
+            throw StartupEnded(0);
+        return data.release();
+    });
     s.Provide(Permanent::MainForm, [] { return new TMainForm; });
     s.Provide(Permanent::ParamLog, [] { return new TParamLog; });
     s.Provide(Permanent::speLang, [] { return new TspeLang; });

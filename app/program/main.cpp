@@ -47,15 +47,20 @@ int main(int argc, char** argv)
 
     pravel::StartupSequence sequence;
     pravel::ProvideProgramObjects(sequence);
+    int exitCode = 0;
     try {
         sequence.Run();
-        if (QWidget* main = pravel::MainFormWidget())
-            main->show();
-        pravel::PravelApplication::exec();
+        if (!pravel::PravelApplication::TerminationRequested()) {
+            if (QWidget* main = pravel::MainFormWidget())
+                main->show();
+            pravel::PravelApplication::exec();
+        }
+    } catch (const pravel::StartupEnded& e) {
+        exitCode = e.ExitCode();
     } catch (const std::exception& e) {
         pravel::ShowExceptionMessage(QString::fromUtf8(e.what()));
     }
     pravel::CommLogEnd();
     sequence.Destroy();
-    return 0;
+    return exitCode;
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+// The tables of the customer database, as the rest of the program names them, and what a new
+// installation finds in them.
+//
+// The shared database (database folder) holds customer, librarys, setup, CPPar, DefFiles, Log
+// and the record locks; the local database (local database folder) holds RepHV and, in older
+// installations, combo. Names that must be unique regardless of letter case (file names within
+// a library, library names) use the UNICASE collation, so this holds for every alphabet.
+
+#include "platform/db/Database.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace pravel {
+
+inline constexpr const char* kSharedDatabaseName = "Pravel.sqlite";
+inline constexpr const char* kLocalDatabaseName = "PravelLocal.sqlite";
+// The schema version written to PRAGMA user_version once a database has every table.
+inline constexpr int kSchemaVersion = 1;
+
+// The tables that statements may name; anything else is refused.
+const QStringList& SharedTables();
+const QStringList& LocalTables();
+// The canonical name of a known table ("customer.db" and "CUSTOMER" give "customer"), or an
+// empty text.
+QString KnownTable(const QString& name);
+
+// Creates the missing tables and indexes and fills a new installation's seed rows; brings an
+// older database up to kSchemaVersion (stored clear passcodes are hashed). Every step runs in
+// one transaction: a failure leaves the database as it was.
+void CreateOrUpgradeSharedSchema(db::Database& db, const QString& defaultOperatorCode);
+void CreateLocalSchema(db::Database& db);
+// RepHV, created empty (an existing one is replaced).
+void CreateReportTable(db::Database& db);
+
+// The six columns that older customer tables lack, in the order they are added.
+const QStringList& LaterCustomerColumns();
+// Adds the missing later columns: the time stamps of existing rows get now, DialGSM false.
+// Returns the columns added.
+QStringList AddMissingCustomerColumns(db::Database& db, const QDateTime& now);
+
+// The next key of the table ("customer" or "librarys") and the counter moved past it, in one
+// transaction, so that two workstations never get the same key. A missing counter row, or one
+// that lags behind the keys already stored, starts from the largest key + 1.
+int TakeNextKey(db::Database& db, const QString& table);
+
+// Panel-type rows and default files of a new installation.
+struct PanelTypeSeed {
+    int type;
+    int zones;
+    int users;
+    const char* name;
+    int imageSize;
+};
+const QList<PanelTypeSeed>& PanelTypeSeeds();
+// Entry passcodes of a new installation by access level 1 to 3 (level 4 is the operator code).
+const QStringList& SeedEntryPasscodes();
+
+}  // namespace pravel

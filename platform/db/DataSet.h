@@ -1,0 +1,241 @@
+#pragma once
+
+// A navigable data set over one table of a Database: the rows of the table (or of chosen
+// columns), in key or a given order, optionally filtered and tied to a master data set, with a
+// current record, bookmarks, Locate, and Edit/Append/Post/Cancel/Delete.
+//
+// The data set keeps the row ids of its rows and reads the records themselves as it moves, so
+// that opening a large table stays quick. It sees other connections' changes when it is
+// refreshed or reopened. With RecordLocks attached, Edit and Delete lock the record first and
+// fail with DbError Locked while another owner holds it.
+//
+// Filters are written as the old engine wrote them ("id_lib <> 1", "id_s_type = 1 or
+// id_s_type = 5", "name_cust = 'A''s'"): comparisons of a field with a constant joined by and,
+// or, not and parentheses. They are turned into SQL with bound constants; field names must be
+// columns of the table.
+
+#include "platform/db/Database.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace pravel::db {
+
+class DataSet;
+class RecordLocks;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class FieldType { Integer, Float, String, Boolean, Blob };
+
+class Field {
+public:
+    const QString& FieldName() const { return name_; }
+    FieldType DataType() const { return type_; }
+    // Declared width of a text field ("VARCHAR(40)" gives 40); 0 when none.
+    int Size() const { return size_; }
+    DataSet& DataSetOf() const { return *owner_; }
+
+    bool IsNull() const;
+    QVariant Value() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    QByteArray AsBytes() const;
+
+    // Only in Edit or Insert state; raises DbError State otherwise. Text longer than Size() is cut.
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& value) { SetValue(value); }
+    void SetAsInteger(qint64 value) { SetValue(value); }
+    void SetAsFloat(double value) { SetValue(value); }
+    void SetAsBoolean(bool value) { SetValue(value); }
+    void SetAsBytes(const QByteArray& value) { SetValue(value); }
+    void Clear() { SetValue(QVariant()); }
+
+    // The text shown for the field: OnGetText when set (errors there fall back to AsString).
+    std::function<QString(const Field&)> OnGetText;
+    QString DisplayText() const;
+
+private:
+    friend class DataSet;
+    DataSet* owner_ = nullptr;
+    int index_ = 0;
+    QString name_;
+    FieldType type_ = FieldType::String;
+    int size_ = 0;
+};
+
+struct Bookmark {
+    qint64 rowId = 0;
+    bool valid = false;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;  // the field begins with the value
+};
+
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(DataSet&)>;
+
+    explicit DataSet(Database& db, QObject* parent = nullptr);
+    ~DataSet() override;
+
+    Database& DatabaseOf() const { return db_; }
+
+    // --- what the data set shows (set while closed; a change takes effect at the next Open)
+    void SetTableName(const QString& table);
+    const QString& TableName() const { return table_; }
+    // Columns to show; empty means every column of the table.
+    void SetColumns(const QStringList& columns);
+    // "a;b": the order of the rows; empty means the table's key order.
+    void SetOrderBy(const QString& fields);
+    void SetFilter(const QString& filter);
+    const QString& Filter() const { return filter_; }
+    void SetFiltered(bool filtered);
+    bool Filtered() const { return filtered_; }
+    // Only rows whose detailField equals the master's current masterField; the data set follows
+    // the master as it moves.
+    void SetMasterSource(DataSet* master, const QString& masterField, const QString& detailField);
+    void SetRecordLocks(RecordLocks* locks) { locks_ = locks; }
+    RecordLocks* Locks() const { return locks_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // --- opening
+    void Open();
+    void Close();
+    bool Active() const { return state_ != DataSetState::Inactive; }
+    DataSetState State() const { return state_; }
+    // Re-reads the rows and stays on the current record when it still exists.
+    void Refresh();
+
+    // --- fields
+    const QList<Field*>& Fields() const { return fieldPtrs_; }
+    QStringList FieldNames() const;
+    Field* FindField(const QString& name) const;
+    // Raises DbError Unknown for a name that is not a field.
+    Field& FieldByName(const QString& name) const;
+    QVariant Value(const QString& name) const { return FieldByName(name).Value(); }
+
+    // --- navigation (a pending edit is posted first)
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return rowIds_.isEmpty(); }
+    int RecordCount() const { return int(rowIds_.size()); }
+    // 1-based number of the current record; 0 when there is none.
+    int RecNo() const;
+    // The row id of the current record (0 while inserting or when empty).
+    qint64 RowId() const;
+
+    bool Locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
+    bool Locate(const QString& field, const QVariant& value, LocateOptions options = {})
+    {
+        return Locate(field, QVariantList{value}, options);
+    }
+
+    Bookmark GetBookmark() const;
+    bool BookmarkValid(const Bookmark& bookmark) const;
+    // Raises DbError RecordDeleted when the record is no longer in the data set.
+    void GotoBookmark(const Bookmark& bookmark);
+
+    // --- changes
+    void Edit();
+    void Append();
+    void Insert() { Append(); }
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return modified_; }
+
+    // Explicit record locks (kept until released): the current record, and every lock this data
+    // set took. Without RecordLocks, Lock always succeeds.
+    bool LockRecord();
+    void ReleaseRecordLocks();
+
+    // --- events
+    Event BeforeOpen, AfterOpen, BeforeClose, BeforePost, AfterPost, AfterCancel, BeforeDelete, AfterDelete,
+        OnNewRecord;
+
+signals:
+    void stateChanged(pravel::db::DataSetState state);
+    // After every record move (field == nullptr) and every change of a field's value.
+    void dataChanged(pravel::db::Field* field);
+
+private:
+    friend class Field;
+
+    struct Where {
+        QString sql;
+        QVariantList binds;
+    };
+
+    QVariant fieldValue(int index) const;
+    void setFieldValue(Field& field, const QVariant& value);
+    void setState(DataSetState state);
+    void loadRowIds();
+    Where baseWhere() const;
+    QString orderClause() const;
+    QString columnList() const;
+    QString canonicalColumn(const QString& name) const;
+    const QVariantList& currentValues() const;
+    bool readRow(qint64 rowId, QVariantList& values) const;
+    void fillCache(int around) const;
+    void invalidateCache() const;
+    void checkBrowseMode();
+    void requireRecord(const char* what) const;
+    void moved();
+    void masterMoved();
+    void releaseEditLock();
+    QVariant toStorage(const Field& field, const QVariant& value) const;
+    QVariant fromStorage(const Field& field, const QVariant& value) const;
+
+    Database& db_;
+    QString table_;
+    QStringList wantedColumns_;
+    QStringList orderFields_;
+    QString filter_;
+    bool filtered_ = false;
+    QPointer<DataSet> master_;
+    QString masterField_;
+    QString detailField_;
+    QVariant masterValue_;
+    RecordLocks* locks_ = nullptr;
+    bool readOnly_ = false;
+
+    DataSetState state_ = DataSetState::Inactive;
+    QStringList tableColumns_;  // every column of the table, as the table spells them
+    std::vector<std::unique_ptr<Field>> fields_;
+    QList<Field*> fieldPtrs_;
+    QVector<qint64> rowIds_;
+    mutable QHash<qint64, int> positions_;
+    int index_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+
+    mutable QHash<qint64, QVariantList> cache_;
+    QVariantList edit_;
+    QVector<bool> changed_;
+    bool modified_ = false;
+    qint64 editRowId_ = 0;
+    bool editLocked_ = false;
+    QSet<qint64> explicitLocks_;
+};
+
+}  // namespace pravel::db

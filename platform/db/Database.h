@@ -1,0 +1,109 @@
+#pragma once
+
+// One SQLite database file reached through Qt Sql. Every statement runs with bound parameters;
+// table, column and index names go through Identifier(), which takes only plain names, so no
+// text from outside can change what a statement does. A connection belongs to the thread that
+// opened it and is used only there.
+//
+// Each connection gets the collation "UNICASE": text compared without regard to letter case
+// for every alphabet (SQLite's own NOCASE folds only A-Z). Tables whose names must be unique
+// regardless of case declare their column with it.
+//
+// Unique indexes are named "<table>__<name>" (index names are global in SQLite); errors report
+// the part after "__", the name the callers know.
+
+#include "platform/db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace pravel::db {
+
+struct DatabaseOptions {
+    // The file lies on a folder that several machines share: a rollback journal instead of a
+    // write-ahead log, which needs memory shared between the processes of one machine.
+    bool sharedFolder = false;
+    // How long a statement waits for another connection's write lock before it fails as Busy.
+    int busyTimeoutMs = 10000;
+    bool readOnly = false;
+};
+
+struct ColumnInfo {
+    QString name;
+    QString declaredType;  // as the table declares it, e.g. "VARCHAR(40)", "BLOB", "BOOLEAN"
+    bool primaryKey = false;
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (and creates when absent) the file. Raises DbError IoError when it cannot.
+    void Open(const QString& path, const DatabaseOptions& options = {});
+    void Close();
+    bool IsOpen() const;
+    const QString& Path() const { return path_; }
+    const DatabaseOptions& Options() const { return options_; }
+    QSqlDatabase Handle() const;
+
+    // Runs one statement with its parameters bound in order; raises a mapped DbError on failure.
+    // The query is positioned before its first row.
+    QSqlQuery Exec(const QString& sql, const QVariantList& binds = {});
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant Scalar(const QString& sql, const QVariantList& binds = {});
+
+    bool TableExists(const QString& table);
+    QList<ColumnInfo> Columns(const QString& table);
+    QStringList ColumnNames(const QString& table);
+    bool IndexExists(const QString& index);
+
+    // A transaction (or savepoint) is open on this connection.
+    bool InTransaction() const;
+
+    int UserVersion();
+    void SetUserVersion(int version);
+
+    // Turns an error of Qt Sql into a DbError of the right kind.
+    DbError MapError(const QSqlError& error, const QString& context = QString());
+
+    // A plain name ([A-Za-z_][A-Za-z0-9_]*, at most 64 characters) in double quotes; raises
+    // DbError Unknown for anything else.
+    static QString Identifier(const QString& name);
+    static bool IsPlainName(const QString& name);
+
+private:
+    void registerCollation();
+    QString uniqueIndexFor(const QString& table, const QStringList& columns);
+
+    QString connection_;
+    QString path_;
+    DatabaseOptions options_;
+};
+
+// BEGIN IMMEDIATE ... COMMIT: takes the write lock at once, so that read-modify-write sequences
+// of two connections never interleave. Rolls back unless committed. Inside another transaction
+// it becomes a savepoint of that one.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Database& db_;
+    QString savepoint_;
+    bool open_ = false;
+};
+
+// Letter-case-blind comparison of two texts for every alphabet; the order of "UNICASE".
+int CompareCaseBlind(const QString& a, const QString& b);
+
+}  // namespace pravel::db

@@ -1,0 +1,82 @@
+#pragma once
+
+// A program folder of its own for each test, with private folders for temporary files, the
+// single-instance socket and the user's settings, so that tests never meet each other or a
+// Pravel that runs on the machine.
+
+#include "customers/Data1.h"
+#include "customers/Folders.h"
+#include "tests/common/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace pravel::test {
+
+class CustomersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(env_.isValid());
+        for (const char* name : {"tmp", "run", "config"})
+            QDir(env_.path()).mkpath(QLatin1String(name));
+        QFile::setPermissions(env_.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        remember("TMPDIR", env_.filePath("tmp"));
+        remember("XDG_RUNTIME_DIR", env_.filePath("run"));
+        remember("XDG_CONFIG_HOME", env_.filePath("config"));
+        SetInstallationProbes({});
+        SetLogoFactory(nullptr);
+        Site("");
+    }
+
+    void TearDown() override
+    {
+        SetInstallationProbes({});
+        SetLogoFactory(nullptr);
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+    }
+
+    // Writes PravelCS.ini with a caption of this test's own and the given further lines.
+    void Site(const QByteArray& more)
+    {
+        folder.Write("PravelCS.ini", "[General]\nCaption=" + Caption().toUtf8() + "\n" + more);
+    }
+    QString Caption() const { return QStringLiteral("Pravel Test"); }
+
+    std::unique_ptr<TData1> Start() { return std::make_unique<TData1>(); }
+
+    QString Env(const char* name) const { return env_.filePath(QLatin1String(name)); }
+
+    TempProgramFolder folder;
+    ScriptedPrompter prompter;
+    FixedClock clock;
+
+private:
+    void remember(const char* name, const QString& value)
+    {
+        saved_.append({QByteArray(name), qgetenv(name)});
+        if (!qEnvironmentVariableIsSet(name))
+            saved_.last().second = QByteArray();
+        qputenv(name, value.toUtf8());
+    }
+
+    QTemporaryDir env_;
+    QList<QPair<QByteArray, QByteArray>> saved_;
+};
+
+}  // namespace pravel::test

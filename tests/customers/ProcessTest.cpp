@@ -1,0 +1,152 @@
+#include "CustomersFixture.h"
+
+#include "customers/Schema.h"
+#include "platform/db/DataSet.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <csignal>
+
+using namespace pravel;
+using namespace pravel::test;
+
+namespace {
+
+QString Helper()
+{
+    return QStringLiteral(CUSTOMERS_HELPER);
+}
+
+// Waits for the process while this process keeps handling its own events.
+bool WaitWithEvents(QProcess& p, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (p.state() != QProcess::NotRunning && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        p.waitForFinished(10);
+    }
+    return p.state() == QProcess::NotRunning;
+}
+
+TEST(Workstations, TwoProcessesTakingKeysAtOnceNeverShareOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Pravel.sqlite");
+    {
+        db::Database db;
+        db.Open(path, {.sharedFolder = true});
+        CreateOrUpgradeSharedSchema(db, "847159");
+    }
+    constexpr int kPerProcess = 150;
+    QList<QProcess*> processes;
+    for (int i = 0; i < 3; ++i) {
+        auto* p = new QProcess;
+        p->start(Helper(), {"keys", path, QString::number(kPerProcess)});
+        processes.append(p);
+    }
+    QSet<int> keys;
+    int count = 0;
+    for (QProcess* p : processes) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().constData();
+        for (const QByteArray& line : p->readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            keys.insert(line.toInt());
+            ++count;
+        }
+        delete p;
+    }
+    EXPECT_EQ(count, 3 * kPerProcess);
+    EXPECT_EQ(keys.size(), count);
+    db::Database db;
+    db.Open(path);
+    EXPECT_EQ(db.Scalar("SELECT value FROM setup WHERE key_name = 'CUSTOMER'").toInt(), 3 * kPerProcess + 1);
+}
+
+TEST(Workstations, ARecordLockedByAProcessHoldsUntilThatProcessIsKilledAndItsLeaseRunsOut)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Pravel.sqlite");
+    db::Database db;
+    db.Open(path);
+    CreateOrUpgradeSharedSchema(db, "847159");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (7, 1, 'Shop'), (8, 1, 'Home')");
+    db::RecordLocks locks(db);
+    db::DataSet customer(db);
+    customer.SetTableName("customer");
+    customer.SetRecordLocks(&locks);
+    customer.Open();
+    ASSERT_TRUE(customer.Locate("id_cust", 7));
+
+    constexpr int kLeaseMs = 600;
+    QProcess a;
+    a.start(Helper(), {"lock", path, "7", QString::number(kLeaseMs)});
+    ASSERT_TRUE(a.waitForReadyRead(20000)) << a.readAllStandardError().constData();
+    ASSERT_EQ(a.readLine().trimmed(), "locked");
+
+    const auto refused = [&customer](void (db::DataSet::*op)()) {
+        try {
+            (customer.*op)();
+        } catch (const db::DbError& e) {
+            return e.Kind() == db::DbErrorKind::Locked;
+        }
+        customer.Cancel();
+        return false;
+    };
+    EXPECT_TRUE(refused(&db::DataSet::Edit));
+    EXPECT_TRUE(refused(&db::DataSet::Delete));
+    // While A lives it renews its lease, long past the lease's own length.
+    QThread::msleep(2 * kLeaseMs);
+    EXPECT_TRUE(refused(&db::DataSet::Edit));
+    // Another record is free.
+    ASSERT_TRUE(customer.Locate("id_cust", 8));
+    customer.Edit();
+    customer.Cancel();
+
+    ::kill(pid_t(a.processId()), SIGKILL);
+    ASSERT_TRUE(a.waitForFinished(10000));
+    ASSERT_TRUE(customer.Locate("id_cust", 7));
+    QThread::msleep(kLeaseMs + 200);
+    customer.Edit();
+    customer.FieldByName("name_cust").SetAsString("Shop 2");
+    customer.Post();
+    customer.Delete();
+    EXPECT_FALSE(db.Scalar("SELECT 1 FROM customer WHERE id_cust = 7").isValid());
+}
+
+class SecondCopy : public CustomersTest {};
+
+TEST_F(SecondCopy, EndsAtOnceAndBringsTheFirstForward)
+{
+    auto first = Start();
+    ASSERT_TRUE(first->Running());
+    int raised = 0;
+    QObject::connect(first.get(), &TData1::raiseRequested, [&raised] { ++raised; });
+
+    QProcess second;
+    second.start(Helper(), {"start", folder.Path()});
+    ASSERT_TRUE(WaitWithEvents(second, 30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+    EXPECT_EQ(second.readAllStandardOutput().trimmed(), QByteArray("outcome ") + QByteArray::number(int(StartupOutcome::AnotherCopyRaised)));
+    for (int i = 0; i < 50 && raised == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(raised, 1);
+
+    // A copy with another title runs beside it (in a folder of its own).
+    TempProgramFolder other;
+    other.Write("PravelCS.ini", "[General]\nCaption=Another Title\n");
+    QProcess third;
+    third.start(Helper(), {"start", other.Path()});
+    ASSERT_TRUE(WaitWithEvents(third, 30000));
+    EXPECT_EQ(third.readAllStandardOutput().trimmed(), QByteArray("outcome ") + QByteArray::number(int(StartupOutcome::Running)))
+        << third.readAllStandardError().constData();
+    EXPECT_EQ(raised, 1);
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+#include "CustomersFixture.h"
+
+#include "customers/MsgTable.h"
+#include "customers/Passcodes.h"
+#include "customers/Schema.h"
+#include "foundation/Messages.h"
+#include "foundation/Services.h"
+#include "foundation/Utils.h"
+#include "platform/IniFile.h"
+#include "platform/db/UseLock.h"
+
+#include <QApplication>
+#include <QLabel>
+
+using namespace pravel;
+using namespace pravel::test;
+
+namespace {
+
+QStringList Column(db::Database& db, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = db.Exec(sql);
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanly)
+{
+    auto data = Start();
+    ASSERT_TRUE(data->Running());
+    EXPECT_FALSE(data->NetworkMode);
+    EXPECT_TRUE(QFile::exists(folder.File("Data/Pravel.sqlite")));
+    db::Database& db = data->Data;
+    for (const char* table : {"customer", "librarys", "setup", "CPPar", "DefFiles", "Log", "pravel_locks"})
+        EXPECT_TRUE(db.TableExists(table)) << table;
+    EXPECT_TRUE(data->LocalData.TableExists("RepHV"));
+    EXPECT_FALSE(data->LocalData.TableExists("combo"));
+    EXPECT_EQ(db.UserVersion(), kSchemaVersion);
+    EXPECT_EQ(db.ColumnNames("customer"),
+              QStringList({"id_cust", "id_lib", "name_cust", "id_s_type", "hexpar", "Version", "phone", "comment", "Log",
+                           "Default", "passcode", "DialDly", "User_names", "DTime", "LogDT", "City", "Address", "EMail",
+                           "DialGSM"}));
+
+    EXPECT_EQ(Column(db, "SELECT id_lib || ':' || name_lib || ':' || ifnull(password, '') FROM librarys"),
+              QStringList({"1:Default Files:"}));
+    EXPECT_EQ(Column(db, "SELECT key_name || '=' || value FROM setup ORDER BY key_name"),
+              QStringList({"CUSTOMER=1", "LIBRARYS=2"}));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM CPPar").toInt(), PanelTypeSeeds().size());
+    EXPECT_EQ(db.Scalar("SELECT CP_Name FROM CPPar WHERE Id_type = 10").toString(), "Ondrel Pelmar");
+    // A default file for every panel type that has an image, with an image of its size.
+    EXPECT_EQ(db.Scalar("SELECT length(HexPar) FROM DefFiles WHERE id_s_type = 14").toInt(), 742);
+    EXPECT_EQ(Column(db, "SELECT name_cust FROM DefFiles WHERE id_s_type = 11"),
+              QStringList({"Ondrel Pelmar Broadband", "%UOndrel Pelmar Broadband"}));
+    EXPECT_FALSE(db.Scalar("SELECT 1 FROM DefFiles WHERE id_s_type = 13").isValid());
+
+    // Four entry passcodes, none stored in the clear; the operator code is the setting's default.
+    const QStringList stored = Column(db, "SELECT passcode FROM Log ORDER BY Id_item");
+    ASSERT_EQ(stored.size(), 4);
+    for (const QString& s : stored)
+        EXPECT_TRUE(IsPasscodeHash(s)) << s.toStdString();
+    EXPECT_EQ(FindEntryPasscode(db, "111111"), 1);
+    EXPECT_EQ(FindEntryPasscode(db, "333333"), 3);
+    EXPECT_EQ(FindEntryPasscode(db, "847159"), 4);
+    EXPECT_EQ(FindEntryPasscode(db, "123456"), 0);
+
+    // Nothing of older installations was made up: no local settings were written.
+    EXPECT_FALSE(QFile::exists(folder.File("Pravel.ini")));
+    EXPECT_EQ(data->LocalIni->FileName(), folder.File("Pravel.ini"));
+    EXPECT_EQ(data->AccessLevel, 3);
+    EXPECT_FALSE(data->LoadSuspended);
+
+    data->OpenCustomerTables();
+    EXPECT_TRUE(data->LibrariesOpen());
+    EXPECT_TRUE(data->LibTQ->IsEmpty());  // library 1 is never listed
+    EXPECT_FALSE(data->LibTQ->FindField("password"));
+    EXPECT_TRUE(data->RecentFiles.IsEmpty());
+
+    // A second start finds everything in place and adds nothing.
+    data.reset();
+    data = Start();
+    ASSERT_TRUE(data->Running());
+    EXPECT_EQ(data->Data.Scalar("SELECT count(*) FROM Log").toInt(), 4);
+    EXPECT_EQ(data->Data.Scalar("SELECT count(*) FROM librarys").toInt(), 1);
+}
+
+TEST_F(CustomersTest, SiteSettingsGiveTheStartupValuesAndTheirDefaults)
+{
+    struct Case {
+        QByteArray types;
+        QString filter;
+        QStringList list;
+    } cases[] = {
+        {"1,2,3", "id_s_type = 1 or id_s_type = 2 or id_s_type = 3", {"1", "2", "3"}},
+        {"5", "id_s_type = 5", {"5"}},
+        {"x,7", "id_s_type = 7", {"7"}},
+        {"", "", {}},
+        {"-4, 12 ,0x3", "id_s_type = 12", {"12"}},
+    };
+    for (const Case& c : cases) {
+        Site("CompanyInCaption=" + QByteArray(130, 'C') + "\n[SupportedCPs]\nSupportedCPTypes=" + c.types +
+             "\n[CPSubstitutions]\nOndrel=Acme\nTarsel=Tx\n");
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        EXPECT_EQ(SupportedTypesFilter, c.filter) << c.types.constData();
+        EXPECT_EQ(SupportedTypes.Lines(), c.list) << c.types.constData();
+        EXPECT_EQ(CompanyCaption.size(), 127);
+        EXPECT_EQ(CPSubstitutionList.Lines(), QStringList({"Ondrel=Acme", "Tarsel=Tx"}));
+        EXPECT_EQ(QApplication::applicationDisplayName(), Caption());
+    }
+    QFile::remove(folder.File("PravelCS.ini"));
+    // Another title than the other tests': the socket folder is this test's own anyway.
+    auto data = Start();
+    EXPECT_EQ(AppTitle, "Pravel");
+    EXPECT_EQ(CompanyCaption, "QZ");
+    EXPECT_TRUE(SupportedTypes.IsEmpty());
+    EXPECT_EQ(data->TablePassword(), "WiKaMu");
+    EXPECT_EQ(data->DefaultOperatorCode(), "847159");
+}
+
+TEST(DefaultSetDescriptions, KeepEachCodeOnceAtItsFirstNameInFileOrder)
+{
+    EXPECT_EQ(TData1::NormaliseDefaultSetDescriptions({"English=1", "French=01", "Old=zz", "Greek=2"}).Lines(),
+              QStringList({"English=0x01", "Greek=0x02"}));
+    EXPECT_EQ(TData1::NormaliseDefaultSetDescriptions({"no equals", "A=1f", "B=0x1F", "C=1F", "D=100"}).Lines(),
+              QStringList({"A=0x1F", "D=0x100"}));
+}
+
+TEST_F(CustomersTest, DescriptionListsAreReadBesideTheProgram)
+{
+    folder.Write("langdesc.txt", "English=0\r\nDeutsch=1\r\n");
+    folder.Write("DefsDesc.txt", "Standard=1\nOld=zz\nUS=2\n");
+    auto data = Start();
+    EXPECT_EQ(data->LanguageDescriptions().Lines(), QStringList({"English=0", "Deutsch=1"}));
+    EXPECT_EQ(data->DefaultSetDescriptions().Lines(), QStringList({"Standard=0x01", "US=0x02"}));
+}
+
+TEST_F(CustomersTest, TheEntryPasscodeGuardsUnlessTheSiteSettingsLiftIt)
+{
+    int logos = 0;
+    SetLogoFactory([&logos] {
+        ++logos;
+        return new QLabel("logo");
+    });
+    {
+        // The user's own settings cannot lift it.
+        folder.Write("Pravel.ini", "[Configuration]\nQZAccess=1\n");
+        auto data = Start();
+        EXPECT_TRUE(RestrictedMode);
+        ASSERT_NE(data->Logo(), nullptr);
+        EXPECT_TRUE(data->Logo()->isVisible());
+        EXPECT_EQ(qint32(LogoDeadline - TickCount()), 1500);
+        clock.Advance(1500);
+        data->TakeDownLogo();
+        EXPECT_EQ(data->Logo(), nullptr);
+    }
+    Site("QZAccess=1\n");
+    auto data = Start();
+    EXPECT_FALSE(RestrictedMode);
+    EXPECT_EQ(data->Logo(), nullptr);
+    EXPECT_EQ(logos, 1);
+}
+
+TEST_F(CustomersTest, ANetworkInstallationKeepsItsLocalSettingsInTheUsersConfigFolder)
+{
+    SetInstallationProbes({[](const QString&) { return true; }, {}});
+    auto data = Start();
+    ASSERT_TRUE(data->Running());
+    EXPECT_TRUE(data->NetworkMode);
+    EXPECT_EQ(data->LocalIni->FileName(), Env("config") + "/Pravel/Pravel.ini");
+    EXPECT_EQ(data->DatabaseFolder(), folder.File("Data"));
+    EXPECT_TRUE(data->LocalDatabaseFolder().startsWith(Env("tmp") + "/Pravel-"));
+    // Other workstations share the tables meanwhile.
+    db::UseLock other;
+    EXPECT_TRUE(other.Acquire(folder.File("Data/Pravel.lck"), db::UseLock::Mode::Shared));
+}
+
+TEST_F(CustomersTest, StartChecksEndTheStartWithTheirMessages)
+{
+    struct Case {
+        bool network;
+        db::UseLock::Mode held;
+        bool engine;
+        StartupOutcome outcome;
+        QString message;
+    } cases[] = {
+        {false, db::UseLock::Mode::Shared, true, StartupOutcome::FilesInUse, "Access denied. Customer Files are in use."},
+        {true, db::UseLock::Mode::Exclusive, true, StartupOutcome::FilesInUse, "Access denied. Customer Files are in use."},
+        {true, db::UseLock::Mode::Shared, false, StartupOutcome::WrongInstallation, "Wrong Network Installation."},
+    };
+    QDir().mkpath(folder.File("Data"));
+    for (const Case& c : cases) {
+        SetInstallationProbes({[&c](const QString&) { return c.network; }, [&c] { return c.engine; }});
+        db::UseLock other;
+        ASSERT_TRUE(other.Acquire(folder.File("Data/Pravel.lck"), c.held));
+        prompter.AnswerMessage(mrOk);
+        auto data = Start();
+        EXPECT_EQ(data->Outcome(), c.outcome);
+        ASSERT_FALSE(prompter.Messages().isEmpty());
+        EXPECT_EQ(prompter.Messages().last().text, c.message);
+        EXPECT_EQ(prompter.Messages().last().type, MsgDlgType::Information);
+        // Nothing was opened or created before the check.
+        EXPECT_FALSE(data->Data.IsOpen());
+        EXPECT_FALSE(QFile::exists(folder.File("Data/Pravel.sqlite")));
+    }
+}
+
+TEST_F(CustomersTest, AnUnreadableDatabaseEndsTheStartWithAClearMessageAndIsLeftAlone)
+{
+    const QByteArray junk(8192, 'j');
+    folder.Write("Data/Pravel.sqlite", junk);
+    prompter.AnswerMessage(mrOk);
+    auto data = Start();
+    EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_TRUE(prompter.Messages()[0].text.contains("Pravel.sqlite")) << prompter.Messages()[0].text.toStdString();
+    EXPECT_EQ(folder.Read("Data/Pravel.sqlite"), junk);
+}
+
+TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
+{
+    {
+        QDir().mkpath(folder.File("Data"));
+        db::Database old;
+        old.Open(folder.File("Data/Pravel.sqlite"));
+        old.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), "
+                 "id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, "
+                 "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
+        old.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
+        old.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+        old.Exec("INSERT INTO librarys VALUES ('Default Files', 1, NULL), ('Smith', 2, 'AbC123')");
+        old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (1, 2, 'Shop', 2), (2, 2, 'Home', 5)");
+        old.Exec("INSERT INTO setup VALUES ('CUSTOMER', 3), ('LIBRARYS', 3)");
+    }
+    auto data = Start();
+    ASSERT_TRUE(data->Running());
+    db::Database& db = data->Data;
+    const QStringList columns = db.ColumnNames("customer");
+    for (const char* c : {"DTime", "LogDT", "City", "Address", "EMail", "DialGSM"})
+        EXPECT_TRUE(columns.contains(c)) << c;
+    const qint32 stamp = DosDateTime(clock.LocalNow());
+    EXPECT_EQ(Column(db, "SELECT DTime || ',' || LogDT || ',' || DialGSM FROM customer"),
+              QStringList(2, QString("%1,%1,0").arg(stamp)));
+    EXPECT_EQ(db.UserVersion(), kSchemaVersion);
+    // The library passcode of the older database is no longer stored in the clear, and still opens.
+    EXPECT_TRUE(IsPasscodeHash(db.Scalar("SELECT password FROM librarys WHERE id_lib = 2").toString()));
+    EXPECT_TRUE(CheckLibraryPasscode(db, 2, "abc123"));
+    // The files are all there and the data sets see the new columns.
+    EXPECT_EQ(data->Customer->RecordCount(), 2);
+    EXPECT_NE(data->Customer->FindField("EMail"), nullptr);
+
+    data.reset();
+    clock.Advance(3600 * 1000);
+    data = Start();
+    EXPECT_EQ(Column(data->Data, "SELECT DISTINCT DTime FROM customer"), QStringList({QString::number(stamp)}));
+}
+
+TEST(CustomerColumns, OnlyTheMissingColumnsAreAddedAndFilled)
+{
+    QTemporaryDir dir;
+    db::Database db;
+    db.Open(dir.filePath("t.sqlite"));
+    CreateOrUpgradeSharedSchema(db, "847159");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, DTime) VALUES (1, 1, 'a', 77)");
+    const QDateTime now(QDate(2026, 12, 16), QTime(14, 3, 8));
+    EXPECT_TRUE(AddMissingCustomerColumns(db, now).isEmpty());
+    db.Exec("ALTER TABLE customer DROP COLUMN LogDT");
+    EXPECT_EQ(AddMissingCustomerColumns(db, now), QStringList({"LogDT"}));
+    EXPECT_EQ(db.Scalar("SELECT LogDT FROM customer").toInt(), DosDateTime(now));
+    EXPECT_EQ(db.Scalar("SELECT DTime FROM customer").toInt(), 77);
+    EXPECT_EQ(FromDosDateTime(DosDateTime(now)), now);
+}
+
+TEST_F(CustomersTest, LegacyLocalSettingsMoveOnlyIntoLocalSettingsWithoutConfiguration)
+{
+    const auto makeCombo = [this] {
+        QDir().mkpath(Env("tmp") + "/Pravel-" + QString::number(::getuid()));
+        db::Database local;
+        local.Open(Env("tmp") + "/Pravel-" + QString::number(::getuid()) + "/PravelLocal.sqlite");
+        local.Exec("DROP TABLE IF EXISTS combo");
+        local.Exec("CREATE TABLE combo (id_param INTEGER, ComPort INTEGER, ModemT INTEGER, ModemS INTEGER, "
+                   "DialPref VARCHAR(10), DialM INTEGER, Language INTEGER, LastAcc TEXT)");
+        local.Exec("INSERT INTO combo VALUES (1, 3, 2, 5, NULL, 1, 2, 'Shop=12\r\nBad=x\r\nZero=0\r\nA=b=7')");
+    };
+    makeCombo();
+    auto data = Start();
+    ASSERT_TRUE(data->Running());
+    IniFile ini(folder.File("Pravel.ini"));
+    EXPECT_EQ(ini.ReadSectionValues("Configuration").Lines(),
+              QStringList({"CommPort=3", "ModemType=2", "ModemName=5", "DialMode=1", "Language=2"}));
+    EXPECT_EQ(ini.ReadSectionValues("LastFiles").Lines(), QStringList({"\"Shop=12", "\"A=b=7"}));
+    data.reset();
+
+    folder.Write("Pravel.ini", "[Configuration]\nCommPort=9\n");
+    makeCombo();
+    data = Start();
+    EXPECT_EQ(folder.Read("Pravel.ini"), "[Configuration]\nCommPort=9\n");
+}
+
+TEST_F(CustomersTest, NewEntryPasscodesFromLocDataReplaceTheTableOnlyWhenTheyReadRight)
+{
+    folder.Write("LocData/Log.txt", "1,1,Boss01\n2,2,tech02\nthis is not a line\n");
+    auto data = Start();
+    EXPECT_TRUE(QFile::exists(folder.File("LocData/Log.txt")));
+    EXPECT_EQ(FindEntryPasscode(data->Data, "111111"), 1);
+    data.reset();
+
+    folder.Write("LocData/Log.txt", "1,1,Boss01\r\n2,2,tech02\r\n");
+    folder.Write("LocData/Log.old", "x");
+    data = Start();
+    EXPECT_FALSE(QFile::exists(folder.File("LocData/Log.txt")));
+    EXPECT_FALSE(QFile::exists(folder.File("LocData/Log.old")));
+    EXPECT_EQ(FindEntryPasscode(data->Data, "BOSS01"), 1);
+    EXPECT_EQ(FindEntryPasscode(data->Data, "111111"), 0);
+    EXPECT_EQ(data->Data.Scalar("SELECT count(*) FROM Log").toInt(), 2);
+}
+
+TEST_F(CustomersTest, MessagesByNumberAndShowMsg)
+{
+    auto data = Start();
+    EXPECT_EQ(MsgTable.size(), 135u);
+    EXPECT_EQ(MessageOr(0, "x"), "Empty File");
+    EXPECT_EQ(MessageOr(24, "x"), "You cannot save an untitled file.\nUse \"File/Rename Customer File\" to set file name.");
+    EXPECT_EQ(MessageOr(134, "x"), "If you continue, the registered devices will also be downloaded.");
+    EXPECT_EQ(FillMsg(MsgText(21), "Shop"), "The file,'Shop', has been moved to '?'.");
+    EXPECT_EQ(MsgText(135), "");
+
+    prompter.AnswerMessage(mrOk);
+    prompter.AnswerMessage(mrOk);
+    data->ShowMsg(63);
+    data->ShowMsg(38);  // empty, and shown as such
+    ASSERT_EQ(prompter.Messages().size(), 2);
+    EXPECT_EQ(prompter.Messages()[0].text, "File has been opened by another user. Access denied.");
+    EXPECT_EQ(prompter.Messages()[0].type, MsgDlgType::Information);
+    EXPECT_EQ(prompter.Messages()[1].text, "");
+    data->Quiet = true;
+    data->ShowMsg(63);
+    EXPECT_EQ(prompter.Messages().size(), 2);
+    data.reset();
+    EXPECT_EQ(MessageService(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "CustomersFixture.h"
+
+#include "customers/Passcodes.h"
+#include "customers/Schema.h"
+#include "customers/TableHelpers.h"
+
+using namespace pravel;
+using namespace pravel::test;
+
+namespace {
+
+class TablesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.Open(dir.filePath("t.sqlite"));
+        CreateOrUpgradeSharedSchema(db, "847159");
+    }
+    QTemporaryDir dir;
+    db::Database db;
+};
+
+TEST_F(TablesTest, KeyCountersHandOutTheNextKeyAndNeverOneInUse)
+{
+    db.Exec("UPDATE setup SET value = 41 WHERE key_name = 'CUSTOMER'");
+    EXPECT_EQ(TakeNextKey(db, "customer"), 41);
+    EXPECT_EQ(db.Scalar("SELECT value FROM setup WHERE key_name = 'CUSTOMER'").toInt(), 42);
+    // A counter behind the stored keys, or none at all, starts after the largest key.
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (90, 1, 'a')");
+    EXPECT_EQ(TakeNextKey(db, "CUSTOMER.DB"), 91);
+    db.Exec("DELETE FROM setup");
+    EXPECT_EQ(TakeNextKey(db, "customer"), 91);
+    EXPECT_EQ(TakeNextKey(db, "librarys"), 2);
+    EXPECT_EQ(TakeNextKey(db, "librarys"), 3);
+    EXPECT_THROW(TakeNextKey(db, "setup"), db::DbError);
+}
+
+TEST_F(TablesTest, FileNamesAreUniquePerLibraryWithoutRegardToCaseInAnyAlphabet)
+{
+    db.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Ärzte', 2), ('Other', 3)");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (1, 2, 'Σπίτι')");
+    struct Case {
+        int lib;
+        const char* name;
+        bool unique;
+    } cases[] = {{2, "ΣΠΊΤΙ", false}, {2, "σπίτι", false}, {3, "ΣΠΊΤΙ", true}, {2, "Σπίτια", true}};
+    int id = 10;
+    for (const Case& c : cases) {
+        try {
+            db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (?, ?, ?)", {id++, c.lib, c.name});
+            EXPECT_TRUE(c.unique) << c.name;
+        } catch (const db::DbError& e) {
+            EXPECT_FALSE(c.unique) << c.name;
+            EXPECT_EQ(e.Index(), "UniqName");
+        }
+    }
+    try {
+        db.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('ärzte', 4)");
+        ADD_FAILURE();
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.Index(), "UniqName");
+    }
+}
+
+TEST_F(TablesTest, PasscodesCompareWithoutCaseAndAClearOneIsHashedAtItsFirstUse)
+{
+    db.Exec("INSERT INTO librarys (name_lib, id_lib, password) VALUES ('Smith', 2, 'AbC123'), ('Open', 3, NULL)");
+    EXPECT_FALSE(CheckLibraryPasscode(db, 2, "abc124"));
+    EXPECT_EQ(db.Scalar("SELECT password FROM librarys WHERE id_lib = 2").toString(), "AbC123");
+    EXPECT_TRUE(CheckLibraryPasscode(db, 2, "ABC123"));
+    const QString hashed = db.Scalar("SELECT password FROM librarys WHERE id_lib = 2").toString();
+    EXPECT_TRUE(IsPasscodeHash(hashed));
+    EXPECT_TRUE(CheckLibraryPasscode(db, 2, "abc123"));
+    EXPECT_FALSE(CheckLibraryPasscode(db, 2, "abc12"));
+    EXPECT_FALSE(LibraryHasPasscode(db, 3));
+    EXPECT_TRUE(CheckLibraryPasscode(db, 3, ""));
+    EXPECT_FALSE(CheckLibraryPasscode(db, 99, ""));
+    SetLibraryPasscode(db, 3, "Zz9zz9");
+    EXPECT_TRUE(CheckLibraryPasscode(db, 3, "zZ9ZZ9"));
+    // The same passcode twice gives two different stored values (salted).
+    EXPECT_NE(HashPasscode("abc123"), HashPasscode("abc123"));
+
+    db.Exec("UPDATE Log SET passcode = 'Tech22' WHERE Id_item = 2");
+    int item = 0;
+    EXPECT_EQ(FindEntryPasscode(db, "TECH22", &item), 2);
+    EXPECT_EQ(item, 2);
+    EXPECT_TRUE(IsPasscodeHash(db.Scalar("SELECT passcode FROM Log WHERE Id_item = 2").toString()));
+    SetEntryPasscode(db, 4, "op4444");
+    EXPECT_EQ(FindEntryPasscode(db, "OP4444"), 4);
+    EXPECT_EQ(FindEntryPasscode(db, "847159"), 0);
+}
+
+TEST_F(TablesTest, TableHelpersChangeOnlyKnownTablesWithPlainNames)
+{
+    AlterTableColumns(db, "customer.db", "City", "Region CHAR(12)");
+    QStringList columns = db.ColumnNames("customer");
+    EXPECT_FALSE(columns.contains("City"));
+    EXPECT_TRUE(columns.contains("Region"));
+    AlterTableColumns(db, "customer.db", "", "");
+    EXPECT_EQ(db.ColumnNames("customer"), columns);
+    // A failing half leaves the other undone.
+    EXPECT_THROW(AlterTableColumns(db, "customer", "Region", "Bad TYPE(2)"), db::DbError);
+    EXPECT_TRUE(db.ColumnNames("customer").contains("Region"));
+
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\") VALUES (1, 1, 'a', 1), (2, 2, 'b', 0)");
+    UpdateTableRows(db, "customer", {{"DialGSM", false}, {"phone", "555"}}, {{"Default", true}});
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM customer WHERE phone = '555' AND DialGSM = 0").toInt(), 1);
+    UpdateTableRows(db, "customer", {});
+    for (const auto& bad : {std::make_pair(QString("sqlite_master"), QString("phone")),
+                            std::make_pair(QString("customer"), QString("phone = 1; DROP TABLE customer --"))}) {
+        EXPECT_THROW(UpdateTableRows(db, bad.first, {{bad.second, 1}}), db::DbError);
+    }
+    EXPECT_EQ(ColumnDefinition("Address BLOB(1,1)"), "\"Address\" TEXT");
+    EXPECT_EQ(ColumnDefinition("Image BLOB(10,2)"), "\"Image\" BLOB");
+    RestructureTable(db, "Customer", "WiKaMu");
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM customer").toInt(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// A second process for the customer tests: it takes keys, holds a record lock, or starts the
+// customer data module, as another workstation or another copy of the program would.
+//
+//   keys <database> <count>          takes count customer keys, one line each
+//   lock <database> <id_cust> <ms>   locks the record with a lease of ms, says "locked", waits
+//   start <program folder>           runs the start-up, prints the outcome, ends
+
+#include "customers/Data1.h"
+#include "customers/Schema.h"
+#include "foundation/Program.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/RecordLocks.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace pravel;
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    try {
+        if (args[1] == QLatin1String("keys")) {
+            db::Database db;
+            db.Open(args[2]);
+            const int count = args.value(3).toInt();
+            for (int i = 0; i < count; ++i)
+                std::printf("%d\n", TakeNextKey(db, QStringLiteral("customer")));
+            return 0;
+        }
+        if (args[1] == QLatin1String("lock")) {
+            db::Database db;
+            db.Open(args[2]);
+            db::RecordLocks locks(db);
+            locks.SetLeaseMs(args.value(4).toInt());
+            db::DataSet customer(db);
+            customer.SetTableName(QStringLiteral("customer"));
+            customer.SetRecordLocks(&locks);
+            customer.Open();
+            if (!customer.Locate(QStringLiteral("id_cust"), args.value(3).toInt()) || !customer.LockRecord())
+                return 3;
+            std::printf("locked\n");
+            std::fflush(stdout);
+            return app.exec();
+        }
+        if (args[1] == QLatin1String("start")) {
+            SetProgramFolder(args[2]);
+            TData1 data;
+            std::printf("outcome %d\n", int(data.Outcome()));
+            std::fflush(stdout);
+            return 0;
+        }
+    } catch (const db::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 4;
+    }
+    return 2;
+}

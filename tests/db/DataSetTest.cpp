@@ -1,0 +1,304 @@
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/RecordLocks.h"
+#include "platform/db/UseLock.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace pravel::db;
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        db_.Open(Path());
+        db_.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, "
+                 "name_cust VARCHAR(10) COLLATE UNICASE, hexpar BLOB, \"Default\" BOOLEAN)");
+        db_.Exec("CREATE UNIQUE INDEX customer__UniqName ON customer (id_lib, name_cust)");
+        const QList<QVariantList> rows = {
+            {1, 1, "Zeta"}, {2, 2, "alpha"}, {3, 2, "Ärger"}, {4, 1, "Beta"}, {5, 3, "gamma"},
+        };
+        for (const QVariantList& r : rows)
+            db_.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\") VALUES (?, ?, ?, 0)", r);
+    }
+
+    QString Path() const { return dir_.filePath("t.sqlite"); }
+
+    static QStringList Names(DataSet& ds)
+    {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out.append(ds.FieldByName("name_cust").AsString());
+        return out;
+    }
+
+    QTemporaryDir dir_;
+    Database db_;
+};
+
+TEST_F(DbTest, OpensInKeyOrCaseBlindNameOrderAndWalksWithFirstNextEof)
+{
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(Names(ds), QStringList({"Zeta", "alpha", "Ärger", "Beta", "gamma"}));
+    ds.Close();
+    ds.SetOrderBy("name_cust");
+    ds.Open();
+    // Letters of any alphabet sort without regard to case.
+    EXPECT_EQ(Names(ds), QStringList({"alpha", "Beta", "gamma", "Zeta", "Ärger"}));
+    ds.Last();
+    EXPECT_TRUE(ds.Eof());
+    EXPECT_EQ(ds.FieldByName("NAME_CUST").AsString(), "Ärger");
+    ds.Prior();
+    EXPECT_EQ(ds.RecNo(), 4);
+    EXPECT_THROW(ds.FieldByName("nope"), DbError);
+}
+
+TEST_F(DbTest, FiltersBecomeBoundSqlAndRefuseWhatIsNotAComparison)
+{
+    struct Case {
+        const char* filter;
+        QStringList names;
+    } cases[] = {
+        {"id_lib <> 1", {"alpha", "Ärger", "gamma"}},
+        {"id_lib = 1 or id_lib = 3", {"Zeta", "Beta", "gamma"}},
+        {"ID_LIB=2 and not (name_cust = 'alpha')", {"Ärger"}},
+        {"name_cust = 'O''Brien'", {}},
+        {"\"Default\" = false and id_cust >= 4", {"Beta", "gamma"}},
+        {"hexpar is null and id_cust < 2", {"Zeta"}},
+    };
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.SetFiltered(true);
+    for (const Case& c : cases) {
+        ds.SetFilter(c.filter);
+        ds.Open();
+        EXPECT_EQ(Names(ds), c.names) << c.filter;
+        ds.Close();
+    }
+    for (const char* bad : {"id_lib = 1; DROP TABLE customer", "id_lib = (SELECT 1)", "nosuch = 1", "id_lib ="}) {
+        ds.SetFilter(bad);
+        try {
+            ds.Open();
+            ADD_FAILURE() << bad;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.Kind(), DbErrorKind::Unknown) << bad;
+        }
+    }
+    EXPECT_TRUE(db_.TableExists("customer"));
+}
+
+TEST_F(DbTest, LocateExactOrCaseBlindForAnyAlphabetAndBookmarksSurviveRefresh)
+{
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.SetOrderBy("name_cust");
+    ds.Open();
+    EXPECT_FALSE(ds.Locate("name_cust", "ärger"));
+    EXPECT_TRUE(ds.Locate("name_cust", "ärger", {.caseInsensitive = true}));
+    EXPECT_EQ(ds.FieldByName("id_cust").AsInteger(), 3);
+    EXPECT_TRUE(ds.Locate("id_lib;name_cust", {1, "BETA"}, {.caseInsensitive = true}));
+    EXPECT_EQ(ds.FieldByName("id_cust").AsInteger(), 4);
+    EXPECT_TRUE(ds.Locate("name_cust", "GAM", {.caseInsensitive = true, .partialKey = true}));
+    EXPECT_EQ(ds.FieldByName("id_cust").AsInteger(), 5);
+
+    const Bookmark mark = ds.GetBookmark();
+    ds.First();
+    db_.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (9, 1, 'Aaa')");
+    ds.Refresh();
+    ds.GotoBookmark(mark);
+    EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "gamma");
+    db_.Exec("DELETE FROM customer WHERE id_cust = 5");
+    ds.Refresh();
+    EXPECT_FALSE(ds.BookmarkValid(mark));
+    try {
+        ds.GotoBookmark(mark);
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Kind(), DbErrorKind::RecordDeleted);
+        EXPECT_EQ(e.Message(), "Record/Key deleted.");
+    }
+}
+
+TEST_F(DbTest, EditAppendPostCancelDeleteRunTheirEventsAndKeepBlobs)
+{
+    QStringList log;
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.BeforePost = [&](DataSet& d) {
+        log << "BeforePost";
+        if (d.FieldByName("id_lib").IsNull())
+            d.FieldByName("id_lib").SetAsInteger(7);
+    };
+    ds.AfterPost = [&](DataSet&) { log << "AfterPost"; };
+    ds.AfterCancel = [&](DataSet&) { log << "AfterCancel"; };
+    ds.BeforeDelete = [&](DataSet& d) { log << "BeforeDelete " + d.FieldByName("name_cust").AsString(); };
+    QObject::connect(&ds, &DataSet::stateChanged, [&](DataSetState s) { log << QString("state %1").arg(int(s)); });
+    QObject::connect(&ds, &DataSet::dataChanged, [&](Field* f) { log << (f ? "change " + f->FieldName() : "move"); });
+    ds.Open();
+    log.clear();
+
+    EXPECT_THROW(ds.FieldByName("name_cust").SetAsString("x"), DbError);  // not in edit state
+    ds.Append();
+    const QByteArray image("\x00\x01\xff\x00zz", 6);
+    ds.FieldByName("name_cust").SetAsString("A name much longer than ten");
+    ds.FieldByName("hexpar").SetAsBytes(image);
+    ds.Post();
+    EXPECT_EQ(log, QStringList({"state 3", "move", "change name_cust", "change hexpar", "BeforePost", "change id_lib", "state 1",
+                                "AfterPost", "move"}))
+        << log.join(", ").toStdString();
+    // Text is cut to the declared width; the blob comes back byte for byte; the row is current.
+    EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "A name muc");
+    EXPECT_EQ(ds.FieldByName("hexpar").AsBytes(), image);
+    EXPECT_EQ(ds.FieldByName("id_lib").AsInteger(), 7);
+    EXPECT_EQ(ds.RecNo(), 6);
+
+    log.clear();
+    ds.Edit();
+    ds.FieldByName("name_cust").SetAsString("Changed");
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "A name muc");
+    EXPECT_TRUE(log.contains("AfterCancel"));
+
+    ds.First();
+    ds.Delete();
+    EXPECT_EQ(ds.RecordCount(), 5);
+    EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "alpha");
+    EXPECT_TRUE(log.contains("BeforeDelete Zeta"));
+    EXPECT_FALSE(db_.Scalar("SELECT 1 FROM customer WHERE id_cust = 1").isValid());
+}
+
+TEST_F(DbTest, AUniqueViolationNamesTheIndexAndLeavesTheRecordInEditState)
+{
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.Open();
+    ds.Append();
+    ds.FieldByName("id_lib").SetAsInteger(2);
+    ds.FieldByName("name_cust").SetAsString("ÄRGER");
+    try {
+        ds.Post();
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Kind(), DbErrorKind::UniqueViolation);
+        EXPECT_EQ(e.Index(), "UniqName");
+        EXPECT_TRUE(e.Message().contains("UniqName"));
+    }
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    ds.FieldByName("id_lib").SetAsInteger(3);  // another library may hold the same name
+    ds.Post();
+    EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+TEST_F(DbTest, ADetailFollowsItsMaster)
+{
+    db_.Exec("CREATE TABLE CPPar (Id_type INTEGER, CP_Name VARCHAR(30))");
+    db_.Exec("INSERT INTO CPPar VALUES (1, 'One'), (2, 'Two'), (3, 'Three')");
+    DataSet master(db_);
+    master.SetTableName("customer");
+    DataSet detail(db_);
+    detail.SetTableName("CPPar");
+    detail.SetMasterSource(&master, "id_lib", "Id_type");
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(detail.FieldByName("CP_Name").AsString(), "One");
+    master.Next();
+    EXPECT_EQ(detail.FieldByName("CP_Name").AsString(), "Two");
+    master.Locate("id_cust", 5);
+    EXPECT_EQ(detail.FieldByName("CP_Name").AsString(), "Three");
+    EXPECT_EQ(detail.RecordCount(), 1);
+}
+
+TEST_F(DbTest, ARecordLockedByAnotherOwnerRefusesEditAndDeleteUntilReleasedOrExpired)
+{
+    Database other;
+    other.Open(Path());
+    RecordLocks mine(db_);
+    RecordLocks theirs(other);
+    DataSet a(db_);
+    a.SetTableName("customer");
+    a.SetRecordLocks(&mine);
+    DataSet b(other);
+    b.SetTableName("customer");
+    b.SetRecordLocks(&theirs);
+    a.Open();
+    b.Open();
+
+    ASSERT_TRUE(a.LockRecord());
+    EXPECT_TRUE(a.LockRecord());  // holding it already counts as success
+    EXPECT_TRUE(theirs.LockedByOther("customer", 1));
+    for (auto op : {&DataSet::Edit, &DataSet::Delete}) {
+        try {
+            (b.*op)();
+            ADD_FAILURE();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.Kind(), DbErrorKind::Locked);
+        }
+    }
+    EXPECT_EQ(b.State(), DataSetState::Browse);
+    // The holder itself edits freely and keeps its lock after the post.
+    a.Edit();
+    a.FieldByName("name_cust").SetAsString("Zed");
+    a.Post();
+    EXPECT_TRUE(theirs.LockedByOther("customer", 1));
+    a.ReleaseRecordLocks();
+    b.Edit();
+    b.Cancel();
+
+    // A lock whose lease runs out without renewal is free again.
+    mine.SetLeaseMs(100);
+    ASSERT_TRUE(a.LockRecord());
+    EXPECT_FALSE(theirs.Lock("customer", 1));
+    QThread::msleep(150);
+    EXPECT_TRUE(theirs.Lock("customer", 1));
+    EXPECT_FALSE(mine.Lock("customer", 1));
+}
+
+TEST(UseLock, SharedHoldersExcludeAnExclusiveOneAndTheOtherWayRound)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("use.lck");
+    UseLock s1, s2, x;
+    EXPECT_TRUE(s1.Acquire(file, UseLock::Mode::Shared));
+    EXPECT_TRUE(s2.Acquire(file, UseLock::Mode::Shared));
+    EXPECT_FALSE(x.Acquire(file, UseLock::Mode::Exclusive));
+    s1.Release();
+    s2.Release();
+    EXPECT_TRUE(x.Acquire(file, UseLock::Mode::Exclusive));
+    EXPECT_FALSE(s1.Acquire(file, UseLock::Mode::Shared));
+    EXPECT_THROW(s1.Acquire(dir.filePath("missing/use.lck"), UseLock::Mode::Shared), DbError);
+}
+
+TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath("bad.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Database db;
+    try {
+        db.Open(f.fileName());
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.Kind(), DbErrorKind::IoError);
+    }
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_THROW(Database::Identifier("a\"; DROP"), DbError);
+}
+
+}  // namespace
