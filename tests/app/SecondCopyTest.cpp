@@ -19,8 +19,7 @@ TEST(Program, ASecondCopyEndsWithCodeZeroAndTheFirstGoesOn)
 {
     pravel::test::TempProgramFolder folder;
     QTemporaryDir runtime;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), folder.File("Pravel")));
-    QFile::setPermissions(folder.File("Pravel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(folder.StageProgram());
     folder.Write("PravelCS.ini", "[General]\nCaption=Pravel Twice\n");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

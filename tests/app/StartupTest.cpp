@@ -87,9 +87,7 @@ TEST(Startup, TheProgramsObjectsComeUpAndTheMainWindowIsTheMainForm)
 TEST(Program, StartsOffscreenAndLeavesTheStartAndEndLines)
 {
     test::TempProgramFolder folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), folder.File("Pravel")));
-    QFile::setPermissions(folder.File("Pravel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/libMirtex.so"), folder.File("libMirtex.so")));
+    ASSERT_TRUE(folder.StageProgram());
     folder.Write("PravelCS.ini", "[Debug]\nCommDebugLog=1\n");
 
     QProcess p;

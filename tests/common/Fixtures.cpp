@@ -29,6 +29,17 @@ QString TempProgramFolder::Write(const QString& name, const QByteArray& contents
     return path;
 }
 
+bool TempProgramFolder::StageProgram() const
+{
+    for (const char* name : {"Pravel", "libMirtex.so"}) {
+        const QString target = File(QLatin1String(name));
+        if (!QFile::copy(QDir(QStringLiteral(PRAVEL_STAGE_DIR)).filePath(QLatin1String(name)), target))
+            return false;
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return true;
+}
+
 QByteArray TempProgramFolder::Read(const QString& name) const
 {
     QFile f(File(name));

@@ -25,6 +25,8 @@ public:
     // Writes a text file into the folder (creating subfolders); returns its path.
     QString Write(const QString& name, const QByteArray& contents) const;
     QByteArray Read(const QString& name) const;
+    // Copies the built program and the library it needs into the folder; false when it cannot.
+    bool StageProgram() const;
 
 private:
     QTemporaryDir dir_;
