@@ -62,6 +62,7 @@ struct thrReadCom::State {
     std::atomic<bool> stop{false};
     std::atomic<bool> txPending{false};
     std::atomic<int> code{0};
+    int startStatus = -1;  // the lines when the port was handed over; changes after it are events
     std::mutex inputLock;
     QByteArray input;
     Callback callback;
@@ -106,7 +107,7 @@ void thrReadCom::State::run()
     SerialPort& p = *port;
     const int fd = p.Fd();
     ModemLines& lines = p.Lines();
-    int last = lines.Status(fd);
+    int last = startStatus;
     const bool watchLines = last >= 0;
     last = std::max(last, 0);
     const int changeFd = lines.ChangeFd();
@@ -200,6 +201,7 @@ bool thrReadCom::StartComm()
         return false;
     if (s_->wakeFd < 0)
         s_->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    s_->startStatus = s_->port->ModemStatus();
     return s_->wakeFd >= 0;
 }
 

@@ -25,6 +25,9 @@ ThrTimer::~ThrTimer()
         WaitServingSynchronized([this] { return isFinished(); }, std::numeric_limits<int>::max());
     }
     wait();
+    // The end of run() is published under lock_ too, so that all it did is seen here also by
+    // tools that do not see inside Qt's own thread bookkeeping.
+    std::lock_guard<std::mutex> lock(lock_);
 }
 
 void ThrTimer::Start()

@@ -53,8 +53,8 @@ TEST_F(CommModemTest, BytesRoundTripOverAPseudoTerminalByPortNumber)
 {
     SimOnPort panel;
     ASSERT_TRUE(panel.started);
+    EventRecorder events;  // outlives the transport that reports to it
     TCommModem comm;
-    EventRecorder events;
     events.Attach(comm);
     comm.SetCommPort(kSimPort);
     ASSERT_TRUE(comm.SetPortOpen(true)) << comm.LastOpenError().toStdString();
@@ -141,8 +141,8 @@ TEST_F(CommModemTest, CarrierAndRingRaiseTheirEventsOnTheReadThread)
 {
     SimOnPort panel;
     ASSERT_TRUE(panel.started);
+    EventRecorder events;  // outlives the transport that reports to it
     TCommModem comm;
-    EventRecorder events;
     events.Attach(comm);
     comm.SetCommPort(kSimPort);
     ASSERT_TRUE(comm.SetPortOpen(true)) << comm.LastOpenError().toStdString();
@@ -180,8 +180,8 @@ TEST_F(CommModemTest, TalksToAModemInFrontOfThePanel)
     auto modem = std::make_shared<sim::ModemResponder>(std::make_shared<sim::EchoResponder>());
     SimOnPort panel(modem);
     ASSERT_TRUE(panel.started);
+    EventRecorder events;  // outlives the transport that reports to it
     TCommModem comm;
-    EventRecorder events;
     events.Attach(comm);
     comm.SetCommPort(kSimPort);
     ASSERT_TRUE(comm.SetPortOpen(true)) << comm.LastOpenError().toStdString();
