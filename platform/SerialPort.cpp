@@ -197,6 +197,8 @@ bool SerialPort::Open(const QString& path, QString* error)
     tio.c_cc[VTIME] = 0;
     if (::tcsetattr(fd, TCSANOW, &tio) != 0)
         return refuse(errno);
+    // What arrived while nobody had the port open is stale.
+    ::tcflush(fd, TCIOFLUSH);
     fd_ = fd;
     path_ = path;
     lines_ = ModemLinesFor(path);

@@ -10,6 +10,9 @@
 #include <QFile>
 
 #include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace pravel {
 namespace {
@@ -53,6 +56,14 @@ TEST_F(CommModemTest, BytesRoundTripOverAPseudoTerminalByPortNumber)
 {
     SimOnPort panel;
     ASSERT_TRUE(panel.started);
+    // Bytes that reach the port while nobody has it open are stale by the time it is opened.
+    panel.sim.SendRaw("stale");
+    {
+        const int fd = ::open(QFile::encodeName(panel.sim.Address()).constData(), O_RDONLY | O_NOCTTY);
+        pollfd waiting{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&waiting, 1, 3000), 1);
+        ::close(fd);
+    }
     EventRecorder events;  // outlives the transport that reports to it
     TCommModem comm;
     events.Attach(comm);
