@@ -24,6 +24,9 @@ namespace pravel {
 
 namespace {
 
+// Most bytes taken from the port in one read (and so in one event).
+constexpr size_t kReadChunk = 2048;
+
 void nameThread(const char* name)
 {
     pthread_setname_np(pthread_self(), name);
@@ -111,7 +114,7 @@ void thrReadCom::State::run()
     const bool watchLines = last >= 0;
     last = std::max(last, 0);
     const int changeFd = lines.ChangeFd();
-    std::vector<char> buffer(size_t(std::max(timing.ReadChunkBytes, 1)));
+    std::vector<char> buffer(kReadChunk);
 
     while (!stop.load()) {
         pollfd fds[3] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {changeFd, POLLIN, 0}};

@@ -12,7 +12,6 @@ struct LinkTiming {
     int IoSetupWaitMs = 30000;        // how long opening a port waits for its threads to start
     int ThreadStopWaitMs = 30000;     // how long closing a port waits for each thread to end
     int ModemStatusPollMs = 20;       // how often control lines are read where no change is signalled
-    int ReadChunkBytes = 2048;        // most bytes taken from the port in one read
 
     // Thread timer.
     int TimerCreateFirstWaitMs = 200;  // first wait of WaitCreated
