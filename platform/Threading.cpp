@@ -1,12 +1,33 @@
 #include "platform/Threading.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 namespace pravel {
+
+namespace {
+
+struct SyncCall {
+    std::function<void()> fn;
+    std::exception_ptr failure;
+    bool done = false;
+};
+
+// Calls waiting for the user-interface thread. A queued event makes the event loop run them;
+// a user-interface thread that waits for a worker runs them itself.
+std::mutex g_lock;
+std::condition_variable g_changed;
+std::deque<std::shared_ptr<SyncCall>> g_pending;
+
+}  // namespace
 
 QEvent::Type UserCodeEvent::EventType()
 {
@@ -33,19 +54,65 @@ void CallSynchronized(const std::function<void()>& fn)
         fn();
         return;
     }
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            try {
-                fn();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto call = std::make_shared<SyncCall>();
+    call->fn = fn;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        g_pending.push_back(call);
+    }
+    g_changed.notify_all();
+    QMetaObject::invokeMethod(app, [] { RunPendingSynchronized(); }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(g_lock);
+    g_changed.wait(lock, [&] { return call->done; });
+    if (call->failure)
+        std::rethrow_exception(call->failure);
+}
+
+int RunPendingSynchronized()
+{
+    int ran = 0;
+    for (;;) {
+        std::shared_ptr<SyncCall> call;
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            if (g_pending.empty())
+                break;
+            call = g_pending.front();
+            g_pending.pop_front();
+        }
+        std::exception_ptr failure;
+        try {
+            call->fn();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> lock(g_lock);
+            call->failure = failure;
+            call->done = true;
+        }
+        g_changed.notify_all();
+        ++ran;
+    }
+    return ran;
+}
+
+bool WaitServingSynchronized(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(qMax(timeoutMs, 0));
+    const bool serve = IsUiThread();
+    for (;;) {
+        if (serve)
+            RunPendingSynchronized();
+        if (done())
+            return true;
+        if (deadline.hasExpired())
+            return done();
+        // Woken at once by a new call; the predicate's own change is seen within a few ms.
+        std::unique_lock<std::mutex> lock(g_lock);
+        g_changed.wait_for(lock, std::chrono::milliseconds(qMin<qint64>(5, qMax<qint64>(deadline.remainingTime(), 0))),
+                           [&] { return serve && !g_pending.empty(); });
+    }
 }
 
 }  // namespace pravel

@@ -32,4 +32,14 @@ bool IsUiThread();
 // call it from another thread while the user-interface thread waits for that thread.
 void CallSynchronized(const std::function<void()>& fn);
 
+// Runs, on the user-interface thread, the calls other threads are blocked in CallSynchronized
+// for. Returns how many ran.
+int RunPendingSynchronized();
+
+// Waits on the user-interface thread until done() is true or timeoutMs have passed, running
+// meanwhile the synchronized calls of other threads (and nothing else), so a thread that calls
+// CallSynchronized while the user-interface thread waits for it to end cannot dead-lock the two.
+// On other threads it simply waits. Returns done().
+bool WaitServingSynchronized(const std::function<bool()>& done, int timeoutMs);
+
 }  // namespace pravel

@@ -7,7 +7,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -63,6 +65,27 @@ TEST(Threading, CallSynchronizedRunsOnTheUiThreadAndPassesErrorsBack)
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
     EXPECT_TRUE(blockedUntilDone);
     EXPECT_TRUE(caught);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Threading, AWaitOnTheUiThreadServesTheCallsOfTheThreadItWaitsFor)
+{
+    std::atomic<bool> finished{false};
+    bool ranOnUi = false;
+    std::thread worker([&] {
+        pravel::CallSynchronized([&] { ranOnUi = pravel::IsUiThread(); });
+        finished = true;
+    });
+    // No event loop runs here: only the serving wait lets the worker's call through.
+    EXPECT_TRUE(pravel::WaitServingSynchronized([&] { return finished.load(); }, 3000));
+    worker.join();
+    EXPECT_TRUE(ranOnUi);
+    // The queued wake-up that is still pending finds nothing left to run.
+    EXPECT_EQ(pravel::RunPendingSynchronized(), 0);
+    EXPECT_FALSE(pravel::WaitServingSynchronized([] { return false; }, 20));
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+if(PRAVEL_SANITIZE)
+  message(FATAL_ERROR "PRAVEL_TSAN and PRAVEL_SANITIZE cannot be combined")
+endif()
+add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+add_link_options(-fsanitize=thread)

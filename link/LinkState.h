@@ -1,0 +1,191 @@
+#pragma once
+
+// Everything that describes the one connection to a panel: protocol variant, connection flags,
+// the request about to be sent, the error bookkeeping and the receive ring. The user-interface
+// thread, the port's read thread and the link-tick thread share it without a lock; every flag
+// and counter is atomic, and the handshakes below keep the threads apart:
+//  - TransferActive: an engine or a monitor command owns the link; the link tick stays out.
+//  - TickBusy: a link tick is running; no second one starts.
+//  - ReplySlot: the sender sets it to kNoReply before it sends; only a receiver names a slot,
+//    and it does so with release ordering after the slot's bytes are written, so a waiter that
+//    reads the slot number with acquire ordering sees the whole reply.
+
+#include "platform/StringList.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace pravel {
+
+// A byte string shared between threads; each access is whole.
+class SharedBytes {
+public:
+    QByteArray Get() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return bytes_;
+    }
+    void Set(const QByteArray& bytes)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        bytes_ = bytes;
+    }
+    void Clear() { Set(QByteArray()); }
+
+private:
+    mutable std::mutex lock_;
+    QByteArray bytes_;
+};
+
+class SharedList {
+public:
+    StringList Get() const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return list_;
+    }
+    void Set(const StringList& list)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        list_ = list;
+    }
+
+private:
+    mutable std::mutex lock_;
+    StringList list_;
+};
+
+// Codes of LastLinkError.
+enum LinkErrorCode : int {
+    LinkErrNone = 0,
+    LinkErrTcpConnected = 1100,
+    LinkErrCheckSum = 1101,
+    LinkErrWrongAnswer = 1102,
+    LinkErrRelayStatus0 = 1104,
+    LinkErrAccountMissing = 1105,
+    LinkErrAccountBusy = 1106,
+};
+
+// The text the link tick appends to the connection status for an error code.
+const char* LinkErrorSuffix(int code);
+
+class LinkState {
+public:
+    static constexpr int kSlots = 5;
+    static constexpr int kSlotSize = 8192;
+    static constexpr int kNoReply = 5;
+
+    // Connection mode and settings.
+    std::atomic<int> LinkVariant{0};  // 0-3 framed memory protocol, 5 block protocol
+    std::atomic<bool> LinkConnected{false};
+    std::atomic<bool> TcpMode{false};
+    std::atomic<bool> QZModemMode{false};
+    std::atomic<bool> PcConnectMode{false};
+    std::atomic<bool> ModemInitActive{true};
+
+    SharedBytes PendingCommand;
+    SharedBytes PendingData;
+    SharedBytes ClientId;
+    SharedBytes FirmwareVersionText;
+
+    std::atomic<int> PanelVersionLevel{0};
+    std::atomic<int> LinkPanelType{-1};
+    std::atomic<int> PollFamily{-1};
+    std::atomic<bool> PanelIdentified{false};
+    std::atomic<bool> TransferActive{false};
+    std::atomic<bool> TickBusy{false};
+
+    std::atomic<int> ErrorCount{0};
+    std::atomic<int> MaxSubSeqErrs{33};
+    std::atomic<int> LastLinkError{0};
+    std::atomic<int> ReconnectsLeft{0};
+    std::atomic<bool> ReconnectWait{false};
+    std::atomic<bool> CallAnswered{false};
+    std::atomic<int> RingCount{0};
+
+    // Receive ring.
+    std::atomic<int> WriteSlot{0};
+    std::atomic<int> ByteIndex{0};
+    std::atomic<int> ExpectedLast{0};
+    std::atomic<int> ReplySlot{kNoReply};
+    std::atomic<int> ReadSlot{0};
+    std::atomic<quint32> LastReceiveTick{0};
+    std::atomic<bool> HeldDataFrame{false};
+
+    // Per-download settings of the writers.
+    std::atomic<int> DaChunk{4};
+    std::atomic<bool> HaGsmDownload{false};
+    std::atomic<bool> OnlyChanges{false};
+    std::atomic<bool> ForceWrite{false};
+    SharedList SkipRanges;
+
+    // The access code the program presents to the panel. Setting it keeps it out of the
+    // communication debug log.
+    QByteArray PanelAccessCode() const { return panelAccessCode_.Get(); }
+    void SetPanelAccessCode(const QByteArray& code);
+
+    // The program-start values.
+    void Reset();
+
+    // Error bookkeeping: each change is one atomic step, whichever thread makes it.
+    void CountError() { ErrorCount.fetch_add(1); }
+    void ClearErrors() { ErrorCount.store(0); }
+    // An engine that gives up pushes the count past the limit, so the supervision disconnects.
+    void GiveUp() { ErrorCount.store(MaxSubSeqErrs.load() + 1); }
+    bool ErrorLimitPassed() const { return ErrorCount.load() > MaxSubSeqErrs.load(); }
+
+    // Claims of the link; each is one test-and-set, released by the matching call.
+    bool TryClaimTransfer() { return !TransferActive.exchange(true); }
+    void ReleaseTransfer() { TransferActive.store(false); }
+    bool TryClaimTick() { return !TickBusy.exchange(true); }
+    void ReleaseTick() { TickBusy.store(false); }
+
+    // Ring access of the receivers (one receiving thread per connection).
+    unsigned char* Slot(int slot) { return ring_[size_t(slot)].data(); }
+    const unsigned char* Slot(int slot) const { return ring_[size_t(slot)].data(); }
+    // Stores b at ByteIndex of WriteSlot; past the last byte of the slot it overwrites that.
+    void StoreByte(unsigned char b);
+    // Ends the unit in WriteSlot: the next unit goes to the following slot, overwriting the
+    // oldest.
+    void CompleteSlot();
+    // Decides whether the valid frame just completed in WriteSlot (not yet advanced) names the
+    // reply, and names it. serialPort: received on the serial port (else over TCP). Returns
+    // the slot named, or kNoReply.
+    int NameReply(bool serialPort);
+
+    // The sender's side of the handshake.
+    void ExpectReply() { ReplySlot.store(kNoReply, std::memory_order_release); }
+    // The waiter's side: the slot of the reply, or kNoReply.
+    int Reply() const { return ReplySlot.load(std::memory_order_acquire); }
+    // A copy of the first count bytes of the reply slot; empty when there is no reply.
+    QByteArray ReplyBytes(int count) const;
+
+private:
+    void publishReply(int slot) { ReplySlot.store(slot, std::memory_order_release); }
+
+    SharedBytes panelAccessCode_;
+    std::array<std::array<unsigned char, kSlotSize>, kSlots> ring_{};
+};
+
+// The link of the program.
+LinkState& Link();
+
+// What the link asks of the main window; installed by the main window when it is created.
+class LinkWindowServices {
+public:
+    virtual ~LinkWindowServices() = default;
+    // The customer's "Cellular" dialling box is checked.
+    virtual bool CellularDialChecked() const = 0;
+};
+LinkWindowServices* LinkWindowService();
+void SetLinkWindowService(LinkWindowServices* service);
+
+// Chooses LinkVariant for a connection to a panel of that type and tells whether the type has a
+// link variant of its own. The first form asks the main window for the "Cellular" box.
+bool SetLinkVariant(int panelType);
+bool SetLinkVariant(int panelType, bool cellularChecked);
+
+}  // namespace pravel

@@ -1,0 +1,609 @@
+#include "tools/panelsim/PanelSim.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <pthread.h>
+#include <random>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pravel::sim {
+
+namespace {
+
+thread_local PanelSim* t_sim = nullptr;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Responders
+
+void EchoResponder::Received(PanelSim& sim, const QByteArray& bytes)
+{
+    sim.Reply(bytes);
+}
+
+ModemResponder::ModemResponder(std::shared_ptr<Responder> panel, const QByteArray& connectLine)
+    : panel_(std::move(panel)), connectLine_(connectLine)
+{
+}
+
+QList<QByteArray> ModemResponder::Commands() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return commands_;
+}
+
+void ModemResponder::Received(PanelSim& sim, const QByteArray& bytes)
+{
+    if (dataMode_.load()) {
+        const auto lines = sim.Lines();
+        if (lines && dtrAtConnect_ && !lines->Dtr()) {
+            hangUp(sim);  // the program dropped DTR: the modem hangs up and listens for commands
+        } else if (bytes == "+++") {
+            dataMode_.store(false);
+            sim.SendRaw("\r\nOK\r\n");
+            return;
+        } else {
+            if (panel_)
+                panel_->Received(sim, bytes);
+            return;
+        }
+    }
+    pending_ += bytes;
+    pending_.replace('\n', QByteArray());
+    for (qsizetype end = pending_.indexOf('\r'); end >= 0; end = pending_.indexOf('\r')) {
+        const QByteArray text = pending_.left(end).trimmed();
+        pending_.remove(0, end + 1);
+        if (!text.isEmpty())
+            line(sim, text);
+        if (dataMode_.load()) {
+            if (!pending_.isEmpty() && panel_)
+                panel_->Received(sim, pending_);
+            pending_.clear();
+            return;
+        }
+    }
+}
+
+void ModemResponder::line(PanelSim& sim, const QByteArray& text)
+{
+    const QByteArray command = text.toUpper();
+    if (!command.startsWith("AT"))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        commands_.append(text);
+    }
+    if (command.startsWith("ATD")) {
+        connect(sim);
+    } else if (command.startsWith("ATA")) {
+        if (ringing_)
+            connect(sim);
+        else
+            sim.SendRaw("\r\nNO CARRIER\r\n");
+    } else if (command.startsWith("ATH")) {
+        hangUp(sim);
+        sim.SendRaw("\r\nOK\r\n");
+    } else {
+        sim.SendRaw("\r\nOK\r\n");
+    }
+}
+
+void ModemResponder::connect(PanelSim& sim)
+{
+    ringing_ = false;
+    dataMode_.store(true);
+    sim.SendRaw("\r\n" + connectLine_ + "\r\n");
+    const auto lines = sim.Lines();
+    dtrAtConnect_ = lines && lines->Dtr();
+    if (lines)
+        lines->SetInput(ModemLines::Rlsd, true);
+}
+
+void ModemResponder::hangUp(PanelSim& sim)
+{
+    dataMode_.store(false);
+    if (const auto lines = sim.Lines())
+        lines->SetInput(ModemLines::Rlsd, false);
+}
+
+void ModemResponder::Ringing(PanelSim& sim)
+{
+    ringing_ = true;
+    sim.SendRaw("\r\nRING\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Simulator
+
+PanelSim::PanelSim() : memory_(kMemorySize, '\0') {}
+
+PanelSim::~PanelSim()
+{
+    Stop();
+}
+
+bool PanelSim::StartPty(QString* error)
+{
+    if (Running())
+        return fail(error, QStringLiteral("already running"));
+    masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (masterFd_ < 0)
+        return fail(error, QStringLiteral("posix_openpt"));
+    char name[128] = {};
+    if (::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0 || ::ptsname_r(masterFd_, name, sizeof name) != 0) {
+        closeFd(masterFd_);
+        return fail(error, QStringLiteral("pseudo-terminal set-up"));
+    }
+    slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveFd_ < 0) {
+        closeFd(masterFd_);
+        return fail(error, QStringLiteral("open %1").arg(QString::fromLocal8Bit(name)));
+    }
+    // Raw from the start, so nothing the panel sends is echoed before the program opens it.
+    termios tio {};
+    ::tcgetattr(slaveFd_, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slaveFd_, TCSANOW, &tio);
+    ::fcntl(masterFd_, F_SETFL, ::fcntl(masterFd_, F_GETFL) | O_NONBLOCK);
+    address_ = QString::fromLocal8Bit(name);
+    lines_ = std::make_shared<FakeModemLines>();
+    lines_->SetInputs(ModemLines::Cts | ModemLines::Dsr);
+    InstallModemLines(address_, lines_);
+    return startThread();
+}
+
+bool PanelSim::StartTcp(quint16 port, QString* error)
+{
+    if (Running())
+        return fail(error, QStringLiteral("already running"));
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0)
+        return fail(error, QStringLiteral("socket"));
+    const int yes = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof addr;
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 1) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        const bool ok = fail(error, QStringLiteral("listen on 127.0.0.1:%1").arg(port));
+        closeFd(listenFd_);
+        return ok;
+    }
+    tcpPort_ = ntohs(addr.sin_port);
+    address_ = QStringLiteral("127.0.0.1:%1").arg(tcpPort_);
+    return startThread();
+}
+
+bool PanelSim::startThread()
+{
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        stop_ = false;
+    }
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void PanelSim::Stop()
+{
+    if (thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            stop_ = true;
+        }
+        wake();
+        thread_.join();
+    }
+    if (lines_)
+        RemoveModemLines(address_);
+    closeFd(clientFd_);
+    closeFd(listenFd_);
+    closeFd(slaveFd_);
+    closeFd(masterFd_);
+    closeFd(wakeFd_);
+    out_.clear();
+}
+
+bool PanelSim::Running() const
+{
+    return thread_.joinable();
+}
+
+QString PanelSim::Address() const
+{
+    return address_;
+}
+
+quint16 PanelSim::TcpPort() const
+{
+    return tcpPort_;
+}
+
+void PanelSim::SetResponder(std::shared_ptr<Responder> responder)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    responder_ = std::move(responder);
+}
+
+int PanelSim::ImageAddress(int panelType)
+{
+    switch (panelType) {
+    case 2:
+    case 3:
+    case 5:
+    case 12:
+    case 14:
+        return 0xB600;
+    default:
+        return 0;
+    }
+}
+
+void PanelSim::SetPanelType(int type)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    panelType_ = type;
+}
+
+int PanelSim::PanelType() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return panelType_;
+}
+
+void PanelSim::LoadImage(const QByteArray& image)
+{
+    WriteMemory(ImageAddress(PanelType()), image);
+}
+
+QByteArray PanelSim::ReadMemory(int address, int count) const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (address < 0 || address >= kMemorySize || count <= 0)
+        return QByteArray();
+    return memory_.mid(address, std::min(count, kMemorySize - address));
+}
+
+void PanelSim::WriteMemory(int address, const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (address < 0 || address >= kMemorySize)
+        return;
+    const qsizetype n = std::min<qsizetype>(bytes.size(), kMemorySize - address);
+    std::memcpy(memory_.data() + address, bytes.constData(), size_t(n));
+}
+
+void PanelSim::Reply(const QByteArray& bytes)
+{
+    post([this, bytes] { sendReply(bytes); });
+}
+
+void PanelSim::SendRaw(const QByteArray& bytes)
+{
+    post([this, bytes] { queueOut(bytes, 0, false); });
+}
+
+int PanelSim::RepliesSent() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return replies_;
+}
+
+void PanelSim::AddFault(const ReplyFault& fault)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    faults_.push_back(fault);
+}
+
+void PanelSim::ClearFaults()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    faults_.clear();
+    splitBytes_ = 0;
+    splitGapMs_ = 0;
+}
+
+void PanelSim::SetSplit(int bytesPerWrite, int gapMs)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    splitBytes_ = std::max(bytesPerWrite, 0);
+    splitGapMs_ = std::max(gapMs, 0);
+}
+
+QByteArray PanelSim::Noise(int count, quint32 seed)
+{
+    std::mt19937 random(seed);
+    QByteArray bytes(std::max(count, 0), '\0');
+    for (char& b : bytes)
+        b = char(random() & 0xFF);
+    return bytes;
+}
+
+void PanelSim::SetReading(bool reading)
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        reading_ = reading;
+    }
+    wake();
+}
+
+void PanelSim::SetCarrier(bool on)
+{
+    if (lines_)
+        lines_->SetInput(ModemLines::Rlsd, on);
+}
+
+void PanelSim::Ring(int holdMs)
+{
+    post([this, holdMs] {
+        if (lines_)
+            lines_->SetInput(ModemLines::Ring, true);
+        ringOffAt_ = nowMs() + std::max(holdMs, 1);
+        std::shared_ptr<Responder> responder;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            responder = responder_;
+        }
+        if (responder)
+            responder->Ringing(*this);
+    });
+}
+
+QByteArray PanelSim::Received() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return received_;
+}
+
+void PanelSim::ClearReceived()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    received_.clear();
+}
+
+bool PanelSim::WaitReceived(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    return receivedCv_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                [&] { return received_.size() >= count; });
+}
+
+void PanelSim::wake()
+{
+    const std::uint64_t one = 1;
+    if (wakeFd_ >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void PanelSim::post(std::function<void()> fn)
+{
+    if (t_sim == this) {
+        fn();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        posted_.push_back(std::move(fn));
+    }
+    wake();
+}
+
+void PanelSim::queueOut(QByteArray bytes, qint64 extraDelay, bool split)
+{
+    if (bytes.isEmpty())
+        return;
+    int piece = 0;
+    int gap = 0;
+    if (split) {
+        std::lock_guard<std::mutex> lock(lock_);
+        piece = splitBytes_;
+        gap = splitGapMs_;
+    }
+    qint64 due = std::max(nowMs() + extraDelay, lastDue_);
+    if (piece <= 0 || piece >= bytes.size()) {
+        out_.push_back({due, bytes});
+    } else {
+        for (qsizetype at = 0; at < bytes.size(); at += piece) {
+            out_.push_back({due, bytes.mid(at, piece)});
+            if (at + piece < bytes.size())
+                due += gap;
+        }
+    }
+    lastDue_ = due;
+}
+
+void PanelSim::sendReply(QByteArray bytes)
+{
+    int number = 0;
+    std::vector<ReplyFault> faults;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        number = ++replies_;
+        faults = faults_;
+    }
+    qint64 delay = 0;
+    QByteArray noise;
+    for (const ReplyFault& f : faults) {
+        if (f.reply != number)
+            continue;
+        switch (f.kind) {
+        case ReplyFault::Kind::Drop:
+            return;
+        case ReplyFault::Kind::Delay:
+            delay += f.delayMs;
+            break;
+        case ReplyFault::Kind::CorruptCheck:
+            if (!bytes.isEmpty())
+                bytes[bytes.size() - 1] = char(bytes.back() ^ 0xFF);
+            break;
+        case ReplyFault::Kind::Noise:
+            noise += f.noise;
+            break;
+        }
+    }
+    queueOut(noise, delay, false);
+    queueOut(bytes, delay, true);
+}
+
+void PanelSim::closeClient()
+{
+    closeFd(clientFd_);
+    out_.clear();
+}
+
+void PanelSim::flushOut(qint64 now)
+{
+    const int fd = masterFd_ >= 0 ? masterFd_ : clientFd_;
+    if (fd < 0) {
+        out_.clear();
+        return;
+    }
+    while (!out_.empty() && out_.front().due <= now) {
+        QByteArray& bytes = out_.front().bytes;
+        const ssize_t n = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+        const ssize_t written = (n < 0 && errno == ENOTSOCK) ? ::write(fd, bytes.constData(), size_t(bytes.size())) : n;
+        if (written < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                return;
+            if (fd == clientFd_)
+                closeClient();
+            else
+                out_.clear();
+            return;
+        }
+        if (written < bytes.size()) {
+            bytes.remove(0, written);
+            return;
+        }
+        out_.pop_front();
+    }
+}
+
+void PanelSim::run()
+{
+    t_sim = this;
+    pthread_setname_np(pthread_self(), "panelsim");
+    std::vector<char> buffer(4096);
+    for (;;) {
+        std::vector<std::function<void()>> jobs;
+        bool reading = true;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (stop_)
+                break;
+            jobs.swap(posted_);
+            reading = reading_;
+        }
+        for (auto& job : jobs)
+            job();
+        qint64 now = nowMs();
+        if (ringOffAt_ && now >= ringOffAt_) {
+            if (lines_)
+                lines_->SetInput(ModemLines::Ring, false);
+            ringOffAt_ = 0;
+        }
+        flushOut(now);
+
+        const int dataFd = masterFd_ >= 0 ? masterFd_ : clientFd_;
+        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {dataFd, 0, 0}};
+        if (reading)
+            fds[2].events |= POLLIN;
+        if (!out_.empty() && out_.front().due <= now)
+            fds[2].events |= POLLOUT;
+        qint64 timeout = -1;
+        if (!out_.empty() && out_.front().due > now)
+            timeout = out_.front().due - now;
+        if (ringOffAt_)
+            timeout = timeout < 0 ? ringOffAt_ - now : std::min(timeout, ringOffAt_ - now);
+        if (::poll(fds, 3, int(timeout)) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents)
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, buffer.data(), sizeof(std::uint64_t));
+        if (fds[1].revents & POLLIN) {
+            const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (client >= 0) {
+                closeClient();
+                clientFd_ = client;
+                const int yes = 1;
+                ::setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+                std::shared_ptr<Responder> responder;
+                {
+                    std::lock_guard<std::mutex> lock(lock_);
+                    responder = responder_;
+                }
+                if (responder)
+                    responder->PeerConnected(*this);
+            }
+            continue;
+        }
+        const short revents = fds[2].revents;
+        if (dataFd < 0 || revents == 0)
+            continue;
+        if (revents & POLLIN) {
+            const ssize_t got = ::read(dataFd, buffer.data(), buffer.size());
+            if (got > 0) {
+                const QByteArray chunk(buffer.data(), got);
+                std::shared_ptr<Responder> responder;
+                {
+                    std::lock_guard<std::mutex> lock(lock_);
+                    received_ += chunk;
+                    responder = responder_;
+                }
+                receivedCv_.notify_all();
+                if (responder)
+                    responder->Received(*this, chunk);
+                continue;
+            }
+            if (got == 0 && dataFd == clientFd_) {
+                closeClient();
+                continue;
+            }
+        }
+        if ((revents & (POLLHUP | POLLERR)) && dataFd == clientFd_)
+            closeClient();
+        if (revents & POLLOUT)
+            flushOut(nowMs());
+    }
+    t_sim = nullptr;
+}
+
+}  // namespace pravel::sim

@@ -1,0 +1,189 @@
+#pragma once
+
+// A simulated control panel for tests and for trying the program without hardware. It runs on
+// a thread of its own with a poll loop (no Qt event loop), so it keeps answering while the
+// program's user-interface thread waits for it. The program reaches it through a
+// pseudo-terminal (it opens the slave device like a serial port; the control lines are a
+// FakeModemLines installed for that path) or a loopback TCP port.
+//
+// What the panel answers is decided by a Responder; the panel's memory (64 KiB, the parameter
+// image at the address of its panel type) is there for the protocol responders. Replies can be
+// made to fail on purpose: dropped, delayed, with a broken check byte, split into pieces or
+// preceded by noise.
+
+#include "platform/ModemLines.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pravel::sim {
+
+class PanelSim;
+
+// What the panel does with the bytes it receives. Runs on the simulator's thread.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void Received(PanelSim& sim, const QByteArray& bytes) = 0;
+    // The line rings (PanelSim::Ring).
+    virtual void Ringing(PanelSim&) {}
+    // A TCP client connected.
+    virtual void PeerConnected(PanelSim&) {}
+};
+
+// Sends every received chunk back as one reply.
+class EchoResponder : public Responder {
+public:
+    void Received(PanelSim& sim, const QByteArray& bytes) override;
+};
+
+// A modem in front of a panel. In command mode it answers AT command lines: "ATD..." and, after
+// a ring, "ATA" connect ("CONNECT <rate>", carrier on) and switch to data mode, "ATH" hangs up,
+// any other AT line gets "OK". In data mode the bytes go to the panel responder, until the
+// program drops DTR (hang-up) or sends "+++" alone.
+class ModemResponder : public Responder {
+public:
+    explicit ModemResponder(std::shared_ptr<Responder> panel, const QByteArray& connectLine = "CONNECT 9600");
+    void Received(PanelSim& sim, const QByteArray& bytes) override;
+    void Ringing(PanelSim& sim) override;
+    bool DataMode() const { return dataMode_.load(); }
+    // The AT lines received, in order.
+    QList<QByteArray> Commands() const;
+
+private:
+    void line(PanelSim& sim, const QByteArray& text);
+    void connect(PanelSim& sim);
+    void hangUp(PanelSim& sim);
+
+    std::shared_ptr<Responder> panel_;
+    QByteArray connectLine_;
+    QByteArray pending_;
+    mutable std::mutex lock_;
+    QList<QByteArray> commands_;
+    std::atomic<bool> dataMode_{false};
+    bool ringing_ = false;
+    bool dtrAtConnect_ = false;
+};
+
+struct ReplyFault {
+    enum class Kind { Drop, Delay, CorruptCheck, Noise };
+    Kind kind = Kind::Drop;
+    int reply = 1;        // which reply, counted from 1 since the start
+    int delayMs = 0;      // Delay: extra wait before the reply goes out
+    QByteArray noise;     // Noise: bytes sent just before the reply
+};
+
+class PanelSim {
+public:
+    static constexpr int kMemorySize = 65536;
+
+    PanelSim();
+    ~PanelSim();
+    PanelSim(const PanelSim&) = delete;
+    PanelSim& operator=(const PanelSim&) = delete;
+
+    // Starts on a new pseudo-terminal; Address() is the device the program opens.
+    bool StartPty(QString* error = nullptr);
+    // Starts listening on 127.0.0.1 (port 0: any free port); Address() is "127.0.0.1:<port>".
+    bool StartTcp(quint16 port = 0, QString* error = nullptr);
+    void Stop();
+    bool Running() const;
+    QString Address() const;
+    quint16 TcpPort() const;
+
+    void SetResponder(std::shared_ptr<Responder> responder);
+
+    // Memory.
+    static int ImageAddress(int panelType);
+    void SetPanelType(int type);
+    int PanelType() const;
+    // Puts the parameter image at the address of the panel type.
+    void LoadImage(const QByteArray& image);
+    QByteArray ReadMemory(int address, int count) const;
+    void WriteMemory(int address, const QByteArray& bytes);
+
+    // A reply of the panel: counted, and subject to the faults. Any thread.
+    void Reply(const QByteArray& bytes);
+    // Bytes sent as they are: not counted, never faulted. Any thread.
+    void SendRaw(const QByteArray& bytes);
+    int RepliesSent() const;
+
+    void AddFault(const ReplyFault& fault);
+    void ClearFaults();
+    // Every reply goes out in pieces of bytesPerWrite with gapMs between them (0: whole).
+    void SetSplit(int bytesPerWrite, int gapMs);
+    static QByteArray Noise(int count, quint32 seed);
+
+    // While false the simulator reads nothing, so the program's writes back up (a stalled peer).
+    void SetReading(bool reading);
+
+    // Control lines seen by the program (pseudo-terminal only).
+    std::shared_ptr<FakeModemLines> Lines() const { return lines_; }
+    void SetCarrier(bool on);
+    // The ring indicator comes on for holdMs and the responder hears the ring.
+    void Ring(int holdMs = 200);
+
+    // What the program sent.
+    QByteArray Received() const;
+    void ClearReceived();
+    // Waits until at least count bytes have been received in all; false on time-out.
+    bool WaitReceived(int count, int timeoutMs) const;
+
+private:
+    struct Out {
+        qint64 due;
+        QByteArray bytes;
+    };
+
+    bool startThread();
+    void run();
+    void post(std::function<void()> fn);
+    void queueOut(QByteArray bytes, qint64 extraDelay, bool split);
+    void sendReply(QByteArray bytes);
+    void flushOut(qint64 now);
+    void closeClient();
+    void wake();
+
+    // Set before the thread starts, or on the thread.
+    int masterFd_ = -1;   // pseudo-terminal master
+    int slaveFd_ = -1;    // kept open so the master never sees a hang-up between program runs
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    int wakeFd_ = -1;
+    QString address_;
+    quint16 tcpPort_ = 0;
+    std::shared_ptr<FakeModemLines> lines_;
+    std::thread thread_;
+    std::thread::id threadId_;
+
+    mutable std::mutex lock_;
+    mutable std::condition_variable receivedCv_;
+    bool stop_ = false;
+    bool reading_ = true;
+    std::vector<std::function<void()>> posted_;
+    std::shared_ptr<Responder> responder_;
+    QByteArray received_;
+    QByteArray memory_;
+    int panelType_ = 1;
+    int replies_ = 0;
+    std::vector<ReplyFault> faults_;
+    int splitBytes_ = 0;
+    int splitGapMs_ = 0;
+    qint64 ringOffAt_ = 0;
+
+    // Thread only.
+    std::deque<Out> out_;
+    qint64 lastDue_ = 0;
+};
+
+}  // namespace pravel::sim
