@@ -28,8 +28,9 @@ int main(int argc, char** argv)
         return 2;
     try {
         if (args[1] == QLatin1String("keys")) {
+            // Workstations share the database folder of a network installation.
             db::Database db;
-            db.Open(args[2]);
+            db.Open(args[2], {.sharedFolder = true});
             const int count = args.value(3).toInt();
             for (int i = 0; i < count; ++i)
                 std::printf("%d\n", TakeNextKey(db, QStringLiteral("customer")));
