@@ -199,30 +199,34 @@ bool CommLogIsOpen()
     return g_fd >= 0;
 }
 
-void CommLog(const char* format, ...)
+namespace {
+
+void writeFormatted(bool stamped, const char* format, va_list args)
 {
     std::lock_guard lock(g_lock);
     if (!active())
         return;
+    const QByteArray text = maskText(vformat(format, args));
+    put(stamped ? stampNow() + text : text);
+    rotateIfFull();
+}
+
+}  // namespace
+
+void CommLog(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    const QByteArray text = vformat(format, args);
+    writeFormatted(true, format, args);
     va_end(args);
-    put(stampNow() + maskText(text));
-    rotateIfFull();
 }
 
 void CommLogRaw(const char* format, ...)
 {
-    std::lock_guard lock(g_lock);
-    if (!active())
-        return;
     va_list args;
     va_start(args, format);
-    const QByteArray text = vformat(format, args);
+    writeFormatted(false, format, args);
     va_end(args);
-    put(maskText(text));
-    rotateIfFull();
 }
 
 void CommLogSending(const QByteArray& frame)
