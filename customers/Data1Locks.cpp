@@ -52,11 +52,15 @@ bool TData1::OpenCustomerFile(int idCust)
     if (idCust == CurCustId && currentId() == idCust)
         return true;
 
+    const bool suspended = LoadSuspended;
+    LoadSuspended = true;
+    // A new record that was never stored is given up, not stored by moving away from it.
+    const bool droppedNew = Customer->State() == db::DataSetState::Insert;
+    if (droppedNew)
+        Customer->Cancel();
     // The table is moved to the file without loading it until its lock is held: a file that
     // cannot be had leaves the blocks of the open one untouched.
     const db::Bookmark back = Customer->GetBookmark();
-    const bool suspended = LoadSuspended;
-    LoadSuspended = true;
     bool held = false;
     try {
         held = Customer->Locate(QStringLiteral("id_cust"), idCust) && Customer->LockRecord();
@@ -70,6 +74,8 @@ bool TData1::OpenCustomerFile(int idCust)
         } catch (const db::DbError&) {
         }
         LoadSuspended = suspended;
+        if (droppedNew)
+            CustomerSDataChange(nullptr);
         ShowMsg(63);
         return false;
     }

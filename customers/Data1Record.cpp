@@ -497,6 +497,7 @@ void TData1::installDefaultFiles(const QString& table)
             throw db::DbError(db::DbErrorKind::Sql, why);
         }
     }
+    DefFiles->Close();
 }
 
 }  // namespace pravel

@@ -248,6 +248,15 @@ TEST_F(RecordTest, SavingAnUntitledFileIsRefusedAndAFailedInsertNeverReKeysAStor
     EXPECT_EQ(Stored(shop, "hexpar").toByteArray().at(0), 0x42);
     EXPECT_EQ(data->Customer->Value("id_cust").toInt(), shop);
     EXPECT_EQ(Stored(shop, "DTime").toInt(), DosDateTime(clock.LocalNow()));
+
+    // An untitled record left for another file is given up, not stored.
+    const int other = Add({2, "Other", 5, QVariant(), QVariant(), QVariant(), "S2.10"});
+    data->Customer->Append();
+    data->Customer->FieldByName("id_lib").SetAsInteger(2);
+    data->Customer->FieldByName("comment").SetAsString("typed");
+    ASSERT_TRUE(data->OpenCustomerFile(other));
+    EXPECT_EQ(Count(), stored + 1);
+    EXPECT_EQ(data->CPType, 5);
 }
 
 TEST_F(RecordTest, AFailureWhileReplacingAFileLeavesTheOldFile)
