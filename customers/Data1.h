@@ -156,9 +156,10 @@ public:
     // --- the customer record (the customer table's current record and the blocks)
     // The record load: runs on every move of the customer table and every change of a field.
     void CustomerSDataChange(db::Field* field);
-    // Stores the blocks and fields of the current record. False when the file is untitled, the
-    // name is taken in its library, or storing failed (each told to the user); the record is
-    // then back in browse state, and an edit of a stored file keeps the unsaved blocks.
+    // Stores the blocks and fields of the current record. False when the file is untitled (the
+    // record stays as it is), when the name is taken in its library, or when storing failed
+    // (each told to the user); after the last two the record is back in browse state, and a
+    // stored file whose edit failed keeps its unsaved blocks, still marked, for another try.
     bool SaveCustomerFile();
     // Saves the current record in place of the stored file replacedCustId (a same-named file of
     // the target library): the old file is deleted and the new one stored in one transaction,
@@ -214,7 +215,8 @@ public:
     // Writes the recent files and closes the database, packing it in a local installation when
     // deleted records left much unused space. Runs again harmlessly.
     void SaveAndCloseDatabase();
-    // Shows true while a comparison or hex-values report exists (generic panel names).
+    // Answers true while a comparison or hex-values report exists: panel-type names are then
+    // shown in their generic form. The reports install it.
     std::function<bool()> ReportFormsOpen;
 
     // Shows a numbered message with the information style, unless Quiet.
