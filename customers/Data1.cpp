@@ -48,11 +48,13 @@ void SetLogoFactory(LogoFactory factory)
     g_logoFactory = std::move(factory);
 }
 
-TData1::TData1(QObject* parent) : QObject(parent)
+TData1::TData1(QObject* parent) : TDataModule(parent)
 {
     Data1 = this;
     setObjectName(QStringLiteral("Data1"));
     SetMessageService(this);
+    LoadComponents();
+    SetHoleService(this);
 
     LoadDescriptions();
 
@@ -105,8 +107,14 @@ TData1::TData1(QObject* parent) : QObject(parent)
 
 TData1::~TData1()
 {
+    // The module's end is the end of the run: the recent files are saved and the database is
+    // closed (and packed where that pays), whoever ends it.
+    if (outcome_ == StartupOutcome::Running)
+        SaveAndCloseDatabase();
     if (MessageService() == this)
         SetMessageService(nullptr);
+    if (HoleService() == this)
+        SetHoleService(nullptr);
     delete logo_.data();
     // The data sets use the databases, which are members: they go first.
     for (db::DataSet* ds : {CustQ, CustTQ, LibTQ, RepHV, DefFiles, CPParFre, CPPar, Setup, Librarys, Customer})
@@ -154,15 +162,47 @@ StringList TData1::NormaliseDefaultSetDescriptions(const StringList& lines)
     return list;
 }
 
+void TData1::LoadComponents()
+{
+    LoadResource(QStringLiteral(":/forms/Data1.form"));
+    const auto block = [this](const char* name) {
+        TDataInfo* b = Block(QLatin1String(name));
+        if (!b)
+            throw FormError(QStringLiteral("Data1.form"), 0, QStringLiteral("block %1 is missing").arg(QLatin1String(name)));
+        return b;
+    };
+    const auto param = [this](const char* name) {
+        TParameter* p = Param(QLatin1String(name));
+        if (!p)
+            throw FormError(QStringLiteral("Data1.form"), 0,
+                            QStringLiteral("parameter %1 is missing").arg(QLatin1String(name)));
+        return p;
+    };
+    ParData = block("ParData");
+    Status = block("Status");
+    Names = block("Names");
+    Log = block("Log");
+    Temp = block("Temp");
+    Pravel_PCode = param("Pravel_PCode");
+    LangDesc = param("LangDesc");
+    DefsDesc = param("DefsDesc");
+    CPHard = param("CPHard");
+    Report = param("Report");
+    Temp->Allocate(Temp->Length());
+    // From here on the maps use these blocks, also those loaded before this module.
+    RegisterParamModule(objectName(), this);
+}
+
 void TData1::LoadDescriptions()
 {
     const QString lang = findFile(ProgramFolder(), QLatin1String(kLangDescName));
-    if (QFile::exists(lang))
-        langDesc_.LoadFromFile(lang);
-    const QString defs = findFile(ProgramFolder(), QLatin1String(kDefsDescName));
     StringList lines;
+    if (QFile::exists(lang) && lines.LoadFromFile(lang))
+        LangDesc->SetLookUpList(lines);
+    const QString defs = findFile(ProgramFolder(), QLatin1String(kDefsDescName));
+    lines.Clear();
     if (QFile::exists(defs) && lines.LoadFromFile(defs))
-        defsDesc_ = NormaliseDefaultSetDescriptions(lines);
+        DefsDesc->SetLookUpList(NormaliseDefaultSetDescriptions(lines));
 }
 
 void TData1::ReadSiteSettings(const IniFile& site)
@@ -336,6 +376,33 @@ void TData1::CreateDataSets()
     CustQ->SetFilter(QStringLiteral("id_lib=1"));
     CustQ->SetFiltered(true);
     CustQ->SetReadOnly(true);
+
+    // The record load follows the customer table; keys, time stamps, locks and the recent files
+    // follow its posts and deletes.
+    connect(Customer, &db::DataSet::dataChanged, this, [this](db::Field* field) { CustomerSDataChange(field); });
+    const auto beforePost = [this](db::DataSet& ds) { CustomerBeforePost(ds); };
+    const auto afterPost = [this](db::DataSet& ds) { CustomerAfterPost(ds); };
+    const auto afterCancel = [this](db::DataSet& ds) { CustomerAfterCancel(ds); };
+    Customer->BeforePost = beforePost;
+    Customer->AfterPost = afterPost;
+    Customer->AfterCancel = afterCancel;
+    Customer->BeforeDelete = [this](db::DataSet& ds) { CustomerBeforeDelete(ds); };
+    Librarys->BeforePost = beforePost;
+    Librarys->AfterPost = afterPost;
+    Librarys->AfterCancel = afterCancel;
+    const auto nameText = [this](db::DataSet& ds) { CustomerAfterOpen(ds); };
+    Customer->AfterOpen = nameText;
+    CustQ->AfterOpen = nameText;
+    const auto typeText = [this](db::DataSet& ds) {
+        if (db::Field* f = ds.FindField(QStringLiteral("CP_Name")))
+            f->OnGetText = [this](const db::Field& field) { return CPParCP_NameGetText(field); };
+    };
+    CPPar->AfterOpen = typeText;
+    CPParFre->AfterOpen = typeText;
+    const auto custLock = [this](db::DataSet& ds) { CustTQBeforeOpen(ds); };
+    CustTQ->BeforeOpen = custLock;
+    CustQ->BeforeOpen = custLock;
+    LibTQ->BeforeOpen = [this](db::DataSet& ds) { LibTQBeforeOpen(ds); };
 }
 
 void TData1::MigrateLegacySettings()
@@ -456,6 +523,7 @@ void TData1::UpgradeCustomerTable()
 
 void TData1::OpenCustomerTables()
 {
+    RefreshDefaultFiles(0);
     Librarys->Open();
     Librarys->First();
     CPPar->Open();
@@ -477,12 +545,16 @@ void TData1::ReadRecentFiles()
     RecentFiles.Clear();
     if (!LocalIni)
         return;
+    recentFilesRead_ = true;
     const StringList lines = LocalIni->ReadSectionLines(QStringLiteral("LastFiles"));
-    for (int i = 0; i < lines.Count() && i < 4; ++i) {
-        QString line = lines[i];
-        if (line.startsWith(QLatin1Char('"')))
-            line = line.mid(1, 100);
-        RecentFiles.Add(line);
+    for (const QString& raw : lines) {
+        if (RecentFiles.Count() >= kRecentFileCount)
+            break;
+        const QString line = raw.startsWith(QLatin1Char('"')) ? raw.mid(1, 100) : raw;
+        // A line that names no file (no key after its last "=") would break every later use
+        // of the list; it is left out.
+        if (RecentFileId(line) > 0)
+            RecentFiles.Add(line);
     }
 }
 

@@ -3,11 +3,16 @@
 // The customer data module: the first permanent object. Its constructor is the program's
 // start-up configuration (description lists, site-wide settings, one copy per desktop, data
 // folders, local settings, database tables, start-up logo); it holds the databases and data
-// sets of the customer files, the current customer, panel type and library, the user's access
-// level, and the numbered messages.
+// sets of the customer files, the current customer, panel type and library, the memory blocks
+// of the current file, the holes lists, the user's access level, the recent files and the
+// numbered messages.
 
 #include "foundation/Services.h"
 #include "foundation/StartupValues.h"
+#include "params/DataInfo.h"
+#include "params/HoleRanges.h"
+#include "params/ParamModule.h"
+#include "params/Parameter.h"
 #include "platform/StringList.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
@@ -19,12 +24,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-
 
 namespace pravel {
 
@@ -45,12 +49,29 @@ enum class StartupOutcome {
     DatabaseFailed,      // the database could not be opened or prepared; the reason was shown
 };
 
+// The recent-file list holds at most this many lines, "display name=id_cust", newest first.
+inline constexpr int kRecentFileCount = 4;
+// The id_cust of a recent-file line (the number after its last "="); 0 when there is none.
+int RecentFileId(const QString& line);
+
 // The start-up logo is a window of the main-window subsystem; the program installs its factory
 // before the start-up runs. Without one there is no logo.
 using LogoFactory = std::function<QWidget*()>;
 void SetLogoFactory(LogoFactory factory);
 
-class TData1 : public QObject, public MessageServices {
+// Answers the two passcode questions of the customer data module. The dialogs install it;
+// without it no passcode can be asked, and every question counts as cancelled.
+class PasscodeDialogs {
+public:
+    virtual ~PasscodeDialogs() = default;
+    // Asks for the passcode expected (caption empty: the dialog's own); true when cancelled.
+    virtual bool AskPasscode(const QString& caption, const QString& expected) = 0;
+    // Lets the user change the passcode in place; true on OK.
+    virtual bool ChangePasscode(QString& passcode) = 0;
+};
+void SetPasscodeDialogs(PasscodeDialogs* dialogs);
+
+class TData1 : public TDataModule, public MessageServices, public HoleServices {
     Q_OBJECT
 public:
     explicit TData1(QObject* parent = nullptr);
@@ -68,7 +89,10 @@ public:
     int CurCustId = 0;
     int MoveTargetLib = 0;
     QString ChosenFolder;
+    // The access-code parameter of the current panel type's map, when that map exists.
+    QPointer<TParameter> AccessCodeParam;
     bool ConnectInProgress = false;
+    // A key was taken for the customer record being posted (the library record has its own).
     bool AssigningId = false;
     bool LoadSuspended = false;
     bool IsDefaultFile = false;
@@ -81,11 +105,19 @@ public:
     StringList RecentFiles;
     std::unique_ptr<IniFile> LocalIni;
 
-    // --- description lists beside the program
-    // "LangDesc.txt" as it stands: the names and numbers of the panels' languages.
-    const StringList& LanguageDescriptions() const { return langDesc_; }
-    // "DefsDesc.txt" as name=0xHH lines, each code once at its first name, in file order.
-    const StringList& DefaultSetDescriptions() const { return defsDesc_; }
+    // --- memory blocks and parameters of the module
+    TDataInfo* ParData = nullptr;  // the panel's parameter image
+    TDataInfo* Status = nullptr;   // the last status frame of the monitored panel
+    TDataInfo* Names = nullptr;    // user, zone and device names
+    TDataInfo* Log = nullptr;      // raw event-log records
+    TDataInfo* Temp = nullptr;     // scratch bytes of the screens and the access-code editor
+    TParameter* Pravel_PCode = nullptr;
+    // "LangDesc.txt" as it stands, and "DefsDesc.txt" as name=0xHH lines (each code once at its
+    // first name, in file order), as their lookup lists.
+    TParameter* LangDesc = nullptr;
+    TParameter* DefsDesc = nullptr;
+    TParameter* CPHard = nullptr;
+    TParameter* Report = nullptr;
     static StringList NormaliseDefaultSetDescriptions(const StringList& lines);
 
     // --- settings of the installation (never logged or shown)
@@ -115,10 +147,77 @@ public:
     bool FindRunningInstance();
     // Adds the columns that older customer tables lack; run at start-up and after a restore.
     void UpgradeCustomerTable();
-    // Opens the tables for work (after the entry passcode).
+    // Opens the tables for work (after the entry passcode): installs new default files, opens
+    // the lists and reads the recent files.
     void OpenCustomerTables();
     // The next key of "customer" or "librarys" (see TakeNextKey).
     int NextTableId(const QString& table);
+
+    // --- the customer record (the customer table's current record and the blocks)
+    // The record load: runs on every move of the customer table and every change of a field.
+    void CustomerSDataChange(db::Field* field);
+    // Stores the blocks and fields of the current record. False when the file is untitled (the
+    // record stays as it is), when the name is taken in its library, or when storing failed
+    // (each told to the user); after the last two the record is back in browse state, and a
+    // stored file whose edit failed keeps its unsaved blocks, still marked, for another try.
+    bool SaveCustomerFile();
+    // Saves the current record in place of the stored file replacedCustId (a same-named file of
+    // the target library): the old file is deleted and the new one stored in one transaction,
+    // so that when storing fails the old file is still there.
+    bool ReplaceCustomerFile(int replacedCustId);
+    // Undoes the edits of an untitled record that is being inserted.
+    void DiscardChanges();
+    // Appends a copy of the current record (fields from id_s_type on) into the current
+    // library; the caller names and stores it.
+    void CopyRecordToNew();
+    // Installs the default files of library 1 from the table DefFiles (mode 0, once: the table
+    // is then kept as DefFilesProc) or again from DefFilesProc (mode 1, after a restore). The
+    // old default files go and the new ones come in one transaction.
+    void RefreshDefaultFiles(int mode);
+    // The shown name of the current record: its name, or for a default file the model name.
+    QString CustomerDisplayName() const;
+
+    // --- panel type and blocks
+    // Takes the panel type and version of the current record: sets CPType, ParamFamily, the
+    // block layout and the access-code parameter. False for a type that the program does not
+    // know (it then has no image).
+    bool SelectCPType();
+    // The same for a panel type and version given.
+    bool SelectCPType(const QVariant& panelType, const QString& version);
+    // Keeps a copy of the bytes as the snapshot, while TrackChanges is set.
+    void TakeSnapshot(const QByteArray& bytes);
+    // Anything of the current file unsaved: a block marked modified or a record being edited.
+    bool IsModified() const;
+    // The image layout of the connected panel (its type and firmware level).
+    void SetParDataLayout(int linkPanelType, int panelVersionLevel);
+
+    // --- holes (HoleServices)
+    RangeList GetHoles(const QString& version, int panelType, bool extraHoles, bool usCodeHoles,
+                       bool deviceHoles) override;
+    RangeList SelectHoleRange(const QString& version, int panelType) override;
+    RangeList GetUploadHoles(const QString& version, int panelType) override;
+    RangeList GetCompareHoles(const QString& version, int panelType, bool withFactoryAreas) override;
+    RangeList GetUsedRanges() override;
+    static int HoleLevel10(const QString& version);
+    static int HoleLevel15(const QString& version);
+
+    // --- locks, passcodes, recent files, shut-down
+    // Makes the stored file with this key the current customer file: positions the customer
+    // table on it, locks its record and releases the lock of the file that was open before.
+    // False when the file is gone or another workstation holds it (message 63; nothing changes).
+    bool OpenCustomerFile(int idCust);
+    // Reopens a data set on the same record; the customer table then locks the open file again.
+    void RefreshKeepPosition(db::DataSet* dataSet);
+    void ReopenDataSet(db::DataSet* dataSet);
+    // True when the user cancelled.
+    bool AskPasscode(const QString& caption, const QString& expected);
+    bool ChangePasscode(QString& passcode);
+    // Writes the recent files and closes the database, packing it in a local installation when
+    // deleted records left much unused space. Runs again harmlessly.
+    void SaveAndCloseDatabase();
+    // Answers true while a comparison or hex-values report exists: panel-type names are then
+    // shown in their generic form. The reports install it.
+    std::function<bool()> ReportFormsOpen;
 
     // Shows a numbered message with the information style, unless Quiet.
     void ShowMsg(int number);
@@ -137,6 +236,7 @@ signals:
     void raiseRequested();
 
 private:
+    void LoadComponents();
     void LoadDescriptions();
     void ReadSiteSettings(const IniFile& site);
     bool SetUpFolders();
@@ -148,9 +248,31 @@ private:
     void ReadRecentFiles();
     void EndStartup(StartupOutcome outcome, const QString& message);
 
+    // record road
+    void CustomerBeforePost(db::DataSet& dataSet);
+    void CustomerAfterPost(db::DataSet& dataSet);
+    void CustomerAfterCancel(db::DataSet& dataSet);
+    void CustomerBeforeDelete(db::DataSet& dataSet);
+    void CustomerAfterOpen(db::DataSet& dataSet);
+    void CustTQBeforeOpen(db::DataSet& dataSet);
+    void LibTQBeforeOpen(db::DataSet& dataSet);
+    QString Customername_custGetText(const db::Field& field) const;
+    QString CPParCP_NameGetText(const db::Field& field) const;
+    void loadRecordFlags();
+    void loadBlocks();
+    QByteArray decodedNames(const QByteArray& stored) const;
+    enum class PostOutcome { Stored, NameTaken, Failed };
+    PostOutcome postWithRetries(QString* failure);
+    bool storeRecord(int replacedCustId);
+    void installDefaultFiles(const QString& table);
+    void lockCurrentFileAgain();
+
+    // recent files
+    void UpdateRecentFiles();
+    void RemoveRecentFile(qint64 idCust);
+    void WriteRecentFiles();
+
     StartupOutcome outcome_ = StartupOutcome::Running;
-    StringList langDesc_;
-    StringList defsDesc_;
     QString tablePassword_;
     QString defaultOperatorCode_;
     int lockLeaseMs_ = db::RecordLocks::kDefaultLeaseMs;
@@ -161,6 +283,8 @@ private:
     db::UseLock useLock_;
     std::unique_ptr<SingleInstance> instance_;
     QPointer<QWidget> logo_;
+    bool assigningLibId_ = false;
+    bool recentFilesRead_ = false;
 };
 
 // The one instance; set when its construction begins, as the other permanent objects rely on.

@@ -108,6 +108,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    // The recent files are kept and the database is closed (and packed where that pays) before
+    // the program goes.
+    if (Data1)
+        Data1->SaveAndCloseDatabase();
     QCoreApplication::quit();
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace pravel {
 
@@ -111,24 +112,70 @@ QList<TDataInfo*> TDataModule::Blocks() const
 
 // --- the registry -------------------------------------------------------------------------------
 
+namespace {
+
+// Points every parameter of the registered modules that uses a block of another module named
+// `name` at the block of the same name in `to`. Maps loaded before the customer data module
+// registered use the stand-in blocks; once it registers they must use its own, and when it goes
+// they fall back to the stand-ins instead of pointing nowhere.
+void rebindBlocks(const QString& name, QObject* to)
+{
+    if (!to)
+        return;
+    QList<QPointer<QObject>> all;
+    {
+        QMutexLocker lock(&g_modulesLock);
+        for (const QPointer<QObject>& m : std::as_const(modules())) {
+            if (m && m.data() != to)
+                all.append(m);
+        }
+    }
+    for (const QPointer<QObject>& m : all) {
+        if (!m)
+            continue;
+        for (QObject* c : m->children()) {
+            auto* p = qobject_cast<TParameter*>(c);
+            TDataInfo* block = p ? p->DataInfo() : nullptr;
+            QObject* owner = block ? block->parent() : nullptr;
+            if (!owner || owner == to || owner->objectName().compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (auto* same = qobject_cast<TDataInfo*>(FindModuleComponent(to, block->objectName())))
+                p->SetDataInfo(same);
+        }
+    }
+}
+
+}  // namespace
+
 void RegisterParamModule(const QString& name, QObject* module)
 {
     // The first module to be named (the customer data module, created first) makes references
     // resolvable for every form loaded after it.
     RegisterParamComponents();
-    QMutexLocker lock(&g_modulesLock);
-    modules().insert(name.toLower(), module);
+    {
+        QMutexLocker lock(&g_modulesLock);
+        modules().insert(name.toLower(), module);
+    }
+    rebindBlocks(name, module);
 }
 
 void UnregisterParamModule(QObject* module)
 {
-    QMutexLocker lock(&g_modulesLock);
-    for (auto it = modules().begin(); it != modules().end();) {
-        if (it.value().isNull() || it.value().data() == module)
-            it = modules().erase(it);
-        else
-            ++it;
+    QStringList names;
+    {
+        QMutexLocker lock(&g_modulesLock);
+        for (auto it = modules().begin(); it != modules().end();) {
+            if (it.value().isNull() || it.value().data() == module) {
+                if (it.value().data() == module)
+                    names.append(it.key());
+                it = modules().erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
+    for (const QString& name : names)
+        rebindBlocks(name, FindParamModule(name));
 }
 
 QObject* FindParamModule(const QString& name)

@@ -57,7 +57,9 @@ private:
 // Makes the module's components reachable as "name.Component" from every resource loaded
 // afterwards. A module registers itself when its construction begins; destroying it removes
 // it. The customer data module registers as "Data1" with its blocks ParData, Names, Status,
-// Log and Temp as children.
+// Log and Temp as children. Parameters of modules loaded before that used a block of another
+// module of the same name (the stand-ins below) and are re-pointed to the new module's block of
+// the same name; when a module goes, they fall back to the stand-ins.
 void RegisterParamModule(const QString& name, QObject* module);
 void UnregisterParamModule(QObject* module);
 QObject* FindParamModule(const QString& name);

@@ -228,6 +228,32 @@ bool IniFile::EraseSection(const QString& section)
     return save(lines);
 }
 
+bool IniFile::WriteSectionLines(const QString& section, const StringList& lines)
+{
+    refresh();
+    QStringList all = lines_;
+    const Range r = findSection(section);
+    int at = int(all.size());
+    // An existing section keeps its header as the file spells it.
+    const QString header = r.header >= 0 ? all[r.header] : QLatin1Char('[') + section + QLatin1Char(']');
+    if (r.header >= 0) {
+        all.remove(r.header, r.end - r.header);
+        at = r.header;
+    }
+    if (lines.IsEmpty())
+        return save(all);
+    QStringList block;
+    block.append(header);
+    block.append(lines.Lines());
+    if (r.header < 0 && !all.isEmpty() && !all.back().trimmed().isEmpty())
+        block.prepend(QString());
+    else if (r.header >= 0 && at < all.size())
+        block.append(QString());
+    for (qsizetype i = 0; i < block.size(); ++i)
+        all.insert(at + i, block[i]);
+    return save(all);
+}
+
 bool IniFile::DeleteKey(const QString& section, const QString& ident)
 {
     refresh();

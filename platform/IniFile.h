@@ -41,6 +41,9 @@ public:
     StringList ReadSectionLines(const QString& section) const;
 
     bool EraseSection(const QString& section);
+    // Replaces the section by these lines as they stand, in one write (the section is erased
+    // when lines is empty). Lines that share a key are all kept, unlike writes by key.
+    bool WriteSectionLines(const QString& section, const StringList& lines);
     bool DeleteKey(const QString& section, const QString& ident);
 
 private:

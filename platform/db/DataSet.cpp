@@ -1065,6 +1065,22 @@ void DataSet::ReleaseRecordLocks()
     }
 }
 
+void DataSet::ReleaseOtherRecordLocks()
+{
+    const qint64 keep = RowId();
+    QSet<qint64> others = explicitLocks_;
+    others.remove(keep);
+    for (qint64 id : others) {
+        explicitLocks_.remove(id);
+        if (!locks_)
+            continue;
+        try {
+            locks_->Unlock(table_, id);
+        } catch (const DbError&) {
+        }
+    }
+}
+
 void DataSet::Refresh()
 {
     if (!Active())

@@ -168,6 +168,8 @@ public:
     // set took. Without RecordLocks, Lock always succeeds.
     bool LockRecord();
     void ReleaseRecordLocks();
+    // Every lock this data set took except the one on the current record.
+    void ReleaseOtherRecordLocks();
 
     // --- events
     Event BeforeOpen, AfterOpen, BeforeClose, BeforePost, AfterPost, AfterCancel, BeforeDelete, AfterDelete,

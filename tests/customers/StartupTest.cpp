@@ -132,8 +132,8 @@ TEST_F(CustomersTest, DescriptionListsAreReadBesideTheProgram)
     folder.Write("langdesc.txt", "English=0\r\nDeutsch=1\r\n");
     folder.Write("DefsDesc.txt", "Standard=1\nOld=zz\nUS=2\n");
     auto data = Start();
-    EXPECT_EQ(data->LanguageDescriptions().Lines(), QStringList({"English=0", "Deutsch=1"}));
-    EXPECT_EQ(data->DefaultSetDescriptions().Lines(), QStringList({"Standard=0x01", "US=0x02"}));
+    EXPECT_EQ(data->LangDesc->LookUpList().Lines(), QStringList({"English=0", "Deutsch=1"}));
+    EXPECT_EQ(data->DefsDesc->LookUpList().Lines(), QStringList({"Standard=0x01", "US=0x02"}));
 }
 
 TEST_F(CustomersTest, TheEntryPasscodeGuardsUnlessTheSiteSettingsLiftIt)

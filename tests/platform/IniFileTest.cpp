@@ -109,6 +109,20 @@ TEST(IniFile, WritesGoToTheFileAtOnceAndKeepEverythingElse)
     EXPECT_FALSE(ini.SectionExists("LastFiles"));
 }
 
+TEST(IniFile, ASectionWrittenAsLinesKeepsDuplicateKeysAndItsPlace)
+{
+    pravel::test::TempProgramFolder folder;
+    const QString path = folder.Write("Pravel.ini", "[A]\nk=1\n\n[LastFiles]\n\"Old=3\n\n[B]\nk=2\n");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteSectionLines("lastfiles", StringList{"\"Home=7", "\"Home=9"}));
+    EXPECT_EQ(folder.Read("Pravel.ini"), QByteArray("[A]\nk=1\n\n[LastFiles]\n\"Home=7\n\"Home=9\n\n[B]\nk=2\n"));
+    ASSERT_TRUE(ini.WriteSectionLines("New", StringList{"x=1"}));
+    EXPECT_TRUE(folder.Read("Pravel.ini").endsWith("k=2\n\n[New]\nx=1\n"));
+    ASSERT_TRUE(ini.WriteSectionLines("LastFiles", StringList()));
+    EXPECT_FALSE(ini.SectionExists("LastFiles"));
+    EXPECT_EQ(ini.ReadInteger("B", "k", 0), 2);
+}
+
 TEST(IniFile, SeesChangesMadeByAnotherWriterAndCreatesMissingFiles)
 {
     pravel::test::TempProgramFolder folder;

@@ -1,0 +1,503 @@
+// The customer record: loading the current record into the memory blocks, storing the blocks
+// back, discarding and copying records, keys and time stamps of posts, and the default files.
+
+#include "customers/Data1.h"
+
+#include "customers/MsgTable.h"
+#include "foundation/Base64.h"
+#include "foundation/Messages.h"
+#include "foundation/Utils.h"
+#include "params/DisplayNames.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace pravel {
+
+namespace {
+
+const QString kId = QStringLiteral("id_cust");
+const QString kLib = QStringLiteral("id_lib");
+const QString kName = QStringLiteral("name_cust");
+const QString kType = QStringLiteral("id_s_type");
+const QString kImage = QStringLiteral("hexpar");
+const QString kVersion = QStringLiteral("Version");
+const QString kNames = QStringLiteral("User_names");
+const QString kLog = QStringLiteral("Log");
+const QString kDefault = QStringLiteral("Default");
+constexpr int kPostAttempts = 10;
+constexpr int kBase64Threshold = 512;
+
+// The wireless families fill unused name bytes with 0xFF, the others with blanks.
+char namesFill(int type)
+{
+    return type == 6 || type == 10 || type == 11 || type == 15 ? char(0xFF) : ' ';
+}
+
+bool namesMayBeBase64(int type)
+{
+    return type == 10 || type == 11 || type == 15;
+}
+
+bool namesStoredAsBase64(int type, int length)
+{
+    return type == 10 || type == 15 || (type == 11 && length > kBase64Threshold);
+}
+
+void copyOver(TDataInfo* block, const QByteArray& bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), block->ByteCount());
+    if (n > 0)
+        std::memcpy(block->Bytes(), bytes.constData(), size_t(n));
+}
+
+QString mainCaption()
+{
+    if (QWidget* main = MainFormWidget())
+        return main->windowTitle();
+    return AppTitle;
+}
+
+}  // namespace
+
+// --- record load ------------------------------------------------------------------------------
+
+void TData1::CustomerSDataChange(db::Field*)
+{
+    if (!Customer || !Customer->Active())
+        return;
+    const db::DataSetState state = Customer->State();
+    if (state == db::DataSetState::Browse && Customer->IsEmpty())
+        return;
+    loadRecordFlags();
+    if (state != db::DataSetState::Browse || LoadSuspended)
+        return;
+    if (Customer->Value(kId).toLongLong() == CurCustId)
+        UpdateRecentFiles();
+    SelectCPType();
+    loadBlocks();
+}
+
+void TData1::loadRecordFlags()
+{
+    const db::DataSetState state = Customer->State();
+    Untitled = Customer->FieldByName(kName).AsString().isEmpty();
+    db::Field& def = Customer->FieldByName(kDefault);
+    if (state != db::DataSetState::Browse && def.IsNull())
+        def.SetAsBoolean(false);
+    IsDefaultFile = def.AsBoolean();
+    if (state == db::DataSetState::Insert && !CopyingRecord)
+        Names->SetModified(true);
+}
+
+void TData1::loadBlocks()
+{
+    // Image: a zeroed buffer of the type's size with the stored bytes over its start.
+    ImageAllocFailed = true;
+    try {
+        ParData->Allocate(ParData->Length(), 0);
+        ImageAllocFailed = false;
+    } catch (const std::bad_alloc&) {
+        ParData->ReleaseBuffer();
+    }
+    if (!ImageAllocFailed) {
+        copyOver(ParData, Customer->FieldByName(kImage).AsBytes());
+        TakeSnapshot(ParData->Buffer());
+    }
+    ParData->SetModified(false);
+
+    // Names: every stored byte up to the block's length, zero bytes included.
+    Names->Allocate(Names->Length(), namesFill(CPType));
+    copyOver(Names, decodedNames(Customer->FieldByName(kNames).AsBytes()));
+    Names->SetModified(false);
+
+    // Log: the stored records as they are.
+    const QByteArray log = Customer->FieldByName(kLog).AsBytes();
+    const int recordLength = std::max(Log->RecordLength(), 1);
+    Log->SetBuffer(log.left(log.size() / recordLength * recordLength));
+    Log->SetModified(false);
+}
+
+QByteArray TData1::decodedNames(const QByteArray& stored) const
+{
+    if (namesMayBeBase64(CPType) && stored.size() > kBase64Threshold)
+        return DecodeBase64(stored);
+    return stored;
+}
+
+QString TData1::CustomerDisplayName() const
+{
+    if (!Customer || !Customer->Active())
+        return QString();
+    const QString name = Customer->FieldByName(kName).AsString();
+    if (!Customer->FieldByName(kDefault).AsBoolean())
+        return name;
+    return CPModelName(name, Customer->FieldByName(kType).AsInteger(), Customer->FieldByName(kVersion).AsString());
+}
+
+// --- save -------------------------------------------------------------------------------------
+
+bool TData1::SaveCustomerFile()
+{
+    return storeRecord(0);
+}
+
+bool TData1::ReplaceCustomerFile(int replacedCustId)
+{
+    return storeRecord(replacedCustId);
+}
+
+TData1::PostOutcome TData1::postWithRetries(QString* failure)
+{
+    const bool inTransaction = Data.InTransaction();
+    for (int attempt = 0; attempt < kPostAttempts; ++attempt) {
+        try {
+            Customer->Post();
+            if (Customer->State() == db::DataSetState::Browse)
+                return PostOutcome::Stored;
+        } catch (const db::DbError& e) {
+            if (e.Index() == QLatin1String("UniqName") || e.Message().contains(QLatin1String("UniqName")))
+                return PostOutcome::NameTaken;
+            if (failure)
+                *failure = e.Message();
+            // A failure that ended the surrounding transaction undid what it had done; storing
+            // alone now would no longer be one step with it.
+            if (inTransaction && !Data.InTransaction())
+                break;
+        }
+    }
+    return PostOutcome::Failed;
+}
+
+bool TData1::storeRecord(int replacedCustId)
+{
+    if (!Customer || !Customer->Active())
+        return false;
+    if (Customer->FieldByName(kName).AsString().isEmpty()) {
+        if (!Quiet)
+            MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
+        return false;
+    }
+    const QString fileName = Customer->FieldByName(kName).AsString();
+    const auto reportFailure = [&](const QString& reason) {
+        if (!Quiet)
+            MsgBox(FillMsg(QStringLiteral("The file '?' could not be saved."), fileName) + QLatin1Char('\n') + reason,
+                   mainCaption(), MB_ICONERROR);
+    };
+    if (Customer->State() == db::DataSetState::Browse) {
+        try {
+            Customer->Edit();
+        } catch (const db::DbError& e) {
+            if (e.Kind() == db::DbErrorKind::Locked)
+                ShowMsg(63);
+            else
+                reportFailure(e.Message());
+            return false;
+        }
+    }
+    const bool inserting = Customer->State() == db::DataSetState::Insert;
+    if (ParData->Modified())
+        Customer->FieldByName(kImage).SetAsBytes(ParData->Buffer());
+    if (Names->Modified()) {
+        const QByteArray bytes = Names->Buffer();
+        Customer->FieldByName(kNames).SetAsBytes(namesStoredAsBase64(CPType, int(bytes.size())) ? EncodeBase64(bytes)
+                                                                                                 : bytes);
+    }
+    if (Log->Modified())
+        Customer->FieldByName(kLog).SetAsBytes(Log->Buffer());
+
+    QString failure;
+    PostOutcome outcome = PostOutcome::Failed;
+    bool replaced = false;
+    try {
+        if (replacedCustId == 0) {
+            outcome = postWithRetries(&failure);
+        } else {
+            db::Transaction tx(Data);
+            if (Locks && Locks->LockedByOther(QStringLiteral("customer"), replacedCustId)) {
+                outcome = PostOutcome::NameTaken;
+            } else {
+                Data.Exec(QStringLiteral("DELETE FROM customer WHERE id_cust = ?"), {replacedCustId});
+                outcome = postWithRetries(&failure);
+            }
+            if (outcome == PostOutcome::Stored) {
+                tx.Commit();
+                replaced = true;
+            }
+        }
+    } catch (const db::DbError& e) {
+        failure = e.Message();
+        outcome = PostOutcome::Failed;
+        // The commit failed after the post: the record the table shows was never stored.
+        if (Customer->State() == db::DataSetState::Browse) {
+            try {
+                Customer->Refresh();
+            } catch (const db::DbError&) {
+            }
+        }
+    }
+
+    switch (outcome) {
+    case PostOutcome::Stored:
+        if (replaced) {
+            RemoveRecentFile(replacedCustId);
+            Customer->Refresh();
+        }
+        return true;
+    case PostOutcome::NameTaken:
+        ShowMsg(63);
+        Customer->Cancel();
+        return false;
+    case PostOutcome::Failed:
+        break;
+    }
+    reportFailure(failure);
+    if (Customer->State() == db::DataSetState::Browse)
+        return false;
+    if (inserting) {
+        // The new record is given up; the blocks follow the record the table is back on.
+        Customer->Cancel();
+    } else {
+        // The stored file stays as it was and the blocks keep the unsaved changes, still marked,
+        // so that saving can be tried again.
+        const bool suspended = LoadSuspended;
+        LoadSuspended = true;
+        Customer->Cancel();
+        LoadSuspended = suspended;
+    }
+    return false;
+}
+
+// --- discard and copy -------------------------------------------------------------------------
+
+void TData1::DiscardChanges()
+{
+    if (!Customer || !Customer->Active())
+        return;
+    // What the record held before the edits, taken before its fields are cleared.
+    const QByteArray storedImage = Customer->FieldByName(kImage).AsBytes();
+    const QVariant storedNames = Customer->Value(kNames);
+    if (Customer->State() != db::DataSetState::Browse) {
+        for (const QString& field : {kType, kImage, kVersion, QStringLiteral("phone")})
+            Customer->FieldByName(field).Clear();
+        Customer->FieldByName(QStringLiteral("comment")).SetAsString(QString());
+        Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
+    }
+    if (ParData->Modified()) {
+        copyOver(ParData, storedImage);
+        ParData->SetModified(false);
+    }
+    if (Names->Modified()) {
+        copyOver(Names, storedNames.isNull() ? QByteArray(Names->ByteCount(), ' ')
+                                             : decodedNames(storedNames.toByteArray()));
+        Names->SetModified(false);
+    }
+}
+
+void TData1::CopyRecordToNew()
+{
+    const QList<db::Field*>& fields = Customer->Fields();
+    qsizetype from = 0;
+    while (from < fields.size() && fields[from]->FieldName().compare(kType, Qt::CaseInsensitive) != 0)
+        ++from;
+    QList<QPair<QString, QVariant>> values;
+    for (qsizetype i = from; i < fields.size(); ++i)
+        values.append({fields[i]->FieldName(), fields[i]->Value()});
+    IsDefaultFile = false;
+
+    CopyingRecord = true;
+    try {
+        Customer->Append();
+        Customer->FieldByName(kLib).SetValue(Librarys->Value(kLib));
+        for (const auto& [name, value] : values)
+            Customer->FieldByName(name).SetValue(value);
+        Customer->FieldByName(kDefault).SetAsBoolean(false);
+        SelectCPType();
+    } catch (...) {
+        CopyingRecord = false;
+        throw;
+    }
+    CopyingRecord = false;
+}
+
+// --- events of the tables ---------------------------------------------------------------------
+
+void TData1::CustomerBeforePost(db::DataSet& ds)
+{
+    if (&ds == Customer) {
+        ds.FieldByName(QStringLiteral("DTime")).SetAsInteger(DosDateTime(CurrentClock().LocalNow()));
+        // A key is taken only for a new record, and again when the post that took one failed;
+        // a stored record keeps its key whatever happened before.
+        if (ds.FieldByName(kId).IsNull() || AssigningId) {
+            AssigningId = true;
+            ds.FieldByName(kId).SetAsInteger(NextTableId(QStringLiteral("customer")));
+        }
+        if (ds.FieldByName(kDefault).IsNull())
+            ds.FieldByName(kDefault).SetAsBoolean(false);
+    } else if (&ds == Librarys) {
+        if (ds.FieldByName(kLib).IsNull() || assigningLibId_) {
+            assigningLibId_ = true;
+            ds.FieldByName(kLib).SetAsInteger(NextTableId(QStringLiteral("librarys")));
+        }
+    }
+}
+
+void TData1::CustomerAfterPost(db::DataSet& ds)
+{
+    if (&ds == Customer)
+        AssigningId = false;
+    else if (&ds == Librarys)
+        assigningLibId_ = false;
+    if (!NetworkMode) {
+        RefreshKeepPosition(&ds);
+        return;
+    }
+    try {
+        if (&ds == Customer) {
+            Customer->LockRecord();
+        } else if (&ds == Librarys && Librarys->LockRecord()) {
+            Librarys->ReleaseRecordLocks();
+        }
+    } catch (const db::DbError&) {
+        // A lock point that fails is passed over; the dialogs that need a lock ask for it.
+    }
+}
+
+void TData1::CustomerAfterCancel(db::DataSet& ds)
+{
+    if (&ds == Customer)
+        AssigningId = false;
+    else if (&ds == Librarys)
+        assigningLibId_ = false;
+}
+
+void TData1::CustomerBeforeDelete(db::DataSet& ds)
+{
+    if (&ds == Customer)
+        RemoveRecentFile(ds.Value(kId).toLongLong());
+}
+
+void TData1::CustomerAfterOpen(db::DataSet& ds)
+{
+    if (db::Field* f = ds.FindField(kName))
+        f->OnGetText = [this](const db::Field& field) { return Customername_custGetText(field); };
+}
+
+QString TData1::Customername_custGetText(const db::Field& field) const
+{
+    const QString text = field.AsString();
+    const db::DataSet& ds = field.DataSetOf();
+    const db::Field* def = ds.FindField(kDefault);
+    if (!def || !def->AsBoolean())
+        return text;
+    const db::Field* type = ds.FindField(kType);
+    const db::Field* version = ds.FindField(kVersion);
+    return CPModelName(text, type ? type->AsInteger() : 0, version ? version->AsString() : QString());
+}
+
+QString TData1::CPParCP_NameGetText(const db::Field& field) const
+{
+    const QString text = field.AsString();
+    if (!Customer || !Customer->Active())
+        return text;
+    const bool generic = ReportFormsOpen && ReportFormsOpen();
+    return CPDisplayName(text, Customer->FieldByName(kType).AsInteger(), Customer->FieldByName(kVersion).AsString(),
+                         generic);
+}
+
+// --- default files ----------------------------------------------------------------------------
+
+void TData1::RefreshDefaultFiles(int mode)
+{
+    const QString table = mode == 0 ? QStringLiteral("DefFiles") : QStringLiteral("DefFilesProc");
+    if (!Data.TableExists(table))
+        return;
+    const bool suspended = LoadSuspended;
+    LoadSuspended = true;
+    QString failure;
+    bool done = false;
+    try {
+        // The old default files go and the new ones come as one step: a failure on the way
+        // leaves the default library as it was, and the source is installed again next time.
+        db::Transaction tx(Data);
+        Customer->Close();
+        Data.Exec(QStringLiteral("DELETE FROM customer WHERE \"Default\" = 1"));
+        Customer->Open();
+        installDefaultFiles(table);
+        if (mode == 0) {
+            Data.Exec(QStringLiteral("DROP TABLE IF EXISTS DefFilesProc"));
+            Data.Exec(QStringLiteral("ALTER TABLE DefFiles RENAME TO DefFilesProc"));
+        }
+        tx.Commit();
+        done = true;
+    } catch (const db::DbError& e) {
+        failure = e.Message();
+    }
+    DefFiles->Close();
+    if (!done) {
+        try {
+            Customer->Cancel();
+            Customer->Close();
+            Customer->Open();
+        } catch (const db::DbError&) {
+        }
+        if (!Quiet)
+            MsgBox(QStringLiteral("The default files could not be installed; the previous ones are kept.\n") + failure,
+                   AppTitle, MB_ICONERROR);
+    }
+    LoadSuspended = suspended;
+    if (Customer->Active()) {
+        Customer->First();
+        Customer->ReleaseRecordLocks();
+    }
+}
+
+void TData1::installDefaultFiles(const QString& table)
+{
+    DefFiles->Close();
+    DefFiles->SetTableName(table);
+    DefFiles->Open();
+    for (DefFiles->First(); !DefFiles->Eof(); DefFiles->Next()) {
+        QString name = DefFiles->FieldByName(kName).AsString();
+        const int type = DefFiles->FieldByName(kType).AsInteger();
+        if (type == 11) {
+            const bool usFile = name.startsWith(QLatin1String("%U"));
+            if (usFile != USEdition)
+                continue;
+            if (usFile)
+                name = name.mid(2);
+        }
+        if (type == 10 && HybridDefaultsExcluded && name.contains(QLatin1String("hybrid"), Qt::CaseInsensitive))
+            continue;
+        Customer->Append();
+        Customer->FieldByName(kName).SetAsString(name);
+        Customer->FieldByName(kType).SetValue(DefFiles->Value(kType));
+        Customer->FieldByName(kDefault).SetAsBoolean(true);
+        Customer->FieldByName(kImage).SetValue(DefFiles->Value(QStringLiteral("HexPar")));
+        Customer->FieldByName(kNames).SetValue(DefFiles->Value(kNames));
+        Customer->FieldByName(kVersion).SetValue(DefFiles->Value(kVersion));
+        Customer->FieldByName(QStringLiteral("comment")).SetValue(DefFiles->Value(QStringLiteral("Comment")));
+        Customer->FieldByName(QStringLiteral("DialGSM")).SetValue(DefFiles->Value(QStringLiteral("DialGSM")));
+        Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
+        Customer->FieldByName(kLib).SetAsInteger(1);
+        QString why;
+        switch (postWithRetries(&why)) {
+        case PostOutcome::Stored:
+            break;
+        case PostOutcome::NameTaken:
+            // A second default file of the same name: the first one stays.
+            Customer->Cancel();
+            break;
+        case PostOutcome::Failed:
+            throw db::DbError(db::DbErrorKind::Sql, why);
+        }
+    }
+    DefFiles->Close();
+}
+
+}  // namespace pravel
