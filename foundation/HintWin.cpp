@@ -242,12 +242,16 @@ void AttachLabelHints(QWidget* form)
 {
     if (!g_hint || !form)
         return;
-    for (QLabel* label : form->findChildren<QLabel*>()) {
-        if (label->property(kLabelHint).toBool())
-            continue;
-        label->setProperty(kLabelHint, true);
-        label->setMouseTracking(true);
-    }
+    for (QLabel* label : form->findChildren<QLabel*>())
+        AttachLabelHint(label);
+}
+
+void AttachLabelHint(QLabel* label)
+{
+    if (!g_hint || !label || label->property(kLabelHint).toBool())
+        return;
+    label->setProperty(kLabelHint, true);
+    label->setMouseTracking(true);
 }
 
 void DrawCheckMark(QPainter& painter, const QRect& rect, int value, bool narrowed)

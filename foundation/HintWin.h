@@ -64,6 +64,8 @@ void StringGridMouseMove(QTableView* grid, const QPoint& pos);
 void LblMouseMove(QLabel* label, const QPoint& pos);
 // Gives every label of the form the clipped-text hint.
 void AttachLabelHints(QWidget* form);
+// The same for one label (labels made after the form was set up); nothing without a hint window.
+void AttachLabelHint(QLabel* label);
 
 // The check mark of check-box cells: nothing for 0, the mark for any other value.
 void DrawCheckMark(QPainter& painter, const QRect& rect, int value, bool narrowed = false);
