@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 
 class QListWidget;
 class QPainter;
@@ -26,7 +27,7 @@ public:
     // The control whose text is shown; none while hidden.
     QWidget* HintedControl() const { return hinted_.data(); }
     // Key presses held down right now (held keys suppress hints).
-    int KeysDown() const { return keysDown_; }
+    int KeysDown() const { return int(keysDown_.size()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +37,8 @@ private:
     friend void HideHintWin();
     QPointer<QWidget> hinted_;
     QPoint lastPosition_;
-    int keysDown_ = 0;
+    // By key code: a key event passed on from a control to its parents is one key.
+    QSet<int> keysDown_;
 };
 
 // Creates the hint window (once; the customer data module does it at start-up) and returns it.

@@ -102,7 +102,7 @@ TParamGrid::TParamGrid(QWidget* parent) : QTableWidget(parent), editor_(new TPar
 
     // The grid is entered and left as one control with its editor: moves between the two
     // are no entry, nor is a message box of another window taking the focus for a while.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now || now->window() != window())
             return;
         const bool inside = within(now);
@@ -117,7 +117,11 @@ TParamGrid::TParamGrid(QWidget* parent) : QTableWidget(parent), editor_(new TPar
     SetTabStop(true);
 }
 
-TParamGrid::~TParamGrid() = default;
+TParamGrid::~TParamGrid()
+{
+    // Destroying the children moves the focus; this grid must not hear of it any more.
+    disconnect(focusWatch_);
+}
 
 bool TParamGrid::within(const QWidget* widget) const
 {

@@ -189,6 +189,7 @@ private:
     QList<QList<bool>> enabled_;
     QList<bool> rowMarks_;
     bool focusWithin_ = false;
+    QMetaObject::Connection focusWatch_;
     QString cornerText_;
     QPointer<QAbstractButton> corner_;
 };

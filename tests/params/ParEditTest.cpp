@@ -120,6 +120,11 @@ TEST_F(ParEditTest, EntriesAreCheckedWhenWrittenNumbersRangesAndLengths)
     EXPECT_EQ(stored("Delay"), "00");
     EXPECT_EQ(delay->text(), "0");
 
+    // Screens that set a text themselves write it unchecked.
+    delay->setText("99");
+    delay->UpdateParamValue();
+    EXPECT_EQ(stored("Delay"), "63");
+
     // Too short: one character refused; empty accepted. The slot is the screens' to fill.
     EditMessages[EditMessageCount] = QStringLiteral("Only 4 digit Access Codes/Account Numbers are acceptable.");
     expectMessages(1);
