@@ -652,6 +652,11 @@ QString TParamGrid::HintText(int row, int column, bool& changed) const
 
 void TParamGrid::keyPressEvent(QKeyEvent* event)
 {
+    // A key the editor let through has had its turn at the grid's handlers there.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
     int key = event->key();
     if (onKeyDown_) {
         onKeyDown_(this, key, event->modifiers());

@@ -179,6 +179,17 @@ TEST_F(ParamGridTest, LookupCellsMoveWithTheArrowsAndPageKeys)
     EXPECT_GT(g->Row(), 2);
     QTest::keyClick(editor, Qt::Key_PageUp);
     EXPECT_EQ(g->Row(), 1);
+
+    // The grid's key handler hears each key once, also one that goes on to the window.
+    QList<int> keys;
+    g->SetOnKeyDown([&](QObject* sender, int& key, Qt::KeyboardModifiers) {
+        EXPECT_EQ(sender, g);
+        keys.append(key);
+    });
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(keys, QList<int>({Qt::Key_Return, Qt::Key_Down}));
+    EXPECT_EQ(g->Row(), 2);
 }
 
 TEST_F(ParamGridTest, OnlyAReadOnlyColumnListOfTheRightLengthCounts)
