@@ -127,8 +127,11 @@ TEST_F(ParamGridTest, ARefusedCellEntryKeepsTheCellAndTheOldValue)
     ASSERT_EQ(at(g), QPoint(2, 1));
     const QByteArray before = stored("ZTime");
 
+    // A command checks the pending entry first, and so does the move to another cell.
+    prompter.AnswerMessage(mrOk);
     prompter.AnswerMessage(mrOk);
     type(editor, "\b99");
+    EXPECT_TRUE(ParEditErrorFocus());
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_EQ(prompter.MessageTexts().last(), "'99' is not a valid value! Enter a value from 0 to 15.");
     EXPECT_EQ(at(g), QPoint(2, 1));
