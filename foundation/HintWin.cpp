@@ -64,15 +64,15 @@ bool THintWin::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            ++keysDown_;
+            keysDown_.insert(static_cast<QKeyEvent*>(event)->key());
         break;
     case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && keysDown_ > 0)
-            --keysDown_;
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            keysDown_.remove(static_cast<QKeyEvent*>(event)->key());
         break;
     case QEvent::ApplicationStateChange:
     case QEvent::WindowDeactivate:
-        keysDown_ = 0;  // releases may go to another program meanwhile
+        keysDown_.clear();  // releases may go to another program meanwhile
         break;
     case QEvent::MouseMove:
         if (watched->property(kLabelHint).toBool()) {
@@ -242,12 +242,16 @@ void AttachLabelHints(QWidget* form)
 {
     if (!g_hint || !form)
         return;
-    for (QLabel* label : form->findChildren<QLabel*>()) {
-        if (label->property(kLabelHint).toBool())
-            continue;
-        label->setProperty(kLabelHint, true);
-        label->setMouseTracking(true);
-    }
+    for (QLabel* label : form->findChildren<QLabel*>())
+        AttachLabelHint(label);
+}
+
+void AttachLabelHint(QLabel* label)
+{
+    if (!g_hint || !label || label->property(kLabelHint).toBool())
+        return;
+    label->setProperty(kLabelHint, true);
+    label->setMouseTracking(true);
 }
 
 void DrawCheckMark(QPainter& painter, const QRect& rect, int value, bool narrowed)

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 
 class QListWidget;
 class QPainter;
@@ -26,7 +27,7 @@ public:
     // The control whose text is shown; none while hidden.
     QWidget* HintedControl() const { return hinted_.data(); }
     // Key presses held down right now (held keys suppress hints).
-    int KeysDown() const { return keysDown_; }
+    int KeysDown() const { return int(keysDown_.size()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,7 +37,8 @@ private:
     friend void HideHintWin();
     QPointer<QWidget> hinted_;
     QPoint lastPosition_;
-    int keysDown_ = 0;
+    // By key code: a key event passed on from a control to its parents is one key.
+    QSet<int> keysDown_;
 };
 
 // Creates the hint window (once; the customer data module does it at start-up) and returns it.
@@ -64,6 +66,8 @@ void StringGridMouseMove(QTableView* grid, const QPoint& pos);
 void LblMouseMove(QLabel* label, const QPoint& pos);
 // Gives every label of the form the clipped-text hint.
 void AttachLabelHints(QWidget* form);
+// The same for one label (labels made after the form was set up); nothing without a hint window.
+void AttachLabelHint(QLabel* label);
 
 // The check mark of check-box cells: nothing for 0, the mark for any other value.
 void DrawCheckMark(QPainter& painter, const QRect& rect, int value, bool narrowed = false);

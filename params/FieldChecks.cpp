@@ -107,6 +107,26 @@ KeyPressHandler KeyPressHandlerOf(QLineEdit* edit)
     return f ? f->Handler() : KeyPressHandler();
 }
 
+bool RangeTextAllows(QChar key, QStringView ranges)
+{
+    QStringView rest = ranges;
+    while (rest.size() > 2) {
+        qsizetype p = rest.indexOf(QLatin1Char(',')) + 1;  // position from 1
+        if (p == 0)
+            p = rest.size();
+        else if (p == 2)
+            p = 4;  // the item "','"
+        // A span is five characters closed by "]"; anything shorter names one character.
+        const bool span = p > 4 && rest.size() > 4 && rest[4] == QLatin1Char(']');
+        if (span ? (key >= rest[1] && key <= rest[3]) : key == rest[1])
+            return true;
+        if (p + 2 >= rest.size())
+            break;
+        rest = rest.mid(p);
+    }
+    return false;
+}
+
 void CheckRangeKey(QWidget* edit, QChar& key, const QString& ranges)
 {
     switch (key.unicode()) {
@@ -121,24 +141,8 @@ void CheckRangeKey(QWidget* edit, QChar& key, const QString& ranges)
         if (max > 0 && max < 32767 && line->text().size() >= max && !line->hasSelectedText())
             return;
     }
-    QStringView rest(ranges);
-    while (rest.size() > 2) {
-        qsizetype p = rest.indexOf(QLatin1Char(',')) + 1;  // position from 1
-        if (p == 0)
-            p = rest.size();
-        else if (p == 2)
-            p = 4;  // the item "','"
-        bool match;
-        if (p < 5)
-            match = key == rest[1];
-        else
-            match = rest.size() > 3 && key >= rest[1] && key <= rest[3];
-        if (match)
-            return;
-        if (p + 2 >= rest.size())
-            break;
-        rest = rest.mid(p);
-    }
+    if (RangeTextAllows(key, ranges))
+        return;
     const QChar typed = key;
     key = QChar();
     MessageBoxCentered(refusalText(typed, ranges), MB_ICONINFORMATION);

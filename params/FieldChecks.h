@@ -38,6 +38,11 @@ using KeyPressHandler = std::function<void(QObject* sender, QChar& key)>;
 void SetKeyPressHandler(QLineEdit* edit, KeyPressHandler handler);
 KeyPressHandler KeyPressHandlerOf(QLineEdit* edit);
 
+// True when the range text allows the key. Items of the range text are "[a-z]" spans and 'c'
+// single characters, separated by ","; the item "','" stands for the comma. Characters are
+// compared by their code, never by a locale's collation.
+bool RangeTextAllows(QChar key, QStringView ranges);
+
 // Leaves the key alone when the range text allows it and sets it to 0 when not; on a refusal it
 // tells the user which ranges are allowed and focuses the edit. Items of the range text are
 // "[a-z]" ranges and 'c' single characters, separated by ","; characters are compared by their

@@ -1,5 +1,7 @@
 #include "params/ParamModule.h"
 
+#include "params/ParamGrid.h"
+
 #include <QChildEvent>
 #include <QMutex>
 
@@ -352,6 +354,7 @@ void registerClasses()
     RegisterComponentClass(parameter);
 
     SetReferenceResolver(ResolveParamReference);
+    RegisterEditorComponents();
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ QObject* ResolveParamReference(const QString& reference, QObject* localRoot);
 // blocks with its design layout, so that the maps load in any state of the program.
 QObject* StandInData1();
 
-// Registers TParameter, TDataInfo and TDataModule with the form loader and installs the
-// reference resolver. Runs once; loading a module calls it itself.
+// Registers TParameter, TDataInfo, TDataModule and the parameter editors with the form loader
+// and installs the reference resolver. Runs once; loading a module calls it itself.
 void RegisterParamComponents();
 
 // --- merging overlays -----------------------------------------------------------------------
