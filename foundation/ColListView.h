@@ -65,7 +65,7 @@ private:
 class TColListView : public ReportListView {
     Q_OBJECT
 public:
-    using AddItemEvent = std::function<void(TColListView* sender, bool& add)>;
+    using AddItemEvent = std::function<void(QObject* sender, bool& add)>;
     using KeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
     using KeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
 
