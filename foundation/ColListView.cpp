@@ -690,7 +690,7 @@ bool TColListView::ChildControl(QEvent* event)
                            header()->viewport()->cursor().shape() == Qt::ArrowCursor;
         if (plain && HintWin()) {
             // Header positions reach the hint code above the rows, with y below zero.
-            ColLViewMouseMove(this, viewport()->mapFrom(header()->viewport(), move->position().toPoint()));
+            ColLViewMouseMove(this, viewport()->mapFromGlobal(header()->viewport()->mapToGlobal(move->position().toPoint())));
         } else {
             HideHintWin();
         }

@@ -25,9 +25,8 @@ QString withSeconds(const QString& pattern)
 
 bool isRecordLine(const QString& line)
 {
-    qint64 n = 0;
     bool ok = false;
-    n = line.toLongLong(&ok);
+    const qint64 n = line.toLongLong(&ok);
     return ok && n > 0;
 }
 
@@ -43,10 +42,11 @@ void TColListViewTxt::readFile()
         return;
     QTreeWidgetItem* record = nullptr;
     for (const QString& line : lines) {
-        if (isRecordLine(line)) {
+        if (line.startsWith(QLatin1Char('\t'))) {
+            if (record)
+                new QTreeWidgetItem(record, QStringList{line.mid(1)});
+        } else if (isRecordLine(line)) {
             record = new QTreeWidgetItem(treeView_.data(), QStringList{line});
-        } else if (line.startsWith(QLatin1Char('\t')) && record) {
-            new QTreeWidgetItem(record, QStringList{line.mid(1)});
         }
     }
 }
