@@ -196,6 +196,21 @@ TEST_F(ListTest, FilterLinesAndTheAddEventSkipRecords)
     EXPECT_EQ(Column(*list, 0), QStringList({"Beta", "charlie"}));
 }
 
+TEST_F(ListTest, AListWithoutColumnsShowsOneTextPerRow)
+{
+    TColListView list;
+    list.SetFieldNames({"name=0"});
+    list.SetItemSource(files.get());
+    list.Loaded();
+    list.LoadItems();
+    EXPECT_TRUE(list.isHeaderHidden());
+    EXPECT_EQ(Column(list, 0), QStringList({"alpha", "Beta", "charlie"}));
+    list.SelectItem(QVariant("charlie"));
+    EXPECT_EQ(CurrentName(), "charlie");
+    list.AddRow({"two", "texts"}, nullptr);
+    EXPECT_EQ(list.RowCount(), 3);
+}
+
 TEST_F(ListTest, FieldNamesThatDoNotFitLeaveTheListEmpty)
 {
     const auto unknown = MakeList({"name=0", "nosuchfield=0"});
