@@ -6,13 +6,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTableView>
+#include <QStyle>
 #include <QToolTip>
+#include <QTreeView>
 
 namespace pravel {
 
@@ -27,6 +30,15 @@ QWidget* activeOrMain()
 {
     QWidget* w = QApplication::activeWindow();
     return w ? w : MainFormWidget();
+}
+
+// The hint's own text lies this far inside it (its frame and margin).
+constexpr int kHintInset = 2;
+
+// Where the item views put a cell's text, from the cell's left edge.
+int cellMargin(const QWidget* view)
+{
+    return view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
 }
 
 QRect screenOf(const QWidget* w)
@@ -204,6 +216,66 @@ void ListBoxMouseMove(QListWidget* list, const QPoint& pos)
         if (r.left() >= 0) {
             const int width = qMin(r.right(), list->viewport()->rect().right()) - r.left();
             if (ShowHintWin(list->viewport(), r.left() - 1, width, item->text(), r.top() - 3))
+                return;
+        }
+    }
+    HideHintWin();
+}
+
+void ColLViewMouseMove(QTreeView* list, const QPoint& pos)
+{
+    QAbstractItemModel* model = list ? list->model() : nullptr;
+    if (!model) {
+        HideHintWin();
+        return;
+    }
+    QHeaderView* header = list->header();
+    const QModelIndex at = list->indexAt(pos);
+    const bool overHeader = !at.isValid() && pos.y() < 0 && !list->isHeaderHidden();
+    const int rowsLeft = header->sectionViewportPosition(header->logicalIndex(0));
+    const int column = header->logicalIndexAt(pos.x());
+    if ((!at.isValid() && !overHeader) || rowsLeft >= pos.x() || column < 0) {
+        HideHintWin();
+        return;
+    }
+    const int columnLeft = header->sectionViewportPosition(column);
+    const int columnRight = columnLeft + header->sectionSize(column);
+    bool shown = false;
+    if (columnLeft >= 0 && !overHeader) {
+        const QModelIndex cell = model->index(at.row(), column);
+        const int margin = cellMargin(list);
+        const int textLeft = columnLeft + margin;
+        // The text is cut where the cell ends, or where the list's visible area does.
+        const int width = qMin(columnRight - margin, list->viewport()->width()) - textLeft;
+        const QRect r = list->visualRect(cell);
+        const int y = r.top() + (r.height() - list->fontMetrics().height()) / 2 - kHintInset;
+        shown = ShowHintWin(list->viewport(), textLeft - kHintInset, width, cell.data(Qt::DisplayRole).toString(), y);
+    } else if (columnLeft >= 0) {
+        const int margin = list->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int textLeft = columnLeft + margin;
+        int width = qMin(columnRight - margin, header->viewport()->width()) - textLeft;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
+            width -= list->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+        const int y = (header->height() - header->fontMetrics().height()) / 2 - kHintInset;
+        shown = ShowHintWin(header->viewport(), textLeft - kHintInset, width,
+                            model->headerData(column, Qt::Horizontal).toString(), y);
+    }
+    if (!shown)
+        HideHintWin();
+}
+
+void LViewMouseMove(QAbstractItemView* list, const QPoint& pos)
+{
+    const QModelIndex at = list ? list->indexAt(pos) : QModelIndex();
+    if (at.isValid()) {
+        const QModelIndex caption = at.siblingAtColumn(0);
+        const QRect r = list->visualRect(caption);
+        if (r.left() >= 0 && r.left() < pos.x()) {
+            const int margin = cellMargin(list);
+            const int width = qMin(r.left() + r.width() - margin, list->viewport()->width()) - (r.left() + margin);
+            const int y = r.top() + (r.height() - list->fontMetrics().height()) / 2 - kHintInset;
+            if (ShowHintWin(list->viewport(), r.left() + margin - kHintInset, width,
+                            caption.data(Qt::DisplayRole).toString(), y))
                 return;
         }
     }

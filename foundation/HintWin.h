@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QSet>
 
+class QAbstractItemView;
 class QListWidget;
 class QPainter;
 class QTableView;
+class QTreeView;
 
 namespace pravel {
 
@@ -62,6 +64,11 @@ bool CheckCtrlAtMousePos(QWidget* control);
 int ChkRightBound(QWidget* control, int x, int width);
 
 void ListBoxMouseMove(QListWidget* list, const QPoint& pos);
+// Report-style lists: the cell under the mouse, or the column caption when y lies above the
+// rows (below zero in the list's viewport coordinates, where its header is).
+void ColLViewMouseMove(QTreeView* list, const QPoint& pos);
+// Lists that hint their rows' captions only.
+void LViewMouseMove(QAbstractItemView* list, const QPoint& pos);
 void StringGridMouseMove(QTableView* grid, const QPoint& pos);
 void LblMouseMove(QLabel* label, const QPoint& pos);
 // Gives every label of the form the clipped-text hint.

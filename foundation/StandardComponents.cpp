@@ -698,6 +698,7 @@ void RegisterStandardComponents()
     std::call_once(once, [] {
         registerAll();
         RegisterMenuComponents();
+        RegisterListComponents();
     });
 }
 

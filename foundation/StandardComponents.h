@@ -47,5 +47,7 @@ private:
 void UpdateActions(QObject* root);
 
 void RegisterMenuComponents();
+// The data-aware lists, grids and combo boxes.
+void RegisterListComponents();
 
 }  // namespace pravel

@@ -549,6 +549,8 @@ void DataSet::fillCache(int around) const
 const QVariantList& DataSet::currentValues() const
 {
     static const QVariantList none;
+    if (scanValues_)
+        return *scanValues_;
     if (index_ < 0 || index_ >= rowIds_.size())
         return none;
     const qint64 id = rowIds_[index_];
@@ -572,6 +574,49 @@ QVariant DataSet::fieldValue(int index) const
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return edit_.value(index);
     return currentValues().value(index);
+}
+
+void DataSet::ForEachRecord(const std::function<void()>& onRecord)
+{
+    checkBrowseMode();
+    if (rowIds_.isEmpty()) {
+        First();
+        return;
+    }
+    const Where w = baseWhere();
+    QSqlQuery q = db_.Exec(QStringLiteral("SELECT rowid, %1 FROM %2%3%4")
+                               .arg(columnList(), Database::Identifier(table_), w.sql, orderClause()),
+                           w.binds);
+    struct Done {
+        DataSet& ds;
+        ~Done()
+        {
+            ds.scanValues_ = nullptr;
+            ds.index_ = int(ds.rowIds_.size()) - 1;
+            ds.eof_ = true;
+            ds.bof_ = ds.rowIds_.isEmpty();
+        }
+    } done{*this};
+    QVariantList values;
+    int next = 0;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        // The query sees the rows in the order of the row ids read at opening; a row another
+        // connection added since is not part of this data set.
+        int position = next < rowIds_.size() && rowIds_[next] == id ? next : int(rowIds_.indexOf(id, next));
+        if (position < 0)
+            continue;
+        values.clear();
+        for (int i = 0; i < fieldPtrs_.size(); ++i)
+            values.append(fromStorage(*fieldPtrs_[i], q.value(i + 1)));
+        index_ = position;
+        bof_ = position == 0;
+        eof_ = false;
+        scanValues_ = &values;
+        moved();
+        onRecord();
+        next = position + 1;
+    }
 }
 
 QVariant DataSet::fromStorage(const Field& field, const QVariant& value) const

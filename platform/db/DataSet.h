@@ -144,6 +144,11 @@ public:
     // The row id of the current record (0 while inserting or when empty).
     qint64 RowId() const;
 
+    // Visits every record from the first, each the current record while onRecord runs, and
+    // reads them all in one pass (First/Next fetch them in pages). onRecord reads fields and
+    // bookmarks but does not move the data set. Ends past the last record, as a Next loop does.
+    void ForEachRecord(const std::function<void()>& onRecord);
+
     bool Locate(const QString& fields, const QVariantList& values, LocateOptions options = {});
     bool Locate(const QString& field, const QVariant& value, LocateOptions options = {})
     {
@@ -232,6 +237,7 @@ private:
     bool bof_ = true;
 
     mutable QHash<qint64, QVariantList> cache_;
+    const QVariantList* scanValues_ = nullptr;  // the record ForEachRecord stands on
     QVariantList edit_;
     QVector<bool> changed_;
     bool modified_ = false;

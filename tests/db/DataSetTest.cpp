@@ -302,3 +302,45 @@ TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbTest, ForEachRecordVisitsTheRecordsInOrderAsTheCurrentOne)
+{
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.SetOrderBy("name_cust");
+    ds.SetFilter("id_lib <> 3");
+    ds.SetFiltered(true);
+    ds.Open();
+    QStringList walked = Names(ds);
+    walked.removeAll("Beta");
+    // A file another connection deletes after the opening is skipped, not shown empty.
+    Database other;
+    other.Open(Path());
+    other.Exec("DELETE FROM customer WHERE id_cust = 4");
+
+    QStringList names;
+    QList<Bookmark> marks;
+    ds.ForEachRecord([&] {
+        names.append(ds.FieldByName("name_cust").AsString());
+        marks.append(ds.GetBookmark());
+    });
+    EXPECT_EQ(names, walked);
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_TRUE(ds.Eof());
+    ds.GotoBookmark(marks[names.indexOf("Ärger")]);
+    EXPECT_EQ(ds.FieldByName("id_cust").AsInteger(), 3);
+
+    DataSet empty(db_);
+    empty.SetTableName("customer");
+    empty.SetFilter("id_lib = 99");
+    empty.SetFiltered(true);
+    empty.Open();
+    int visits = 0;
+    empty.ForEachRecord([&] { ++visits; });
+    EXPECT_EQ(visits, 0);
+    EXPECT_TRUE(empty.Eof());
+}
+
+}  // namespace
