@@ -186,6 +186,8 @@ void TpanTarsel_2::AdaptToVersion(const QString& versionText)
 
     CommunXL->hide();
     EvRoutXL->hide();
+    Commun->SetReadOnlyCol(StringList());
+    CommunXL->SetReadOnlyCol(StringList());
     commun_ = Commun;
     route_ = EvRout;
 
@@ -255,17 +257,18 @@ void TpanTarsel_2::AdaptToVersion(const QString& versionText)
     mapParam("WinCSize")->SetLookUpList(sizes);
     ShowControl(TamAl, a.tamperAlarm);
 
+    // The language list and its bits are set on every layout, so that nothing of the previous
+    // file's layout stays behind in the hidden editor.
     TParEdit* accessCode = PravelAccCode();
+    RefreshLanguageList();
+    ownParam("Langs")->SetBoolinMask(a.languageLowBits ? QStringLiteral("00000111") : QStringLiteral("11100000"));
     if (a.countryLanguage) {
         ShowControl(Country, true);
-        readItem(mapParam("Langs"), 1);
-        RefreshLanguageList();
         ShowControl(Lang, true);
         if (!PravelSpeed->isHidden()) {
             ShowControl(PravelSpeed, false);
             accessCode->Loaded();
         }
-        ownParam("Langs")->SetBoolinMask(a.languageLowBits ? QStringLiteral("00000111") : QStringLiteral("11100000"));
         ACP->hide();
     } else {
         ShowControl(Country, false);
