@@ -27,6 +27,8 @@ PanelScreen::PanelScreen(QWidget* parent) : QWidget(parent) {}
 
 PanelScreen::~PanelScreen()
 {
+    if (genInner_)
+        genInner_->removeEventFilter(this);
     // The maps outlive the screen: their links into the screen's own lists go back to the map.
     for (const LookUpLink& link : std::as_const(links_)) {
         if (!link.param)
@@ -80,7 +82,8 @@ void PanelScreen::LoadScreen(const QString& resource, HandlerTable& handlers)
     need("Msges", msges_);
     if (panes_->indexOf(general_) != 0)
         throw FormError(resource, 0, QStringLiteral("General must be the first page"));
-    genScrollBox_->widget()->installEventFilter(this);
+    genInner_ = genScrollBox_->widget();
+    genInner_->installEventFilter(this);
     // Editors keep their designed width; grids are never narrower than their columns, so
     // that a narrow window scrolls the page instead of clipping the columns' texts.
     for (QObject* o : ScreenComponents()) {
@@ -211,7 +214,7 @@ bool PanelScreen::eventFilter(QObject* watched, QEvent* event)
 {
     // A header put on the page by a plain re-parenting takes its place at the top as well,
     // once it is fully made.
-    if (genScrollBox_ && watched == genScrollBox_->widget() && event->type() == QEvent::ChildAdded) {
+    if (event->type() == QEvent::ChildAdded && watched == genInner_.data()) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child->isWidgetType() && !isOwnComponent(child)) {
             QPointer<QWidget> w = static_cast<QWidget*>(child);

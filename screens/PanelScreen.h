@@ -156,6 +156,7 @@ private:
     QPointer<QTabWidget> panes_;
     QPointer<QWidget> general_;
     QPointer<QScrollArea> genScrollBox_;
+    QPointer<QWidget> genInner_;
     QPointer<QGroupBox> uManGB_;
     QPointer<TParEdit> pravelAccCode_;
     QPointer<TParameter> msges_;
