@@ -176,6 +176,16 @@ void TpanTarsel_2::nameListLine(TParameter* param, int line, const QString& name
 
 void TpanTarsel_2::AdaptToVersion(const QString& versionText)
 {
+    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
+}
+
+void TpanTarsel_2::RefreshDependentFields()
+{
+    Guard(QStringLiteral("RefreshDependentFields"), [&] { refreshDependent(); });
+}
+
+void TpanTarsel_2::adapt(const QString& versionText)
+{
     TParameterTarsel* map = ParameterTarsel;
     xl_ = false;
     SetLoading(true);
@@ -359,7 +369,7 @@ void TpanTarsel_2::setRowTexts(const TarselAdaptation& a)
         EvCodesZ->SetEditText(0, r, rowsZ[r]);
 }
 
-void TpanTarsel_2::RefreshDependentFields()
+void TpanTarsel_2::refreshDependent()
 {
     bool canSelect = true;
     for (TParamGrid* g : {WinDefOGrid, WinDefCGrid}) {

@@ -110,6 +110,8 @@ public:
     QLabel* PulsCouLbl = nullptr;
 
 private:
+    void adapt(const QString& versionText);
+    void refreshDependent();
     TParameter* mapParam(const char* name) const;
     TParameter* ownParam(const char* name) const;
     TParEdit* edit(const char* name) const;
