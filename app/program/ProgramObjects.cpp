@@ -6,6 +6,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
 #include "params/Maps.h"
+#include "screens/ScreenForms.h"
 #include "translation/Lang.h"
 
 #include <memory>
@@ -15,6 +16,7 @@ namespace pravel {
 void ProvideProgramObjects(StartupSequence& s)
 {
     RegisterMainWindowForms();
+    RegisterScreenForms();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();
