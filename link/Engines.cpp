@@ -251,7 +251,9 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
         WaitLinkCondition(
             [&] { return !l.TickBusy.load() && (blockProtocol || settle.elapsed() >= timing.UploadSettleMs); },
             INT_MAX, true);
-        if (!blockProtocol)
+        // A late answer to the last request is taken in; with no request unanswered there is
+        // none to wait for.
+        if (!blockProtocol && l.Reply() == LinkState::kNoReply)
             WaitReply(false);
         if (!cancel.Cancelled())
             ShowNotify(Caption(), Message(message), cancelable);

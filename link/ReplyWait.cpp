@@ -125,8 +125,11 @@ bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool st
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
     const quint64 cancels = DelayCancelCount();
     const int pollMs = std::max(CurrentLinkTiming().ReplyPollMs, 1);
+    // done() is asked once per look (it may move a read position), and its last answer counts.
+    bool result = false;
     const auto finished = [&] {
-        return done() || deadline.hasExpired() || (stopOnCancel && DelayCancelCount() != cancels);
+        result = done();
+        return result || deadline.hasExpired() || (stopOnCancel && DelayCancelCount() != cancels);
     };
     if (IsUiThread() && QCoreApplication::instance()) {
         ReceiveWaker* waker = uiWaker();
@@ -145,7 +148,7 @@ bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool st
             loop.exec();
         }
         g_uiWaiters.fetch_sub(1);
-        return done();
+        return result;
     }
     for (;;) {
         const quint64 seen = generation();
@@ -156,7 +159,7 @@ bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool st
         g_changed.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(pollMs, left)),
                            [&] { return g_generation != seen; });
     }
-    return done();
+    return result;
 }
 
 int ReplyTimeoutMs(bool connected, bool showMessage)

@@ -36,7 +36,7 @@ inline LinkTiming FastTiming()
     t.TcpSendRetryMs = 1;
     t.ReplyTimeoutMs = 400;
     t.ReplyTimeoutVariant1Ms = 400;
-    t.ReplyTimeoutIdleMs = 600;
+    t.ReplyTimeoutIdleMs = 300;
     t.ReplyTimeoutModemMs = 300;
     t.CarrierLossWaitMs = 200;
     t.WrongAnswerWaitMs = 5;
@@ -151,6 +151,38 @@ private:
     }
 
     QObject module_;
+};
+
+// The main window as far as the link uses it; records what the link shows.
+class TestWindow : public LinkWindowServices {
+public:
+    TestWindow() { SetLinkWindowService(this); }
+    ~TestWindow() override { SetLinkWindowService(nullptr); }
+
+    bool CellularDialChecked() const override { return cellular; }
+    bool DialOnesChecked() const override { return dialOnes; }
+    bool AutoAnswerChecked() const override { return autoAnswer; }
+    bool ViewErrorCountChecked() const override { return viewErrors; }
+    bool LinkTickEnabled() const override { return tickEnabled; }
+    QString Caption() const override { return QStringLiteral("Pravel"); }
+    void SetConnectionStatus(const QString& text) override { statusTexts.append(text); }
+    void SetStatusPanel(int panel, const QString& text) override
+    {
+        if (panel == 4)
+            hexLines.append(text);
+    }
+    void SetProgressBar(int position) override { progress.append(position); }
+    void ShowPendingMessage(const QString& text) override { messages.append(text); }
+
+    bool cellular = false;
+    bool dialOnes = false;
+    bool autoAnswer = true;
+    bool viewErrors = false;
+    bool tickEnabled = false;
+    QStringList statusTexts;
+    QStringList hexLines;
+    QStringList messages;
+    QList<int> progress;
 };
 
 // The program's progress window while the object lives.

@@ -33,6 +33,7 @@ protected:
     ScriptedPrompter prompter;
     ProgressWindow progress;
     TestData1 data;
+    TestWindow window;
 };
 
 struct Case {
@@ -57,6 +58,7 @@ TEST_P(TransferRoad, IdentifiesUploadsAndDownloadsTheImage)
 {
     const Case c = GetParam();
     const int size = TestImageSize(c.type);
+    window.cellular = c.variant == 1;
     PanelLink link(c.type, c.variant, c.transport);
     const QByteArray panelImage = Pattern(size, c.type);
     link.sim->LoadImage(panelImage);
@@ -71,7 +73,9 @@ TEST_P(TransferRoad, IdentifiesUploadsAndDownloadsTheImage)
     upload.skipRanges = {"10-19"};
     ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 123, upload));
     QByteArray expected = panelImage;
-    expected.replace(10, 10, QByteArray(10, '\0'));
+    // The variant-1 readers take the block whole.
+    if (c.variant != 1)
+        expected.replace(10, 10, QByteArray(10, '\0'));
     EXPECT_EQ(data.ParData->Buffer(), expected) << "the holes are not read";
     EXPECT_TRUE(data.ParData->Modified());
 
@@ -91,6 +95,7 @@ TEST_P(TransferRoad, IdentifiesUploadsAndDownloadsTheImage)
         EXPECT_EQ(panelNow.right(5), panelImage.right(5));
     } else {
         // The variant-0 and variant-1 writers write the whole block.
+        ASSERT_EQ(panelNow.size(), changed.size());
         EXPECT_EQ(panelNow, changed);
     }
     EXPECT_FALSE(Link().TransferActive);
@@ -102,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, TransferRoad,
                                            Case{2, 0, Transport::Pty, "H60 S205"},
                                            Case{14, 3, Transport::Pty, "FH020501"},
                                            Case{6, 2, Transport::Pty, "S2.13"},
+                                           Case{14, 1, Transport::Pty, "FH020501"},
+                                           Case{3, 1, Transport::Pty, "HN001E01"},
                                            Case{1, 0, Transport::Tcp, "S125"},
                                            Case{2, 0, Transport::Tcp, "H60 S205"},
                                            Case{14, 3, Transport::Tcp, "FH020501"},

@@ -131,6 +131,13 @@ void FramedPanel::SetWriteLimit(int bytes)
     writeLimit_ = std::max(bytes, 0);
 }
 
+void FramedPanel::SetLog(const QByteArray& records, int recordLength)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    log_ = records;
+    logRecordLength_ = std::max(recordLength, 1);
+}
+
 QList<FramedPanel::Write> FramedPanel::Writes() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -297,6 +304,8 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
     int ackAddress = 0;
     int writeLimit = 0;
     QByteArray ident;
+    QByteArray log;
+    int logRecord = 5;
     {
         std::lock_guard<std::mutex> lock(lock_);
         tcp = tcp_;
@@ -304,7 +313,15 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         ackAddress = writeAckAddress_;
         writeLimit = writeLimit_;
         ident = ident_;
+        log = log_;
+        logRecord = logRecordLength_;
     }
+    // Whole log records from a record number (counted from 1), as many as fit the frame.
+    const auto logRecords = [&](int number, int room) {
+        const int count = std::max(room / logRecord, 1);
+        return log.mid(qsizetype(number - 1) * logRecord, qsizetype(count) * logRecord)
+            .leftJustified(qsizetype(count) * logRecord, char(variant_ == 2 ? 0xFF : 0x00));
+    };
     if (command == "DP" || command == "PS") {
         reply(sim, ident, endForm);
     } else if (command == "UA" && data.size() >= 2) {
@@ -317,6 +334,12 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             bytes = sim.ReadMemory(address, readCount).leftJustified(readCount, '\0');
         }
         reply(sim, "UD" + bytes, endForm);
+    } else if (command == "UD" && variant_ == 3 && !log.isEmpty() && data.size() >= 2 && msb16(data, 0) < 0x100) {
+        reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), 59), false);
+    } else if (command == "CPL" && !data.isEmpty()) {
+        const int first = quint8(data[0]);
+        const int last = tcp && data.size() >= 2 ? quint8(data[1]) : first + 59 / logRecord - 1;
+        reply(sim, "CPL" + data.left(1) + logRecords(first, (last - first + 1) * logRecord), false);
     } else if (command == "UD" && data.size() >= 2) {
         const bool wireless = variant_ == 2;
         const int address = wireless ? lsb16(data, 0) : msb16(data, 0);

@@ -46,6 +46,10 @@ public:
     // address after them.
     void SetWriteLimit(int bytes);
 
+    // The panel's event log, records of recordLength bytes, answered to reads of record numbers
+    // (variant 3: "UD" at addresses below 0x100, the first record at 1; variant 2: "CPL").
+    void SetLog(const QByteArray& records, int recordLength);
+
     // Writes the panel carried out: the address and bytes of each.
     struct Write {
         int address;
@@ -76,6 +80,8 @@ private:
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;
     int pointer_ = 0;
+    QByteArray log_;
+    int logRecordLength_ = 5;
     QByteArray pending_;
     QList<Write> writes_;
     QList<QByteArray> commands_;
