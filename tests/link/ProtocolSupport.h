@@ -34,8 +34,8 @@ inline LinkTiming FastTiming()
     t.SendByteBudgetMs = 0;
     t.SlowByteGapMs = 1;
     t.TcpSendRetryMs = 1;
-    t.ReplyTimeoutMs = 400;
-    t.ReplyTimeoutVariant1Ms = 400;
+    t.ReplyTimeoutMs = 250;
+    t.ReplyTimeoutVariant1Ms = 250;
     t.ReplyTimeoutIdleMs = 300;
     t.ReplyTimeoutModemMs = 300;
     t.CarrierLossWaitMs = 200;

@@ -149,6 +149,7 @@ void FramedPanel::ClearWrites()
     std::lock_guard<std::mutex> lock(lock_);
     writes_.clear();
     commands_.clear();
+    requests_.clear();
 }
 
 QList<QByteArray> FramedPanel::Commands() const
@@ -157,10 +158,17 @@ QList<QByteArray> FramedPanel::Commands() const
     return commands_;
 }
 
-void FramedPanel::noteCommand(const QByteArray& command)
+void FramedPanel::noteCommand(const QByteArray& command, const QByteArray& request)
 {
     std::lock_guard<std::mutex> lock(lock_);
     commands_.append(command);
+    requests_.append(request);
+}
+
+QList<QByteArray> FramedPanel::Requests() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return requests_;
 }
 
 void FramedPanel::noteWrite(PanelSim& sim, int address, const QByteArray& bytes)
@@ -297,7 +305,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             break;
         }
     }
-    noteCommand(command.isEmpty() ? body.left(2) : command);
+    noteCommand(command.isEmpty() ? body.left(2) : command, body);
     const QByteArray data = body.mid(command.size());
     bool tcp = false;
     int readCount = 4;
@@ -322,6 +330,9 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         return log.mid(qsizetype(number - 1) * logRecord, qsizetype(count) * logRecord)
             .leftJustified(qsizetype(count) * logRecord, char(variant_ == 2 ? 0xFF : 0x00));
     };
+    // Newer firmware of types 8 and 9 ends only its identification answer with an end frame.
+    if ((type_ == 8 || type_ == 9) && command != "DP")
+        endForm = false;
     if (command == "DP" || command == "PS") {
         reply(sim, ident, endForm);
     } else if (command == "UA" && data.size() >= 2) {
@@ -377,7 +388,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
 void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& data)
 {
     const quint8 command = header & 0xF0;
-    noteCommand(QByteArray::number(command, 16).toUpper());
+    noteCommand(QByteArray::number(command, 16).toUpper(), QByteArray(1, char(header)) + data);
     QByteArray ident;
     {
         std::lock_guard<std::mutex> lock(lock_);

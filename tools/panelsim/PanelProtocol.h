@@ -57,8 +57,10 @@ public:
     };
     QList<Write> Writes() const;
     void ClearWrites();
-    // Requests received, as commands ("DP", "UA", "UD", "DD", ... ; variant 1: "80", "A0", ...).
+    // Requests received, as commands ("DP", "UA", "UD", "DD", ... ; variant 1: "80", "A0", ...),
+    // and whole (command and data).
     QList<QByteArray> Commands() const;
+    QList<QByteArray> Requests() const;
 
     void Received(PanelSim& sim, const QByteArray& bytes) override;
 
@@ -68,7 +70,7 @@ private:
     void reply(PanelSim& sim, const QByteArray& payload, bool endForm);
     void replyShort(PanelSim& sim, const QByteArray& frame);
     void noteWrite(PanelSim& sim, int address, const QByteArray& bytes);
-    void noteCommand(const QByteArray& command);
+    void noteCommand(const QByteArray& command, const QByteArray& request);
 
     const int type_;
     const int variant_;
@@ -85,6 +87,7 @@ private:
     QByteArray pending_;
     QList<Write> writes_;
     QList<QByteArray> commands_;
+    QList<QByteArray> requests_;
 };
 
 }  // namespace pravel::sim

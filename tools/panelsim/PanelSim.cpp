@@ -510,6 +510,9 @@ void PanelSim::sendReply(QByteArray bytes)
         case ReplyFault::Kind::Noise:
             noise += f.noise;
             break;
+        case ReplyFault::Kind::Replace:
+            bytes = f.noise;
+            break;
         }
     }
     queueOut(noise, delay, false);

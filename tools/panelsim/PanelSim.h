@@ -76,11 +76,11 @@ private:
 };
 
 struct ReplyFault {
-    enum class Kind { Drop, Delay, CorruptCheck, Noise };
+    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace };
     Kind kind = Kind::Drop;
     int reply = 1;        // which reply, counted from 1 since the start
     int delayMs = 0;      // Delay: extra wait before the reply goes out
-    QByteArray noise;     // Noise: bytes sent just before the reply
+    QByteArray noise;     // Noise: bytes sent just before the reply; Replace: the bytes sent instead
 };
 
 class PanelSim {
