@@ -48,16 +48,23 @@ private:
 class TransferClaim {
 public:
     TransferClaim() { Link().TransferActive.store(true); }
-    ~TransferClaim() { Release(); }
+    ~TransferClaim()
+    {
+        if (!kept_)
+            Release();
+    }
     void Release()
     {
         if (held_)
             Link().TransferActive.store(false);
         held_ = false;
     }
+    // The caller goes on owning the link and releases it itself.
+    void Keep() { kept_ = true; }
 
 private:
     bool held_ = true;
+    bool kept_ = false;
 };
 
 bool linkUp()
@@ -440,8 +447,12 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
         }
         default: break;
         }
+        // A caller that cannot be cancelled (a monitor command) owns the link across its steps
+        // and releases it itself.
         if (cancelable)
             claim.Release();
+        else
+            claim.Keep();
 
         // The panel takes the new access code once it is written: the next connection presents it.
         if (Named(block, "ParData")) {

@@ -1,9 +1,6 @@
 #include "link/LinkServices.h"
 
-#include "platform/Threading.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "link/UiWake.h"
 
 #include <atomic>
 #include <mutex>
@@ -24,6 +21,9 @@ LinkWindowServices* LinkWindowService()
 
 void SetLinkWindowService(LinkWindowServices* service)
 {
+    // The window is installed on the user-interface thread: the link's threads can reach it
+    // from now on.
+    LinkUiWake();
     g_window.store(service);
 }
 
@@ -31,16 +31,10 @@ void WithLinkWindow(std::function<void(LinkWindowServices&)> fn)
 {
     if (!LinkWindowService() || !fn)
         return;
-    const auto run = [fn = std::move(fn)] {
+    PostToLinkUi([fn = std::move(fn)] {
         if (LinkWindowServices* window = LinkWindowService())
             fn(*window);
-    };
-    if (IsUiThread()) {
-        run();
-        return;
-    }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, run, Qt::QueuedConnection);
+    });
 }
 
 LinkDataServices* LinkDataService()

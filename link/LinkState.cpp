@@ -106,6 +106,44 @@ void LinkState::PublishReply(int slot)
     NotifyLinkReceived();
 }
 
+void LinkState::SetUnitLength(int length)
+{
+    const size_t slot = size_t(WriteSlot.load());
+    SlotLength[slot].store(length);
+    SlotSerial[slot].store(UnitCounter.fetch_add(1) + 1);
+    if (capturing_.load()) {
+        std::lock_guard<std::mutex> lock(captureLock_);
+        // A reader that stopped taking them does not make the queue grow without end.
+        if (captured_.size() >= 1024)
+            captured_.pop_front();
+        captured_.push_back(UnitBytes(int(slot)));
+    }
+}
+
+void LinkState::StartUnitCapture()
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    captured_.clear();
+    capturing_.store(true);
+}
+
+void LinkState::StopUnitCapture()
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    capturing_.store(false);
+    captured_.clear();
+}
+
+bool LinkState::TakeCapturedUnit(QByteArray& unit)
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    if (captured_.empty())
+        return false;
+    unit = captured_.front();
+    captured_.pop_front();
+    return true;
+}
+
 QByteArray LinkState::UnitBytes(int slot) const
 {
     if (slot < 0 || slot >= kSlots)

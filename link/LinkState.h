@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 namespace pravel {
@@ -186,12 +187,7 @@ public:
     // oldest.
     void CompleteSlot();
     // Records the length of the unit just received in WriteSlot (before it is named or completed).
-    void SetUnitLength(int length)
-    {
-        const size_t slot = size_t(WriteSlot.load());
-        SlotLength[slot].store(length);
-        SlotSerial[slot].store(UnitCounter.fetch_add(1) + 1);
-    }
+    void SetUnitLength(int length);
     quint64 UnitSerial(int slot) const { return slot >= 0 && slot < kSlots ? SlotSerial[size_t(slot)].load() : 0; }
     // Length of the unit in a slot.
     int UnitLength(int slot) const { return slot >= 0 && slot < kSlots ? SlotLength[size_t(slot)].load() : 0; }
@@ -209,6 +205,13 @@ public:
     // A copy of the whole unit in a slot (its recorded length).
     QByteArray UnitBytes(int slot) const;
 
+    // A reader that takes a series of frames answering one request gets each unit the receiver
+    // completes from the start of the capture, in order, however fast they come: the ring keeps
+    // only the last five.
+    void StartUnitCapture();
+    void StopUnitCapture();
+    bool TakeCapturedUnit(QByteArray& unit);
+
     // Names a slot as the reply (receivers) and wakes whoever waits for it.
     void PublishReply(int slot);
 
@@ -216,6 +219,9 @@ private:
     void publishReply(int slot) { PublishReply(slot); }
 
     SharedBytes panelAccessCode_;
+    std::atomic<bool> capturing_{false};
+    std::mutex captureLock_;
+    std::deque<QByteArray> captured_;
     std::array<std::array<unsigned char, kSlotSize>, kSlots> ring_{};
 };
 

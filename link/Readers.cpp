@@ -24,6 +24,13 @@ void put16Msb(QByteArray& data, int value)
     data.append(char(value & 0xFF));
 }
 
+// Takes the frames of one request in order for as long as the object lives.
+class CaptureScope {
+public:
+    CaptureScope() { Link().StartUnitCapture(); }
+    ~CaptureScope() { Link().StopUnitCapture(); }
+};
+
 // Clears CurrentReadBlock however the reader ends.
 class ReadBlockScope {
 public:
@@ -247,38 +254,27 @@ void UploadDataInfoHa(TDataInfo& block, QByteArray& buffer, TransferState& state
             put16Msb(data, start + lastWanted);
         }
         ShowProgress(message, Percent(state.position, count));
+        CaptureScope capture;
         SendRequest(QByteArray(1, char(command)), data);
 
         int frames = 0;
         bool windowDone = false;
-        bool broken = false;
-        int slot = -1;
+        QByteArray r;
         while (!windowDone) {
-            if (slot < 0) {
-                if (!WaitReply(false))
-                    break;
-                slot = l.Reply();
-            } else {
-                slot = WaitNextUnit(slot, ReplyTimeoutMs(true, false));
-                if (slot < 0)
-                    break;
-            }
-            const QByteArray r = l.UnitBytes(slot);
+            if (!WaitCapturedUnit(r, ReplyTimeoutMs(true, false)))
+                break;
             l.ExpectReply();
             const quint8 header = r.isEmpty() ? 0 : quint8(r[0]);
             if ((header >> 4) != (log ? 0xB : 0x7)) {
                 windowDone = frames > 0;  // another frame ends the series
-                broken = frames == 0;
                 break;
             }
             l.ClearErrors();
             const int n = (header & 0x0F) - 2;
             const int address = r.size() >= 3 ? (quint8(r[1]) << 8) | quint8(r[2]) : -1;
             const int expected = log ? state.position : start + state.position;
-            if (n < 1 || r.size() < 3 + n || address != expected || (log && n != 5 && n != 10)) {
-                broken = true;
+            if (n < 1 || r.size() < 3 + n || address != expected || (log && n != 5 && n != 10))
                 break;
-            }
             ++frames;
             const char* bytes = r.constData() + 3;
             if (log) {
@@ -319,7 +315,6 @@ void UploadDataInfoHa(TDataInfo& block, QByteArray& buffer, TransferState& state
             continue;
         }
         // No frame, a broken series, or silence before the window was complete: ask again.
-        (void)broken;
         l.CountError();
         if (windowed) {
             state.window = 5;
@@ -359,18 +354,19 @@ void UploadDataInfoHaMap(TDataInfo& block, QByteArray& buffer, TransferState& st
         QByteArray data;
         put16Msb(data, start + first);
         put16Msb(data, start + last);
+        CaptureScope capture;
         SendRequest(QByteArray(1, char(0x80)), data);
         const quint32 sent = TickCount();
-        if (!WaitReply(false)) {
+        QByteArray r;
+        if (!WaitCapturedUnit(r, ReplyTimeoutMs(true, false))) {
             l.CountError();
             continue;
         }
-        int slot = l.Reply();
         int budget = timing.HaMapFirstBudgetMs;
         int bytesReceived = 0;
         bool failed = false;
-        while (slot >= 0) {
-            const QByteArray r = l.UnitBytes(slot);
+        bool more = true;
+        while (more) {
             l.ExpectReply();
             const auto header = qint8(r.isEmpty() ? 0 : r[0]);
             const int n = (header & 0x0F) - 2;
@@ -401,9 +397,11 @@ void UploadDataInfoHaMap(TDataInfo& block, QByteArray& buffer, TransferState& st
                 const int stillExpected = start + last - (address + n - 1);
                 budget = int(std::min(1.5 * stillExpected / rate, 600000.0));
             }
-            slot = WaitNextUnit(slot, std::max(budget, 1));
+            more = WaitCapturedUnit(r, std::max(budget, 1));
+            if (!more)
+                failed = true;
         }
-        if (failed || slot < 0)
+        if (failed)
             l.CountError();
     }
     state.position = int(std::count(state.received.begin(), state.received.end(), true));

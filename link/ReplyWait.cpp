@@ -6,6 +6,7 @@
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
 #include "link/Sender.h"
+#include "link/UiWake.h"
 #include "params/DataInfo.h"
 #include "params/ParamModule.h"
 #include "platform/Threading.h"
@@ -23,30 +24,10 @@ namespace pravel {
 
 namespace {
 
-// Wakes the waits of the user-interface thread: a receiver posts to it when one waits.
-class ReceiveWaker : public QObject {
-    Q_OBJECT
-signals:
-    void Received();
-};
-
-std::atomic<ReceiveWaker*> g_waker{nullptr};
 std::atomic<int> g_uiWaiters{0};
 std::mutex g_lock;
 std::condition_variable g_changed;
 quint64 g_generation = 0;
-
-ReceiveWaker* uiWaker()
-{
-    ReceiveWaker* w = g_waker.load();
-    if (!w) {
-        w = new ReceiveWaker;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            w->setParent(app);
-        g_waker.store(w);
-    }
-    return w;
-}
 
 quint64 generation()
 {
@@ -56,12 +37,7 @@ quint64 generation()
 
 void closeNotifyOnUi()
 {
-    if (IsUiThread()) {
-        CloseNotify();
-        return;
-    }
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { CloseNotify(); }, Qt::QueuedConnection);
+    PostToLinkUi([] { CloseNotify(); });
 }
 
 QString messageText(int number, const char* fallback)
@@ -115,8 +91,10 @@ void NotifyLinkReceived()
     }
     g_changed.notify_all();
     if (g_uiWaiters.load() > 0) {
-        if (ReceiveWaker* w = g_waker.load())
-            QMetaObject::invokeMethod(w, &ReceiveWaker::Received, Qt::QueuedConnection);
+        if (!IsUiThread())
+            WakeLinkUi();
+        else if (LinkUiWaker* waker = LinkUiWake())
+            emit waker->Woken();  // a receiver of the user-interface thread (the TCP socket)
     }
 }
 
@@ -125,14 +103,19 @@ bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool st
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
     const quint64 cancels = DelayCancelCount();
     const int pollMs = std::max(CurrentLinkTiming().ReplyPollMs, 1);
-    // done() is asked once per look (it may move a read position), and its last answer counts.
+    // done() is asked once per look (it may move a read position) and not after the wait is
+    // over; its last answer counts.
     bool result = false;
+    bool over = false;
     const auto finished = [&] {
-        result = done();
-        return result || deadline.hasExpired() || (stopOnCancel && DelayCancelCount() != cancels);
+        if (!over) {
+            result = done();
+            over = result || deadline.hasExpired() || (stopOnCancel && DelayCancelCount() != cancels);
+        }
+        return over;
     };
-    if (IsUiThread() && QCoreApplication::instance()) {
-        ReceiveWaker* waker = uiWaker();
+    LinkUiWaker* waker = IsUiThread() ? LinkUiWake() : nullptr;
+    if (waker) {
         QEventLoop loop;
         QTimer poll;
         poll.setTimerType(Qt::PreciseTimer);
@@ -141,7 +124,7 @@ bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool st
                 loop.quit();
         };
         QObject::connect(&poll, &QTimer::timeout, &loop, check);
-        QObject::connect(waker, &ReceiveWaker::Received, &loop, check);
+        QObject::connect(waker, &LinkUiWaker::Woken, &loop, check);
         g_uiWaiters.fetch_add(1);
         if (!finished()) {
             poll.start(std::min<qint64>(pollMs, std::max<qint64>(deadline.remainingTime(), 1)));
@@ -210,15 +193,10 @@ bool WaitReply(bool showMessage)
     return done;
 }
 
-int WaitNextUnit(int slot, int timeoutMs)
+bool WaitCapturedUnit(QByteArray& unit, int timeoutMs)
 {
-    const LinkState& l = Link();
-    const int next = (slot + 1) % LinkState::kSlots;
-    const quint64 after = l.UnitSerial(slot);
-    const bool arrived = WaitLinkCondition([&] { return l.UnitSerial(next) > after; }, timeoutMs, true);
-    if (!arrived || l.UnitSerial(next) != after + 1)
-        return -1;
-    return next;
+    LinkState& l = Link();
+    return WaitLinkCondition([&] { return l.TakeCapturedUnit(unit); }, timeoutMs, true);
 }
 
 bool ExchangeBlockRequest(int address, bool& ended, bool& wrong, int& kindAndResult, QByteArray* reply)
@@ -346,4 +324,3 @@ void ShowBlockHex(int address, const unsigned char* bytes, int count)
 
 }  // namespace pravel
 
-#include "ReplyWait.moc"

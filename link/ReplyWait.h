@@ -40,10 +40,9 @@ QString BlockHexText(int address, const unsigned char* bytes, int count);
 // window ends the wait. Returns done().
 bool WaitLinkCondition(const std::function<bool()>& done, int timeoutMs, bool stopOnCancel);
 
-// After a unit in slot, waits for the next unit the receiver completes (a series of frames
-// answering one request). Returns its slot, or -1 on time-out, Cancel, or when the ring has
-// overtaken the reader.
-int WaitNextUnit(int slot, int timeoutMs);
+// Waits for the next unit of a capture (LinkState::StartUnitCapture): a series of frames
+// answering one request. False on time-out or Cancel.
+bool WaitCapturedUnit(QByteArray& unit, int timeoutMs);
 
 // The reply time-out of the link as it stands.
 int ReplyTimeoutMs(bool connected, bool showMessage);

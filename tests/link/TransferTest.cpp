@@ -3,6 +3,7 @@
 
 #include "link/Transfer.h"
 
+#include "app/CommLog.h"
 #include "link/Frames.h"
 
 #include "tests/link/ProtocolSupport.h"
@@ -307,6 +308,29 @@ TEST_F(TransferTest, TheVariantZeroWriterNeverSendsBytesFromPastTheBlock)
     ASSERT_EQ(link.panel->Writes().size(), 1);
     EXPECT_EQ(link.panel->Writes()[0].address, 0x2004);
     EXPECT_EQ(link.panel->Writes()[0].bytes, "\x01\x02\x03\x04\x05");
+}
+
+TEST_F(TransferTest, TheTarselFamilyTakesItsRequestsOneByteAtATime)
+{
+    TempProgramFolder folder;
+    CommDebugLog = true;
+    ASSERT_TRUE(CommLogOpen(folder.Path(), QString()));
+    PanelLink link(2, 0, Transport::Pty);
+    // A panel without a link variant of its own: the paced form of sending.
+    Link().ModemInitActive = false;
+    ASSERT_TRUE(link.Identify());
+    link.sim->LoadImage(Pattern(500, 2));
+    TDataInfo block;
+    block.setObjectName(QStringLiteral("ZoneBlock"));
+    block.SetAddress(QStringLiteral("0xB600"));
+    block.SetLength(24);
+    block.Allocate(24);
+    ASSERT_TRUE(UploadDataInfo(block, true, 28));
+    CommLogEnd();
+    CommDebugLog = false;
+    EXPECT_EQ(block.Buffer(), Pattern(500, 2).left(24));
+    const QByteArray log = folder.Read(kCommLogName);
+    EXPECT_TRUE(log.contains("Sending:  (    7 bytes): c4 58 55 41 b6 00 ")) << log.right(400).toHex(' ').constData();
 }
 
 TEST_F(TransferTest, WritingTheImageGivesTheLinkItsNewAccessCode)

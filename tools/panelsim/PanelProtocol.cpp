@@ -100,6 +100,19 @@ QByteArray FramedPanel::IdentAnswer(int panelType, int variant, const QByteArray
     }
 }
 
+int FramedPanel::DefaultVariant(int panelType)
+{
+    switch (panelType) {
+    case 12:
+    case 14: return 3;
+    case 6:
+    case 10:
+    case 11:
+    case 15: return 2;
+    default: return 0;
+    }
+}
+
 void FramedPanel::SetIdentAnswer(const QByteArray& answer)
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -211,6 +224,7 @@ void FramedPanel::Received(PanelSim& sim, const QByteArray& bytes)
                 if (check(envelope.left(length + 3)) != quint8(envelope[length + 3]))
                     continue;
                 one = envelope.mid(4 + n, length - 1 - n);
+                lastClientId_ = envelope.mid(4, n);
             }
             if (one.size() >= 3 && one[1] == 'X' && check(one.left(one.size() - 1)) == quint8(one.back()))
                 request(sim, one.mid(2, one.size() - 3), false);
@@ -268,7 +282,7 @@ void FramedPanel::reply(PanelSim& sim, const QByteArray& payload, bool endForm)
     {
         std::lock_guard<std::mutex> lock(lock_);
         tcp = tcp_;
-        id = clientId_;
+        id = clientId_.isEmpty() ? lastClientId_ : clientId_;
     }
     const int p = int(payload.size());
     QByteArray frame;

@@ -35,8 +35,11 @@ public:
     static QByteArray IdentAnswer(int panelType, int variant, const QByteArray& version = QByteArray());
 
     void SetIdentAnswer(const QByteArray& answer);
-    // Answers inside the TCP envelope with this client identifier.
-    void SetTcp(const QByteArray& clientId);
+    // Answers inside the TCP envelope with this client identifier (empty: the identifier of the
+    // request's envelope).
+    void SetTcp(const QByteArray& clientId = QByteArray());
+    // The variant a panel of that type speaks on a serial line without a cellular module.
+    static int DefaultVariant(int panelType);
     // Bytes a variant-0 "UA" read returns (at least 2).
     void SetReadCount(int count);
     // Variant 0: the address whose "UA" read gives the write pointer (most significant byte
@@ -78,6 +81,7 @@ private:
     QByteArray ident_;
     bool tcp_ = false;
     QByteArray clientId_;
+    QByteArray lastClientId_;
     int readCount_ = 4;
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;

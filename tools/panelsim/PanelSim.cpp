@@ -333,6 +333,12 @@ void PanelSim::SendRaw(const QByteArray& bytes)
     post([this, bytes] { queueOut(bytes, 0, false); });
 }
 
+qint64 PanelSim::BytesSent() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return bytesSent_;
+}
+
 int PanelSim::RepliesSent() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -551,6 +557,10 @@ void PanelSim::flushOut(qint64 now)
             else
                 out_.clear();
             return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            bytesSent_ += written;
         }
         qsizetype left = written;
         while (left > 0 && !out_.empty()) {

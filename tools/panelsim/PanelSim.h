@@ -117,6 +117,8 @@ public:
     // Bytes sent as they are: not counted, never faulted. Any thread.
     void SendRaw(const QByteArray& bytes);
     int RepliesSent() const;
+    // Bytes the panel has put on the line.
+    qint64 BytesSent() const;
 
     void AddFault(const ReplyFault& fault);
     void ClearFaults();
@@ -182,6 +184,7 @@ private:
     QByteArray memory_;
     int panelType_ = 1;
     int replies_ = 0;
+    qint64 bytesSent_ = 0;
     std::vector<ReplyFault> faults_;
     int splitBytes_ = 0;
     int splitGapMs_ = 0;
