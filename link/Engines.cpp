@@ -335,7 +335,7 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
         return false;
 
     if (message == 28 || message == 123) {
-        SetNotifyText(FillMsg(Message(36), 100));
+        SetFinalText(FillMsg(Message(36), 100));
         DelayMs(timing.CompleteShowMs);
     }
     int finalLength = length;
@@ -485,7 +485,7 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     if (!state.complete || ended || cancel.Cancelled() || !NotifyNotCancelled() || !l.LinkConnected.load())
         return false;
     if (l.LinkVariant.load() == 2 || message == 29) {
-        SetNotifyText(Message(message) + QLatin1Char('\r') + FillMsg(Message(36), 100));
+        SetFinalText(Message(message) + QLatin1Char('\r') + FillMsg(Message(36), 100));
         DelayMs(timing.CompleteShowMs);
     }
     return true;

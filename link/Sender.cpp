@@ -143,12 +143,8 @@ void SendFrame()
         CommLog("Request %02x is a serial-line request; not sent over TCP/IP.\n", unsigned(quint8(command[0])));
         return;
     }
-    if (tcp)
-        sendOverSocket(frame.bytes, timing);
-    else
-        sendOverPort(l, frame.bytes, pacing, timing);
-
-    WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("W")); });
+    // A half-received unit is abandoned, and a held data frame forgotten, before the request
+    // leaves: a fast panel's answer may start arriving the moment it has, and must not be cut.
     if (l.ByteIndex.load() != 0) {
         if (variant != 5) {
             l.ByteIndex.store(0);
@@ -160,6 +156,12 @@ void SendFrame()
     }
     if (frame.endFrameForm)
         l.HeldDataFrame.store(false);
+    if (tcp)
+        sendOverSocket(frame.bytes, timing);
+    else
+        sendOverPort(l, frame.bytes, pacing, timing);
+
+    WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("W")); });
     if (pacing && !tcp) {
         const int type = customerPanelType();
         if (type != 10 && type != 15)

@@ -7,6 +7,10 @@
 #include "link/LinkTiming.h"
 #include "params/DataInfo.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTimer>
+
 namespace pravel::transfer {
 
 int BlockAddress(const TDataInfo& block)
@@ -55,11 +59,48 @@ int Percent(qint64 part, qint64 whole)
     return int(std::clamp<qint64>(part * 100 / whole, 0, 100));
 }
 
+namespace {
+
+// The progress text waiting to be shown; it is drawn from the event loop, so that a transfer
+// sends its next request first and the drawing happens while the panel answers.
+QString g_pendingText;
+bool g_textQueued = false;
+
+void showPendingText()
+{
+    g_textQueued = false;
+    const QString text = g_pendingText;
+    g_pendingText.clear();
+    if (!text.isEmpty() && NotifyNotCancelled())
+        SetNotifyText(text);
+}
+
+}  // namespace
+
 void ShowProgress(int message, int percent)
 {
+    // Only a change is shown.
+    static int shownMessage = -1;
+    static int shownPercent = -1;
+    if (message == shownMessage && percent == shownPercent && NotifyNotCancelled() && speNotify() &&
+        speNotify()->Message->text().startsWith(Message(message)))
+        return;
+    shownMessage = message;
+    shownPercent = percent;
     SetProgressBar(percent);
-    if (NotifyNotCancelled())
-        SetNotifyText(Message(message) + QLatin1Char('\r') + FillMsg(Message(36), percent));
+    if (!NotifyNotCancelled())
+        return;
+    g_pendingText = Message(message) + QLatin1Char('\r') + FillMsg(Message(36), percent);
+    if (!g_textQueued && QCoreApplication::instance()) {
+        g_textQueued = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), showPendingText);
+    }
+}
+
+void SetFinalText(const QString& text)
+{
+    g_pendingText.clear();
+    SetNotifyText(text);
 }
 
 void CountFailure(bool wrongAnswer)

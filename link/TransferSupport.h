@@ -19,8 +19,11 @@ bool Named(const TDataInfo& block, const char* name);
 bool MayGoOn();
 // A numbered message (English text while no message table is installed).
 QString Message(int number);
-// The progress window's text (message, "\r", "?% Complete.") and the main window's bar.
+// The progress window's text (message, "\r", "?% Complete.") and the main window's bar. The
+// text is drawn when the thread next serves its events.
 void ShowProgress(int message, int percent);
+// Sets the progress window's text now, dropping a progress text not yet drawn.
+void SetFinalText(const QString& text);
 void SetProgressBar(int position);
 int Percent(qint64 part, qint64 whole);
 // Counts a failed exchange; after a reply that did not match, waits before the retry.

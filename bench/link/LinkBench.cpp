@@ -9,6 +9,7 @@
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
 #include "link/ReceiveParser.h"
+#include "link/ReplyWait.h"
 #include "link/Sender.h"
 #include "link/Transfer.h"
 #include "params/DataInfo.h"
@@ -78,6 +79,14 @@ public:
         block_.Allocate(size);
         notify_ = new TspeNotify;
         SetSpeNotify(notify_);
+
+        // One exchange before the measured ones, as the session's identification would be.
+        ShowNotify(QStringLiteral("Pravel"), QStringLiteral("Connecting"), true);
+        bool ended = false;
+        bool wrong = false;
+        int kind = rkMemory;
+        ok_ = ok_ && ExchangeBlockRequest(address_, ended, wrong, kind) && !wrong;
+        CloseNotify();
     }
     ~Bench()
     {

@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -602,6 +603,8 @@ void PanelSim::run()
 {
     t_sim = this;
     pthread_setname_np(pthread_self(), "panelsim");
+    // A paced line keeps its byte times to the microsecond, not to the kernel's default slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<char> buffer(4096);
     for (;;) {
         std::vector<std::function<void()>> jobs;
@@ -639,6 +642,14 @@ void PanelSim::run()
             soonest(std::max<qint64>(in_.front().due - now, 0));
         if (ringOffAt_)
             soonest(std::max<qint64>(ringOffAt_ - nowMilli, 0) * 1000);
+        // The last stretch before a byte is due is waited out by watching the clock, as a
+        // sleeping thread wakes late by more than a byte time of a fast line.
+        if (timeoutUs >= 0 && timeoutUs < 300) {
+            const qint64 due = now + timeoutUs;
+            while (nowUs() < due) {
+            }
+            continue;
+        }
         timespec wait {};
         wait.tv_sec = time_t(timeoutUs / 1000000);
         wait.tv_nsec = long(timeoutUs % 1000000) * 1000;
