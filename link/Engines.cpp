@@ -185,13 +185,12 @@ bool readStatusRecord(const char* reference, int length, int recordSize, int mes
     return state.complete;
 }
 
-int readerVariant1(TDataInfo& block, QByteArray& buffer, TransferState& state, int message)
+void readerVariant1(TDataInfo& block, QByteArray& buffer, TransferState& state, int message)
 {
     if (Link().LinkPanelType.load() == 3 && !Named(block, "Log"))
         UploadDataInfoHaMap(block, buffer, state);
     else
         UploadDataInfoHa(block, buffer, state, message);
-    return 0;
 }
 
 // The firmware number that the log's marker record carries, for panels outside the wireless

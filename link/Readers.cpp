@@ -321,9 +321,7 @@ void UploadDataInfoHa(TDataInfo& block, QByteArray& buffer, TransferState& state
             state.goodWindows = 0;
         }
     }
-    if (!log && state.position >= count)
-        state.complete = true;
-    if (log && state.position >= count)
+    if (state.position >= count)
         state.complete = true;
 }
 

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 #include <condition_variable>

@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Threading.h"
 
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
 #include <QThread>

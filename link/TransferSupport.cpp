@@ -79,18 +79,19 @@ void showPendingText()
 
 void ShowProgress(int message, int percent)
 {
-    // Only a change is shown.
-    static int shownMessage = -1;
-    static int shownPercent = -1;
-    if (message == shownMessage && percent == shownPercent && NotifyNotCancelled() && speNotify() &&
-        speNotify()->Message->text().startsWith(Message(message)))
-        return;
-    shownMessage = message;
-    shownPercent = percent;
-    SetProgressBar(percent);
+    static int shownBar = -1;
+    if (percent != shownBar) {
+        shownBar = percent;
+        SetProgressBar(percent);
+    }
     if (!NotifyNotCancelled())
         return;
-    g_pendingText = Message(message) + QLatin1Char('\r') + FillMsg(Message(36), percent);
+    // Only a change is drawn.
+    const QString text = Message(message) + QLatin1Char('\r') + FillMsg(Message(36), percent);
+    const bool pending = !g_pendingText.isEmpty();
+    if ((pending && g_pendingText == text) || (!pending && speNotify() && speNotify()->Message->text() == text))
+        return;
+    g_pendingText = text;
     if (!g_textQueued && QCoreApplication::instance()) {
         g_textQueued = true;
         QTimer::singleShot(0, QCoreApplication::instance(), showPendingText);

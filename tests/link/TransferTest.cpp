@@ -343,6 +343,23 @@ TEST_F(TransferTest, WritingTheImageGivesTheLinkItsNewAccessCode)
     EXPECT_EQ(Link().PanelAccessCode(), Pattern(500, 5).mid(20, 3));
 }
 
+TEST_F(TransferTest, AWirelessUploadWithoutItsDeviceSignaturesChangesNothing)
+{
+    LinkState& l = Link();
+    l.LinkVariant = 2;
+    l.LinkPanelType = 10;
+    l.LinkConnected = true;
+    l.PanelIdentified = true;
+    data.SetImage(10, QByteArray(4096, '\x33'));
+    prompter.AnswerMessage(1);
+    EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
+    EXPECT_EQ(window.messages.size(), 0);
+    EXPECT_EQ(prompter.MessageTexts(),
+              QStringList{"Could not retrieve devices signatures. Upload operation cannot continue."});
+    EXPECT_EQ(data.ParData->Buffer(), QByteArray(4096, '\x33'));
+    EXPECT_FALSE(l.TransferActive);
+}
+
 TEST_F(TransferTest, TheCellularVariantIsRefusedOverTcp)
 {
     Link().LinkVariant = 1;
