@@ -287,4 +287,52 @@ int QuimboImageSize(int)
     return 118;
 }
 
+namespace {
+
+// The decimal number at characters from..from+count-1 (1-based) of a version text; raises
+// ConvertError when they are not all digits.
+int veskoDigits(const QString& version, int from, int count)
+{
+    const QString digits = version.mid(from - 1, count);
+    bool all = !digits.isEmpty();
+    for (const QChar c : digits)
+        all = all && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!all)
+        throw ConvertError(digits);
+    return digits.toInt();
+}
+
+}  // namespace
+
+bool FeatureSupportedVesko(const QString& version, int feature, int panelType)
+{
+    int n = -1;
+    if (beginsWithS(version))
+        n = veskoDigits(version, 3, 2);
+    else if (panelType == 8 || panelType == 9)
+        n = veskoDigits(version, 3, 3);
+    return n >= 0 && (panelType == 8 || panelType == 9) && feature == 1 && ((n >= 33 && n <= 39) || n >= 43);
+}
+
+int VersionLevelVesko(const QString& version, int panelType)
+{
+    if (beginsWithS(version)) {
+        const int n = veskoDigits(version, 3, 2);
+        if (panelType == 4)
+            return n > 6 ? 1 : 0;
+        return 100;
+    }
+    int level = 200;
+    if (panelType == 8 || panelType == 9) {
+        const int n = veskoDigits(version, 3, 3);
+        if (n > 16)
+            ++level;
+        if (n > 24)
+            ++level;
+        if (FeatureSupportedVesko(version, 1, panelType))
+            ++level;
+    }
+    return level;
+}
+
 }  // namespace pravel

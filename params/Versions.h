@@ -28,6 +28,16 @@ int VersionLevel10(const QString& version);
 int VersionLevel15(const QString& version);
 int QuimboVersionLevel(const QString& version);  // 0 to 6
 
+// The firmware level of the Vesko family: 0 or 1 for type 4 with an "S" version (1 from
+// characters 3-4 above 6), 100 for the other types with one; for a version without "S" 200,
+// and for types 8 and 9 one more above 16, one more above 24 and one more with feature 1
+// (characters 3-5). 202 and above is the newer firmware of types 8 and 9. Digits that are no
+// decimal number raise ConvertError (also an empty version of types 8 and 9).
+int VersionLevelVesko(const QString& version, int panelType);
+// Feature 1 of types 8 and 9 (the RF-module choice and the newer keypad layout): characters
+// 3-4 of an "S" version, or 3-5 of another, in 33..39 or from 43 on. Raises as above.
+bool FeatureSupportedVesko(const QString& version, int feature, int panelType);
+
 // Size in bytes of the parameter image of panel type 1 (the same for every version).
 int QuimboImageSize(int versionLevel = 0);
 

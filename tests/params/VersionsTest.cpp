@@ -1,4 +1,5 @@
 #include "params/Versions.h"
+#include "platform/IntParse.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,28 @@ TEST(Versions, LevelsFollowTheFirstFeatureThatHolds)
     EXPECT_EQ(QuimboVersionLevel("S113"), 0);
     EXPECT_EQ(QuimboVersionLevel("Sabc"), 0);
     EXPECT_EQ(QuimboImageSize(), 118);
+}
+
+TEST(Versions, TheVeskoLevelReadsTheDigitsStrictly)
+{
+    struct Case {
+        const char* version;
+        int type;
+        int level;
+    };
+    for (const Case& c : {Case{"S207", 4, 1}, Case{"S106", 4, 0}, Case{"S207", 7, 100}, Case{"V1016", 8, 200},
+                          Case{"V1017", 8, 201}, Case{"V1025", 9, 202}, Case{"V1040", 8, 202}, Case{"V1043", 8, 203},
+                          Case{"V1035", 9, 203}, Case{"V1040", 4, 200}, Case{"", 7, 200}}) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(VersionLevelVesko(c.version, c.type), c.level);
+    }
+    EXPECT_TRUE(FeatureSupportedVesko("S235", 1, 8));
+    EXPECT_FALSE(FeatureSupportedVesko("V1042", 1, 8));
+    EXPECT_FALSE(FeatureSupportedVesko("V1043", 1, 4));
+    // Digits that are no decimal number are an error, not a level.
+    EXPECT_THROW(VersionLevelVesko("V1$1A", 8), ConvertError);
+    EXPECT_THROW(VersionLevelVesko("", 9), ConvertError);
+    EXPECT_THROW(VersionLevelVesko("S2x7", 4), ConvertError);
 }
 
 }  // namespace
