@@ -57,12 +57,18 @@ TfrmFind::TfrmFind(QWidget* parent) : TCustDialog(parent)
         Sort = new db::DataSet(Data1->Data, this);
         Sort->setObjectName(QStringLiteral("Sort"));
         Sort->SetQuery(SortQuery());
-        Sort->SetOrderBy(kId);
+        // The files of a library in key order, the libraries one after the other: the order of
+        // the customer table's list index, which holds every column the lists show.
+        Sort->SetOrderBy(QStringLiteral("id_lib;id_cust"));
         Sort->SetFiltered(true);
         Sort->AddCalcField(QStringLiteral("PenLout"), db::FieldType::Integer,
                            [this](const db::DataSet& ds) { return SortCalcFields(ds); });
         Sort->BeforeOpen = [this](db::DataSet& ds) { SortBeforeOpen(ds); };
         Sort->AfterOpen = [this](db::DataSet& ds) {
+            nameField_ = &ds.FieldByName(QStringLiteral("name_cust"));
+            defaultField_ = &ds.FieldByName(QStringLiteral("Default"));
+            typeField_ = &ds.FieldByName(kType);
+            versionField_ = &ds.FieldByName(kVersion);
             for (const char* name : {"name_cust", "Version", "CP_Name"})
                 ds.FieldByName(QLatin1String(name)).OnGetText = [this](const db::Field& f) {
                     return Sortname_custGetText(f);
@@ -248,22 +254,21 @@ QString TfrmFind::ListVersion(int panelType, const QString& version)
 QString TfrmFind::Sortname_custGetText(const db::Field& field) const
 {
     const QString text = field.AsString();
-    const db::DataSet& ds = field.DataSetOf();
-    const QString& name = field.FieldName();
-    const bool isName = name.compare(QLatin1String("name_cust"), Qt::CaseInsensitive) == 0;
-    if (isName && !ds.FieldByName(QStringLiteral("Default")).AsBoolean())
+    if (!typeField_ || &field.DataSetOf() != Sort)
         return text;
-    const int type = ds.FieldByName(kType).AsInteger();
-    const bool isVersion = name.compare(kVersion, Qt::CaseInsensitive) == 0;
+    if (&field == nameField_ && !defaultField_->AsBoolean())
+        return text;
+    const int type = typeField_->AsInteger();
+    const bool isVersion = &field == versionField_;
     if (isVersion && type != 10 && type != 11 && type != 15)
         return text;
-    const QString version = isVersion ? text : ds.FieldByName(kVersion).AsString();
-    const QString key = name.left(1) + QString::number(type) + QLatin1Char('\x1f') + version + QLatin1Char('\x1f') + text;
+    ShownKey key{&field == nameField_ ? 'n' : (isVersion ? 'v' : 'c'), type,
+                 isVersion ? QString() : versionField_->AsString(), text};
     const auto it = shown_.constFind(key);
     if (it != shown_.cend())
         return it.value();
-    const QString shown = isVersion ? ListVersion(type, text) : CPModelName(text, type, version);
-    shown_.insert(key, shown);
+    const QString shown = isVersion ? ListVersion(type, text) : CPModelName(text, type, key.version);
+    shown_.insert(std::move(key), shown);
     return shown;
 }
 

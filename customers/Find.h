@@ -10,6 +10,7 @@
 #include "platform/db/DataSet.h"
 
 #include <QHash>
+#include <QHashFunctions>
 
 class QPushButton;
 
@@ -61,7 +62,26 @@ private:
 
     // Shown texts already worked out, by field, type, version and stored text (a list shows
     // the same few models and versions many thousand times).
-    mutable QHash<QString, QString> shown_;
+    struct ShownKey {
+        char field;
+        int type;
+        QString version;
+        QString text;
+        bool operator==(const ShownKey& o) const
+        {
+            return field == o.field && type == o.type && version == o.version && text == o.text;
+        }
+        friend size_t qHash(const ShownKey& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.field, k.type, k.version, k.text);
+        }
+    };
+    mutable QHash<ShownKey, QString> shown_;
+    // The fields the shown texts depend on, found once at each opening.
+    const db::Field* nameField_ = nullptr;
+    const db::Field* defaultField_ = nullptr;
+    const db::Field* typeField_ = nullptr;
+    const db::Field* versionField_ = nullptr;
 };
 
 extern TfrmFind* frmFind;
