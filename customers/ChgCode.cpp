@@ -35,12 +35,7 @@ TfrmChange::TfrmChange(QWidget* parent) : TCustDialog(parent)
 {
     HandlerTable handlers;
     Handle(handlers, QStringLiteral("OCodeEnter"), &TfrmChange::OCodeEnter);
-    handlers.Add<void(QObject*)>(QStringLiteral("OCodeTyped"), [this](QObject*) {
-        // Nothing opens before the pause ends.
-        SetEditOpen(NCode, false);
-        stdOKBtn->setEnabled(false);
-        checkTimer_.start(CheckPauseMs);
-    });
+    Handle(handlers, QStringLiteral("OCodeTyped"), &TfrmChange::OCodeTyped);
     Handle(handlers, QStringLiteral("NCodeEnter"), &TfrmChange::NCodeEnter);
     Handle(handlers, QStringLiteral("NCodeExit"), &TfrmChange::NCodeExit);
     Handle(handlers, QStringLiteral("stdOKBtnClick"), &TfrmChange::stdOKBtnClick);
@@ -91,6 +86,14 @@ void TfrmChange::resetNewFields()
     SetEditOpen(CCode, false);
     SetEditOpen(NCode, false);
     stdOKBtn->setEnabled(false);
+}
+
+void TfrmChange::OCodeTyped(QObject*)
+{
+    // Nothing opens before the pause ends.
+    SetEditOpen(NCode, false);
+    stdOKBtn->setEnabled(false);
+    checkTimer_.start(CheckPauseMs);
 }
 
 void TfrmChange::OCodeEnter(QObject*)

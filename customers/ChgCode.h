@@ -35,6 +35,8 @@ public:
     int CheckPauseMs = 200;
 
     void OCodeEnter(QObject* sender);
+    // Typing in the old-passcode field: the check waits for a pause.
+    void OCodeTyped(QObject* sender);
     // Checks the old passcode now; typing checks it once it pauses.
     void OCodeChange(QObject* sender);
     void NCodeEnter(QObject* sender);

@@ -17,6 +17,11 @@ namespace pravel {
 
 TCustDialog::TCustDialog(QWidget* parent) : QDialog(parent) {}
 
+TCustDialog::~TCustDialog()
+{
+    *alive_ = false;
+}
+
 LoadedForm TCustDialog::LoadForm(const QString& resource, const HandlerTable& handlers)
 {
     return FormLoader::Load(this, resource, handlers);

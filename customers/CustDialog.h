@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QLineEdit;
@@ -21,6 +22,7 @@ class TCustDialog : public QDialog {
     Q_OBJECT
 public:
     explicit TCustDialog(QWidget* parent = nullptr);
+    ~TCustDialog() override;
 
     // True at every showing; cleared only by an OK that passed its checks.
     bool Cancelled = true;
@@ -38,8 +40,12 @@ protected:
     void Handle(HandlerTable& handlers, const QString& name, void (D::*member)(A...))
     {
         D* self = static_cast<D*>(this);
-        handlers.Add<void(A...)>(name, std::function<void(A...)>([self, member, name](A... args) {
-                                     self->Guarded(name, [&] { (self->*member)(std::forward<A>(args)...); });
+        // Controls still send events while the dialog's base classes tear them down (a focused
+        // edit loses its focus); by then the handlers' dialog is gone.
+        std::shared_ptr<bool> alive = alive_;
+        handlers.Add<void(A...)>(name, std::function<void(A...)>([self, member, name, alive](A... args) {
+                                     if (*alive)
+                                         self->Guarded(name, [&] { (self->*member)(std::forward<A>(args)...); });
                                  }));
     }
     // Runs work and shows what it raises.
@@ -63,6 +69,7 @@ protected:
 
 private:
     int modalResult_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // Shows the hourglass while it lives.
