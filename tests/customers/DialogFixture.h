@@ -16,6 +16,7 @@
 #include "foundation/ColListView.h"
 #include "foundation/DynForm.h"
 #include "foundation/StartupValues.h"
+#include "link/LinkState.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -41,6 +42,7 @@ protected:
         change->CheckPauseMs = 0;
         createFolder = std::make_unique<TfrmCreFldr>();
         PasscodeRetries().failures = 0;
+        savedWait_ = PasscodeRetries().wait;
         PasscodeRetries().wait = [this](int ms) { waits.append(ms); };
         RestrictedMode = true;
         SupportedTypesFilter.clear();
@@ -63,12 +65,18 @@ protected:
         holders_.clear();
         ResetDynForms();
         SetPasscodeDialogs(nullptr);
+        PasscodeRetries().wait = savedWait_;
+        PasscodeRetries().failures = 0;
         createFolder.reset();
         change.reset();
         open.reset();
         find.reset();
         enter.reset();
         RestrictedMode = true;
+        SupportedTypesFilter.clear();
+        SupportedTypes.Clear();
+        HybridDefaultsExcluded = false;
+        Link().LinkConnected = false;
         RecordTest::TearDown();
     }
 
@@ -152,6 +160,7 @@ protected:
 
 private:
     QList<QProcess*> holders_;
+    std::function<void(int)> savedWait_;
 };
 
 }  // namespace pravel::test
