@@ -1,4 +1,5 @@
 #include "params/Versions.h"
+#include "platform/IntParse.h"
 
 #include <gtest/gtest.h>
 
