@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QTimer>
 
 namespace pravel {
@@ -305,6 +307,8 @@ TEST_F(TransferTest, TheVariantZeroWriterNeverSendsBytesFromPastTheBlock)
     clock.SetBuffer("\x01\x02\x03\x04\x05");
     link.panel->ClearWrites();
     ASSERT_TRUE(DownloadDataInfo(clock, true, 29));
+    // A record goes out without an answer from the panel: give it the time to take it in.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.panel->Writes().isEmpty(); }, 2000));
     ASSERT_EQ(link.panel->Writes().size(), 1);
     EXPECT_EQ(link.panel->Writes()[0].address, 0x2004);
     EXPECT_EQ(link.panel->Writes()[0].bytes, "\x01\x02\x03\x04\x05");
