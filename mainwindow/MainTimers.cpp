@@ -1,0 +1,105 @@
+// The link tick, the supervision step and the 100 ms status timer of the main window.
+
+#include "mainwindow/Main.h"
+
+#include "customers/Data1.h"
+#include "foundation/StandardComponents.h"
+#include "link/ThrTimer.h"
+#include "mainwindow/SessionHooks.h"
+#include "platform/Clock.h"
+#include "platform/Threading.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QThread>
+#include <QTime>
+
+namespace pravel {
+
+QString SupervisionTimeText(const QString& localeTime)
+{
+    // The seconds go: the text is cut at its last colon when that stands after the third
+    // character.
+    const qsizetype colon = localeTime.lastIndexOf(QLatin1Char(':'));
+    return colon > 2 ? localeTime.left(colon) : localeTime;
+}
+
+void TMainForm::ProtocolTimerTick()
+{
+    if (tickBusy_.load() || !protocolTimer_ || !protocolTimer_->Ticked.exchange(false))
+        return;
+    tickBusy_ = true;
+    try {
+        if (const auto& tick = MainLinkHooks().LinkTick)
+            tick();
+    } catch (...) {
+        // The next tick tries again.
+    }
+    tickBusy_ = false;
+}
+
+void TMainForm::SupervisionTimerTick()
+{
+    if (!supervisionTimer_ || !supervisionTimer_->Ticked.exchange(false))
+        return;
+    if (supervisionBusy_.exchange(true))
+        return;
+    if (supervisionTimer_->Interval() != 100) {
+        std::lock_guard<std::mutex> lock(timeLock_);
+        timeText_ = QStringLiteral("LT: ") +
+                    SupervisionTimeText(QLocale().toString(CurrentClock().LocalNow().time(), QLocale::LongFormat));
+        timeTextDue_ = true;
+    }
+    PostUserCode(this, ucSupervision);
+
+    // In a network installation the program's own file tells whether the server is there.
+    if (networkMode_ && !serverLostPosted_) {
+        bool found = true;
+        if (!ServerLost) {
+            found = false;
+            for (int attempt = 0; attempt < 2 && supervisionTimer_->Enabled() && !found; ++attempt) {
+                const quint32 start = TickCount();
+                found = ProgramFileReachable && ProgramFileReachable();
+                if (found)
+                    break;
+                if (TickCount() - start > 1000)
+                    break;
+                while (TickCount() - start < 1000 && supervisionTimer_->Enabled())
+                    QThread::msleep(10);
+            }
+        }
+        if (ServerLost || (!found && supervisionTimer_->Enabled())) {
+            if (Link().LinkConnected) {
+                // The next supervision message disconnects; then the program ends.
+                if (!ServerLost)
+                    supervisionTimer_->SetInterval(100);
+                ServerLost = true;
+            } else {
+                serverLostPosted_ = true;
+                PostUserCode(this, ucServerLost);
+            }
+        }
+    }
+    supervisionBusy_ = false;
+}
+
+void TMainForm::RITmrTimer()
+{
+    // "Modem: RING" from the receive parser stays for one tick.
+    if (StatIcon && StatIcon->text() == QLatin1String("Modem: RING")) {
+        if (ringCountdown_ > 0)
+            --ringCountdown_;
+        else
+            StatIcon->setText(QStringLiteral("Modem: "));
+    } else {
+        ringCountdown_ = 1;
+    }
+    // The commands follow the link's state, which other threads change.
+    if (++ruleTicks_ >= 5) {
+        ruleTicks_ = 0;
+        if (!FirstActivation && isEnabled())
+            UpdateAllActions();
+    }
+}
+
+}  // namespace pravel
