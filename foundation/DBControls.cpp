@@ -132,9 +132,18 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), link_(this, [this] { Show
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (showing_ || readOnly_)
             return;
+        // Putting the data set into edit state shows the record again; the typed text stays.
+        const QString typed = text();
+        const int cursor = cursorPosition();
         if (!link_.StartEdit()) {
             ShowField();
             return;
+        }
+        if (text() != typed) {
+            showing_ = true;
+            setText(typed);
+            setCursorPosition(cursor);
+            showing_ = false;
         }
         modified_ = true;
     });
@@ -187,9 +196,19 @@ TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), link_(this, [this] {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_ || isReadOnly())
             return;
+        const QString typed = toPlainText();
+        const int cursor = textCursor().position();
         if (!link_.StartEdit()) {
             ShowField();
             return;
+        }
+        if (toPlainText() != typed) {
+            showing_ = true;
+            setPlainText(typed);
+            QTextCursor c = textCursor();
+            c.setPosition(cursor);
+            setTextCursor(c);
+            showing_ = false;
         }
         modified_ = true;
     });

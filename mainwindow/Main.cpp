@@ -217,6 +217,9 @@ void TMainForm::loadForm()
     ReadWri->setVisible(false);
     StatusBar1->insertPermanentWidget(0, ReadWri);
 
+    // The recent files and the rules are right when the File menu opens.
+    connect(File1, &QMenu::aboutToShow, this, [this] { UpdateMenuItems(File1); });
+
     RITmr = new QTimer(this);
     RITmr->setObjectName(QStringLiteral("RITmr"));
     RITmr->setInterval(100);
@@ -282,7 +285,7 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormActivate()
 {
-    if (!FirstActivation || activating_)
+    if (!FirstActivation || activating_ || closing_)
         return;
     if (FileDialogService* dialogs = FileDialogs(); dialogs && dialogs->EntryDialogVisible())
         return;

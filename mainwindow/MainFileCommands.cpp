@@ -809,9 +809,11 @@ void TMainForm::EndOnLostServer()
     ending = true;
     if (supervisionTimer_)
         supervisionTimer_->SetEnabled(false);
+    // The data module says nothing more on its own; what is asked, the rescue asks.
+    if (Data1)
+        Data1->Quiet = true;
     lostServerRescue();
     if (Data1) {
-        Data1->Quiet = true;
         try {
             Data1->SaveAndCloseDatabase();
         } catch (...) {

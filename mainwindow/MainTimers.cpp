@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Threading.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QThread>
@@ -58,13 +59,12 @@ void TMainForm::SupervisionTimerTick()
         if (!ServerLost) {
             found = false;
             for (int attempt = 0; attempt < 2 && supervisionTimer_->Enabled() && !found; ++attempt) {
-                const quint32 start = TickCount();
+                QElapsedTimer tried;
+                tried.start();
                 found = ProgramFileReachable && ProgramFileReachable();
-                if (found)
+                if (found || tried.elapsed() > 1000)
                     break;
-                if (TickCount() - start > 1000)
-                    break;
-                while (TickCount() - start < 1000 && supervisionTimer_->Enabled())
+                while (tried.elapsed() < 1000 && supervisionTimer_->Enabled())
                     QThread::msleep(10);
             }
         }
