@@ -106,9 +106,12 @@ QList<QPair<QString, PropertySetter>> actionProperties()
                  c.Fail(p.line, QStringLiteral("unknown shortcut %1").arg(c.Text(p)));
              itemAction(o)->setShortcut(keys);
          }},
+        // "Short|Long": the short part is the tooltip, the long one the status-bar text.
         {QStringLiteral("Hint"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
-             itemAction(o)->setStatusTip(c.Text(p));
-             itemAction(o)->setToolTip(c.Text(p));
+             const QString hint = c.Text(p);
+             const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+             itemAction(o)->setToolTip(bar < 0 ? hint : hint.left(bar));
+             itemAction(o)->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
          }},
         // Items of one group index exclude each other, as radio items do.
         {QStringLiteral("RadioGroup"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QToolTip>
+#include <QWindowStateChangeEvent>
 #include <QUrl>
 
 namespace pravel {
@@ -335,6 +336,14 @@ void TMainForm::ActiveFormChange(QWidget* active)
     // Message boxes carry the button captions of the language in use.
     setButtonTexts();
     CenterActiveForm(active);
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized) && !isMinimized())
+        AppRestore();
 }
 
 void TMainForm::AppRestore()

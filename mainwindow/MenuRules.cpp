@@ -31,9 +31,9 @@ QString comparablePrefix(const QString& version)
     return version.left(2);
 }
 
-}  // namespace
-
-int VersionLevelVesko(const QString& version, int panelType)
+// The firmware level of a Vesko-family version: 100 for an "S" version (type 4: 1 or 0), else
+// 200 plus the steps of types 8 and 9; 202 and above is the newer firmware of types 8 and 9.
+int veskoFirmwareLevel(const QString& version, int panelType)
 {
     if (version.startsWith(QLatin1Char('S'))) {
         if (panelType == 4)
@@ -52,6 +52,8 @@ int VersionLevelVesko(const QString& version, int panelType)
     }
     return level;
 }
+
+}  // namespace
 
 bool UsbCablePanel(int panelType, const QString& version)
 {
@@ -156,8 +158,8 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
     show("DnLoadChgs", visible("Log") && (!oneOf(t, {6, 11}) || fileHas(1)));
     enable("DnLoadChgs", enabled("CommDnl") && (!oneOf(t, {6, 11}) || connHas(1)));
 
-    const int connVesko = VersionLevelVesko(s.connVersion, s.connType);
-    const int fileVesko = VersionLevelVesko(s.fileVersion, t);
+    const int connVesko = veskoFirmwareLevel(s.connVersion, s.connType);
+    const int fileVesko = veskoFirmwareLevel(s.fileVersion, t);
     const bool veskoComparable = s.fileOpen && sameType && (s.connType == 8 || s.connType == 9) &&
                                  connVesko >= 202 && connVesko == fileVesko;
     const bool veskoFileWithLog = s.fileOpen && (t == 8 || t == 9) && fileVesko >= 202;

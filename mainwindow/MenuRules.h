@@ -77,9 +77,6 @@ struct ItemRule {
 using MenuRuleSet = QHash<QString, ItemRule>;
 MenuRuleSet ComputeMenuRules(const MenuState& s);
 
-// The firmware level of a Vesko-family version: 100 for an "S" version (type 4: 1 or 0), else
-// 200 plus the steps of types 8 and 9.
-int VersionLevelVesko(const QString& version, int panelType);
 // The panel uses the USB variant of the direct cable.
 bool UsbCablePanel(int panelType, const QString& version);
 

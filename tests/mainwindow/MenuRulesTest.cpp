@@ -177,17 +177,4 @@ TEST(MenuRules, VisibilityFollowsThePanelType)
     EXPECT_FALSE(visible(15, "LowCostPSTN"));
 }
 
-TEST(MenuRules, VeskoLevels)
-{
-    EXPECT_EQ(VersionLevelVesko("S116", 8), 100);
-    EXPECT_EQ(VersionLevelVesko("S107", 4), 1);
-    EXPECT_EQ(VersionLevelVesko("S106", 4), 0);
-    EXPECT_EQ(VersionLevelVesko("VZ016", 8), 200);
-    EXPECT_EQ(VersionLevelVesko("VZ017", 8), 201);
-    EXPECT_EQ(VersionLevelVesko("VZ025", 9), 202);
-    EXPECT_EQ(VersionLevelVesko("VZ035", 9), 203);
-    EXPECT_EQ(VersionLevelVesko("VZ041", 9), 202);
-    EXPECT_EQ(VersionLevelVesko("VZ043", 7), 200);
-}
-
 }  // namespace
