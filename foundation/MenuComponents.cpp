@@ -84,8 +84,10 @@ QList<QPair<QString, PropertySetter>> actionProperties()
     return {
         {QStringLiteral("Caption"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              const QString text = c.Text(p);
-             itemAction(o)->setText(text);
-             itemAction(o)->setSeparator(text == QLatin1String("-"));
+             const bool separator = text == QLatin1String("-");
+             // A separator is a line; a text on it would be drawn as a caption.
+             itemAction(o)->setText(separator ? QString() : text);
+             itemAction(o)->setSeparator(separator);
          }},
         {QStringLiteral("Enabled"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              itemAction(o)->setEnabled(c.Bool(p));

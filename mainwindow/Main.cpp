@@ -29,6 +29,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -211,6 +212,17 @@ void TMainForm::loadForm()
     SetKeyPressHandler(DialDelay, [this](QObject* s, QChar& k) { DialDelayKeyPress(s, k); });
     EMail->setFixedHeight(EMail->fontMetrics().height() + 12);
     Comment->setFixedHeight(Comment->fontMetrics().height() * 2 + 12);
+    // The short fields stay short; the texts take the room.
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    DialDelay->setMaximumWidth(digit * 6);
+    APassCode->setMaximumWidth(digit * 14);
+    if (auto* grid = qobject_cast<QGridLayout*>(DBItemsBottomPanel->layout())) {
+        grid->setColumnStretch(1, 3);
+        grid->setColumnStretch(3, 1);
+        grid->setColumnStretch(6, 2);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(DevVersionsPanel->layout()))
+        grid->setColumnStretch(1, 1);
 
     ReadWri = new QLabel(QStringLiteral("R"), StatusBar1);
     ReadWri->setObjectName(QStringLiteral("ReadWri"));
@@ -228,6 +240,7 @@ void TMainForm::loadForm()
 
     Comm = new TCommModem(this);
     Comm->setObjectName(QStringLiteral("Comm"));
+    Comm->SetOnCommEvent([this](TCommModem* sender) { CommComm(sender); });
     CSock = new QTcpSocket(this);
     CSock->setObjectName(QStringLiteral("CSock"));
 }
@@ -332,6 +345,8 @@ void TMainForm::FormActivate()
         ShowNotify(windowTitle(), FillMsg(MessageOr(54, QStringLiteral("Passcode accepted. ? access.")), levelName), true);
         while (NotifyNotCancelled())
             WaitAndProcessMessages();
+        if (closing_)
+            return;
     }
     if (Data1 && Data1->AccessLevel == 3) {
         if (TranslationServices* lang = TranslationService())
@@ -397,6 +412,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // The access level shown at the first activation is no work in progress: a close (the
+    // desktop session ending) takes it down first.
+    if (activating_ && NotifyNotCancelled())
+        CloseNotify();
     if (!FormCloseQuery()) {
         event->ignore();
         return;

@@ -169,6 +169,8 @@ public:
     void ProtocolTimerTick();
     void SupervisionTimerTick();
     void RITmrTimer();
+    // The port's events go to the link's receive parser.
+    void CommComm(TCommModem* sender);
     // The supervision step's test of the program file in a network installation (tests put
     // their own).
     std::function<bool()> ProgramFileReachable;
