@@ -97,7 +97,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Dialing = false;
     if (Data1 && Data1->LocalIni)
         Settings = ReadLinkSettings(*Data1->LocalIni);
-    networkMode_ = Data1 && Data1->NetworkMode;
     ApplyCommPortSetting();
     Link().QZModemMode = Settings.ModemType == mtLineInterface;
     Link().PcConnectMode = Settings.ModemType == mtPcConnect && !Settings.TcpMode;
@@ -161,10 +160,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    FormDestroy();
     // The timer threads end before the window they report to.
     protocolTimer_.reset();
     supervisionTimer_.reset();
+    FormDestroy();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -256,10 +255,13 @@ QAction* TMainForm::Item(const QString& name) const
 
 void TMainForm::FormCreate()
 {
+    networkMode_ = Data1 && Data1->NetworkMode;
     // The two timer threads; one that does not come up ends the start.
     protocolTimer_ = std::make_unique<ThrTimer>();
+    protocolTimerThread_ = protocolTimer_.get();
     protocolTimer_->WaitCreated();
     supervisionTimer_ = std::make_unique<ThrTimer>();
+    supervisionTimerThread_ = supervisionTimer_.get();
     supervisionTimer_->WaitCreated();
 
     // The application's handlers.

@@ -294,7 +294,9 @@ private:
     std::atomic<bool> timeTextDue_{false};
     std::mutex timeLock_;
     // Set at construction: the supervision thread reads it without the data module.
-    bool networkMode_ = false;
+    std::atomic<bool> networkMode_{false};
+    ThrTimer* protocolTimerThread_ = nullptr;
+    ThrTimer* supervisionTimerThread_ = nullptr;
     std::atomic<bool> serverLostPosted_{false};
     int ruleTicks_ = 0;
     bool otherLanguage_ = false;

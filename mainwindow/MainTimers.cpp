@@ -27,7 +27,9 @@ QString SupervisionTimeText(const QString& localeTime)
 
 void TMainForm::ProtocolTimerTick()
 {
-    if (tickBusy_.load() || !protocolTimer_ || !protocolTimer_->Ticked.exchange(false))
+    // The timer threads use the timers through pointers that stay put until the threads ended.
+    ThrTimer* timer = protocolTimerThread_;
+    if (tickBusy_.load() || !timer || !timer->Ticked.exchange(false))
         return;
     tickBusy_ = true;
     try {
@@ -41,11 +43,12 @@ void TMainForm::ProtocolTimerTick()
 
 void TMainForm::SupervisionTimerTick()
 {
-    if (!supervisionTimer_ || !supervisionTimer_->Ticked.exchange(false))
+    ThrTimer* timer = supervisionTimerThread_;
+    if (!timer || !timer->Ticked.exchange(false))
         return;
     if (supervisionBusy_.exchange(true))
         return;
-    if (supervisionTimer_->Interval() != 100) {
+    if (timer->Interval() != 100) {
         std::lock_guard<std::mutex> lock(timeLock_);
         timeText_ = QStringLiteral("LT: ") +
                     SupervisionTimeText(QLocale().toString(CurrentClock().LocalNow().time(), QLocale::LongFormat));
@@ -54,25 +57,25 @@ void TMainForm::SupervisionTimerTick()
     PostUserCode(this, ucSupervision);
 
     // In a network installation the program's own file tells whether the server is there.
-    if (networkMode_ && !serverLostPosted_) {
+    if (networkMode_.load() && !serverLostPosted_) {
         bool found = true;
         if (!ServerLost) {
             found = false;
-            for (int attempt = 0; attempt < 2 && supervisionTimer_->Enabled() && !found; ++attempt) {
+            for (int attempt = 0; attempt < 2 && timer->Enabled() && !found; ++attempt) {
                 QElapsedTimer tried;
                 tried.start();
                 found = ProgramFileReachable && ProgramFileReachable();
                 if (found || tried.elapsed() > 1000)
                     break;
-                while (tried.elapsed() < 1000 && supervisionTimer_->Enabled())
+                while (tried.elapsed() < 1000 && timer->Enabled())
                     QThread::msleep(10);
             }
         }
-        if (ServerLost || (!found && supervisionTimer_->Enabled())) {
+        if (ServerLost || (!found && timer->Enabled())) {
             if (Link().LinkConnected) {
                 // The next supervision message disconnects; then the program ends.
                 if (!ServerLost)
-                    supervisionTimer_->SetInterval(100);
+                    timer->SetInterval(100);
                 ServerLost = true;
             } else {
                 serverLostPosted_ = true;
