@@ -208,9 +208,9 @@ void TMainForm::PaneV18Change(QObject*)
 
     UpdateTitle();
 
-    // The header: the name and version rows, and for the wireless types the device rows below.
-    if (type != 10 && type != 11 && type != 15)
-        CurDevSignVerCPLabel->setText(FVersion->text());
+    // The header: the name and version rows; the wireless types show their device rows below,
+    // and the version row keeps the file's version until those rows fill it.
+    CurDevSignVerCPLabel->setText(FVersion->text());
     NameLbl->setText(type == 11 ? msgText(Msges, 2, "Control Panel ID") : msgText(Msges, 3, "Name"));
     QString shownName = FName->text();
     if (type == 11) {

@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -52,6 +53,16 @@ protected:
         case QEvent::ShortcutOverride:
             if (main_->InputBlocked)
                 return true;
+            // F1 in a window of the program opens the help at that window's topic.
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+                QWidget* active = QApplication::activeWindow();
+                if (active && active != main_ && watched == active->focusWidget()) {
+                    const QString caption = active->windowTitle();
+                    main_->AppHelp(1, main_->LngEng && main_->LngEng->isChecked() ? caption.section(QLatin1Char(' '), 0, 0)
+                                                                                   : QString());
+                    return true;
+                }
+            }
             // A right click never reaches a control, so no control opens a menu of its own.
             if (event->type() == QEvent::MouseButtonRelease &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
@@ -69,7 +80,8 @@ protected:
             }
             break;
         case QEvent::WindowActivate:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow() && !busy_) {
+            if (auto* w = qobject_cast<QWidget*>(watched);
+                w && w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) && !busy_) {
                 busy_ = true;
                 main_->ActiveFormChange(w);
                 busy_ = false;
