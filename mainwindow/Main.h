@@ -288,7 +288,6 @@ private:
     QPointer<QWidget> dockedForm_;
     std::unique_ptr<StringList> panelHoles_;
     std::unique_ptr<StringList> skipList_;
-    QPointer<QWidget> relabelledDialog_;
     QString helpFile_;
     QString timeText_;  // handed from the supervision thread to the user interface
     std::atomic<bool> timeTextDue_{false};
