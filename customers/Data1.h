@@ -60,15 +60,23 @@ int RecentFileId(const QString& line);
 using LogoFactory = std::function<QWidget*()>;
 void SetLogoFactory(LogoFactory factory);
 
-// Answers the two passcode questions of the customer data module. The dialogs install it;
-// without it no passcode can be asked, and every question counts as cancelled.
+// Answers the passcode questions of the customer data module. The dialogs install it; without
+// it no passcode can be asked, and every question counts as cancelled.
 class PasscodeDialogs {
 public:
+    using PasscodeCheck = std::function<bool(const QString& typed)>;
     virtual ~PasscodeDialogs() = default;
-    // Asks for the passcode expected (caption empty: the dialog's own); true when cancelled.
-    virtual bool AskPasscode(const QString& caption, const QString& expected) = 0;
-    // Lets the user change the passcode in place; true on OK.
+    // Asks until check accepts the typed passcode (caption empty: the dialog's own); true when
+    // the user cancelled. The access level stays as it is.
+    virtual bool AskPasscode(const QString& caption, const PasscodeCheck& check) = 0;
+    // Asks for a passcode of the entry-passcode table, whose level becomes AccessLevel; true
+    // when the user cancelled.
+    virtual bool AskEntryPasscode() = 0;
+    // Lets the user change a passcode after typing the old one. passcode: the stored value (a
+    // hash, or a clear one of an older database) in, the hash of the new passcode out; true on OK.
     virtual bool ChangePasscode(QString& passcode) = 0;
+    // The same for the user's own entry passcode, stored in the table; true on OK.
+    virtual bool ChangeEntryPasscode() = 0;
 };
 void SetPasscodeDialogs(PasscodeDialogs* dialogs);
 
@@ -210,9 +218,15 @@ public:
     // Reopens a data set on the same record; the customer table then locks the open file again.
     void RefreshKeepPosition(db::DataSet* dataSet);
     void ReopenDataSet(db::DataSet* dataSet);
-    // True when the user cancelled.
+    // The passcode questions (PasscodeDialogs); each true when the user cancelled.
+    // expected: a stored passcode (hash or clear); an empty one is matched only by an empty entry.
     bool AskPasscode(const QString& caption, const QString& expected);
+    // The passcode of the library with that id, checked against its stored hash.
+    bool AskLibraryPasscode(const QString& caption, int idLib);
+    bool AskEntryPasscode();
+    // True on OK; passcode receives the hash to store.
     bool ChangePasscode(QString& passcode);
+    bool ChangeEntryPasscode();
     // Writes the recent files and closes the database, packing it in a local installation when
     // deleted records left much unused space. Runs again harmlessly.
     void SaveAndCloseDatabase();
@@ -222,6 +236,12 @@ public:
 
     // Shows a numbered message with the information style, unless Quiet.
     void ShowMsg(int number);
+
+    // Lock points of the lists (network installation): before a list of files opens, the open
+    // file's record is locked again; before a list of libraries opens, the current library's
+    // lock is tried and released.
+    void CustTQBeforeOpen(db::DataSet& dataSet);
+    void LibTQBeforeOpen(db::DataSet& dataSet);
 
     // The start-up logo, or nullptr. TakeDownLogo waits until LogoDeadline, pumping events,
     // then frees it.
@@ -255,8 +275,6 @@ private:
     void CustomerAfterCancel(db::DataSet& dataSet);
     void CustomerBeforeDelete(db::DataSet& dataSet);
     void CustomerAfterOpen(db::DataSet& dataSet);
-    void CustTQBeforeOpen(db::DataSet& dataSet);
-    void LibTQBeforeOpen(db::DataSet& dataSet);
     QString Customername_custGetText(const db::Field& field) const;
     QString CPParCP_NameGetText(const db::Field& field) const;
     void loadRecordFlags();

@@ -3,6 +3,7 @@
 
 #include "customers/Data1.h"
 
+#include "customers/Passcodes.h"
 #include "customers/TableHelpers.h"
 #include "platform/IniFile.h"
 #include "platform/IntParse.h"
@@ -168,12 +169,35 @@ void TData1::ReopenDataSet(db::DataSet* dataSet)
 
 bool TData1::AskPasscode(const QString& caption, const QString& expected)
 {
-    return g_passcodeDialogs ? g_passcodeDialogs->AskPasscode(caption, expected) : true;
+    if (!g_passcodeDialogs)
+        return true;
+    return g_passcodeDialogs->AskPasscode(caption, [expected](const QString& typed) {
+        return PasscodeMatches(expected, typed);
+    });
+}
+
+bool TData1::AskLibraryPasscode(const QString& caption, int idLib)
+{
+    if (!g_passcodeDialogs)
+        return true;
+    return g_passcodeDialogs->AskPasscode(caption, [this, idLib](const QString& typed) {
+        return CheckLibraryPasscode(Data, idLib, typed);
+    });
+}
+
+bool TData1::AskEntryPasscode()
+{
+    return g_passcodeDialogs ? g_passcodeDialogs->AskEntryPasscode() : true;
 }
 
 bool TData1::ChangePasscode(QString& passcode)
 {
     return g_passcodeDialogs && g_passcodeDialogs->ChangePasscode(passcode);
+}
+
+bool TData1::ChangeEntryPasscode()
+{
+    return g_passcodeDialogs && g_passcodeDialogs->ChangeEntryPasscode();
 }
 
 // --- recent files ---------------------------------------------------------------------------------

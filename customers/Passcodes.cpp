@@ -85,6 +85,17 @@ void SetEntryPasscode(db::Database& db, int idItem, const QString& clear)
     db.Exec(QStringLiteral("UPDATE Log SET passcode = ? WHERE Id_item = ?"), {HashPasscode(clear), idItem});
 }
 
+bool AddOperatorPasscode(db::Database& db, const QString& operatorCode)
+{
+    db::Transaction t(db);
+    if (db.Scalar(QStringLiteral("SELECT count(*) FROM Log")).toInt() != 3 ||
+        db.Scalar(QStringLiteral("SELECT 1 FROM Log WHERE Id_item = 4")).isValid())
+        return false;
+    db.Exec(QStringLiteral("INSERT INTO Log (Id_item, Type, passcode) VALUES (4, 4, ?)"), {HashPasscode(operatorCode)});
+    t.Commit();
+    return true;
+}
+
 bool LibraryHasPasscode(db::Database& db, int idLib)
 {
     return !db.Scalar(QStringLiteral("SELECT password FROM librarys WHERE id_lib = ?"), {idLib}).toString().isEmpty();

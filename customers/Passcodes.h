@@ -25,6 +25,9 @@ bool PasscodeMatches(const QString& stored, const QString& typed, QString* upgra
 // typed, or 0; idItem receives its Id_item. A matching clear passcode is hashed in place.
 int FindEntryPasscode(db::Database& db, const QString& typed, int* idItem = nullptr);
 void SetEntryPasscode(db::Database& db, int idItem, const QString& clear);
+// A table of exactly three entry passcodes gains the operator's record (Id_item 4, Type 4) with
+// the operator code; any other count stays as it is. True when the record was added.
+bool AddOperatorPasscode(db::Database& db, const QString& operatorCode);
 
 // Library passcodes (librarys.password).
 bool LibraryHasPasscode(db::Database& db, int idLib);

@@ -180,6 +180,29 @@ const QStringList& LaterCustomerColumns()
     return defs;
 }
 
+namespace {
+
+// The file lists read their columns from this index alone: a customer record holds its image,
+// names and log before the columns the lists show, and reaching those through the record means
+// reading the image's overflow pages of every file. Files of one library lie together in key
+// order, as the lists ask for them.
+const char* const kListIndexColumns[] = {"id_lib", "id_cust", "name_cust", "id_s_type", "Default",
+                                         "DTime",  "Version", "phone",     "City",      "Address"};
+
+void ensureListIndex(Database& db)
+{
+    const QStringList existing = db.ColumnNames(QStringLiteral("customer"));
+    QStringList columns;
+    for (const char* c : kListIndexColumns) {
+        if (!existing.contains(QLatin1String(c), Qt::CaseInsensitive))
+            return;  // an older table gets it once its later columns are added
+        columns.append(Database::Identifier(QLatin1String(c)));
+    }
+    db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS customer__List ON customer (%1)").arg(columns.join(QStringLiteral(", "))));
+}
+
+}  // namespace
+
 QStringList AddMissingCustomerColumns(Database& db, const QDateTime& now)
 {
     const QStringList existing = db.ColumnNames(QStringLiteral("customer"));
@@ -196,6 +219,7 @@ QStringList AddMissingCustomerColumns(Database& db, const QDateTime& now)
             UpdateTableRows(db, QStringLiteral("customer.db"), {{column, false}});
         added.append(column);
     }
+    ensureListIndex(db);
     t.Commit();
     return added;
 }

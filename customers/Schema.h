@@ -38,8 +38,8 @@ void CreateReportTable(db::Database& db);
 
 // The six columns that older customer tables lack, in the order they are added.
 const QStringList& LaterCustomerColumns();
-// Adds the missing later columns: the time stamps of existing rows get now, DialGSM false.
-// Returns the columns added.
+// Adds the missing later columns: the time stamps of existing rows get now, DialGSM false; then
+// makes sure of the index the file lists read their columns from. Returns the columns added.
 QStringList AddMissingCustomerColumns(db::Database& db, const QDateTime& now);
 
 // The next key of the table ("customer" or "librarys") and the counter moved past it, in one

@@ -62,6 +62,27 @@ void LinkState::Reset()
     OnlyChanges = false;
     ForceWrite = false;
     SkipRanges.Set(StringList());
+    CurrentReadBlock = nullptr;
+    ConnectedPanelInfo.Set(QByteArray(24, '\0'));
+    AutoReconnect = false;
+    TcpTimeoutSeconds = 0;
+    HaGsmDlTimeoutMs = 6000;
+    HaGsmDlCheck = true;
+    PollBase = 8192;
+    PollCount = 1;
+    PollAddress = 8192;
+    WriteAckAddress = 0;
+    BlockProtocolType10 = false;
+    GprsSessionStarted = false;
+    GprsLogRecords = 512;
+    GprsDispatchOnReceive = false;
+    BusCableMode = false;
+    LastRingTick = 0;
+    for (auto& length : SlotLength)
+        length = 0;
+    for (auto& serial : SlotSerial)
+        serial = 0;
+    UnitCounter = 0;
 }
 
 void LinkState::StoreByte(unsigned char b)
@@ -76,6 +97,58 @@ void LinkState::CompleteSlot()
 {
     WriteSlot.store((WriteSlot.load() + 1) % kSlots);
     ByteIndex.store(0);
+    NotifyLinkReceived();
+}
+
+void LinkState::PublishReply(int slot)
+{
+    ReplySlot.store(slot, std::memory_order_release);
+    NotifyLinkReceived();
+}
+
+void LinkState::SetUnitLength(int length)
+{
+    const size_t slot = size_t(WriteSlot.load());
+    SlotLength[slot].store(length);
+    SlotSerial[slot].store(UnitCounter.fetch_add(1) + 1);
+    if (capturing_.load()) {
+        std::lock_guard<std::mutex> lock(captureLock_);
+        // A reader that stopped taking them does not make the queue grow without end.
+        if (captured_.size() >= 1024)
+            captured_.pop_front();
+        captured_.push_back(UnitBytes(int(slot)));
+    }
+}
+
+void LinkState::StartUnitCapture()
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    captured_.clear();
+    capturing_.store(true);
+}
+
+void LinkState::StopUnitCapture()
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    capturing_.store(false);
+    captured_.clear();
+}
+
+bool LinkState::TakeCapturedUnit(QByteArray& unit)
+{
+    std::lock_guard<std::mutex> lock(captureLock_);
+    if (captured_.empty())
+        return false;
+    unit = captured_.front();
+    captured_.pop_front();
+    return true;
+}
+
+QByteArray LinkState::UnitBytes(int slot) const
+{
+    if (slot < 0 || slot >= kSlots)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(Slot(slot)), std::clamp(UnitLength(slot), 0, int(kSlotSize)));
 }
 
 int LinkState::NameReply(bool serialPort)
@@ -119,20 +192,6 @@ LinkState& Link()
 {
     static LinkState state;
     return state;
-}
-
-namespace {
-std::atomic<LinkWindowServices*> g_window{nullptr};
-}
-
-LinkWindowServices* LinkWindowService()
-{
-    return g_window.load();
-}
-
-void SetLinkWindowService(LinkWindowServices* service)
-{
-    g_window.store(service);
 }
 
 bool SetLinkVariant(int panelType)

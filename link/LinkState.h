@@ -10,15 +10,19 @@
 //    and it does so with release ordering after the slot's bytes are written, so a waiter that
 //    reads the slot number with acquire ordering sees the whole reply.
 
+#include "link/LinkServices.h"
 #include "platform/StringList.h"
 
 #include <QByteArray>
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <mutex>
 
 namespace pravel {
+
+class TDataInfo;
 
 // A byte string shared between threads; each access is whole.
 class SharedBytes {
@@ -98,6 +102,26 @@ public:
     std::atomic<bool> TransferActive{false};
     std::atomic<bool> TickBusy{false};
 
+    std::atomic<bool> AutoReconnect{false};
+
+    // Settings of the local settings file, read by the main window.
+    std::atomic<int> TcpTimeoutSeconds{0};     // TCPTimeout
+    std::atomic<int> HaGsmDlTimeoutMs{6000};   // HA_GSM_DL_TO_ms
+    std::atomic<bool> HaGsmDlCheck{true};      // HA_GSM_DL_Check: variant-1 writes are read back
+
+    // Status-poll window of the identified panel.
+    std::atomic<int> PollBase{8192};
+    std::atomic<int> PollCount{1};
+    std::atomic<int> PollAddress{8192};
+    std::atomic<int> WriteAckAddress{0};
+
+    // Block protocol and direct cable.
+    std::atomic<bool> BlockProtocolType10{false};
+    std::atomic<bool> GprsSessionStarted{false};
+    std::atomic<int> GprsLogRecords{512};
+    std::atomic<bool> GprsDispatchOnReceive{false};
+    std::atomic<bool> BusCableMode{false};
+
     std::atomic<int> ErrorCount{0};
     std::atomic<int> MaxSubSeqErrs{33};
     std::atomic<int> LastLinkError{0};
@@ -114,6 +138,12 @@ public:
     std::atomic<int> ReadSlot{0};
     std::atomic<quint32> LastReceiveTick{0};
     std::atomic<bool> HeldDataFrame{false};
+    std::atomic<quint32> LastRingTick{0};
+    // Bytes of the unit in each slot (a modem line: its text without the zero), and its serial
+    // number: units are numbered from 1 in the order they were received.
+    std::array<std::atomic<int>, 5> SlotLength{};
+    std::array<std::atomic<quint64>, 5> SlotSerial{};
+    std::atomic<quint64> UnitCounter{0};
 
     // Per-download settings of the writers.
     std::atomic<int> DaChunk{4};
@@ -121,6 +151,11 @@ public:
     std::atomic<bool> OnlyChanges{false};
     std::atomic<bool> ForceWrite{false};
     SharedList SkipRanges;
+    // The block the variant-2 reader fills (its numeric address and length bound the request).
+    std::atomic<TDataInfo*> CurrentReadBlock{nullptr};
+
+    // The identified panel: 24 bytes (see ConnectedPanelInfo in link/Identify.h).
+    SharedBytes ConnectedPanelInfo;
 
     // The access code the program presents to the panel. Setting it keeps it out of the
     // communication debug log.
@@ -151,6 +186,11 @@ public:
     // Ends the unit in WriteSlot: the next unit goes to the following slot, overwriting the
     // oldest.
     void CompleteSlot();
+    // Records the length of the unit just received in WriteSlot (before it is named or completed).
+    void SetUnitLength(int length);
+    quint64 UnitSerial(int slot) const { return slot >= 0 && slot < kSlots ? SlotSerial[size_t(slot)].load() : 0; }
+    // Length of the unit in a slot.
+    int UnitLength(int slot) const { return slot >= 0 && slot < kSlots ? SlotLength[size_t(slot)].load() : 0; }
     // Decides whether the valid frame just completed in WriteSlot (not yet advanced) names the
     // reply, and names it. serialPort: received on the serial port (else over TCP). Returns
     // the slot named, or kNoReply.
@@ -162,26 +202,34 @@ public:
     int Reply() const { return ReplySlot.load(std::memory_order_acquire); }
     // A copy of the first count bytes of the reply slot; empty when there is no reply.
     QByteArray ReplyBytes(int count) const;
+    // A copy of the whole unit in a slot (its recorded length).
+    QByteArray UnitBytes(int slot) const;
+
+    // A reader that takes a series of frames answering one request gets each unit the receiver
+    // completes from the start of the capture, in order, however fast they come: the ring keeps
+    // only the last five.
+    void StartUnitCapture();
+    void StopUnitCapture();
+    bool TakeCapturedUnit(QByteArray& unit);
+
+    // Names a slot as the reply (receivers) and wakes whoever waits for it.
+    void PublishReply(int slot);
 
 private:
-    void publishReply(int slot) { ReplySlot.store(slot, std::memory_order_release); }
+    void publishReply(int slot) { PublishReply(slot); }
 
     SharedBytes panelAccessCode_;
+    std::atomic<bool> capturing_{false};
+    std::mutex captureLock_;
+    std::deque<QByteArray> captured_;
     std::array<std::array<unsigned char, kSlotSize>, kSlots> ring_{};
 };
 
 // The link of the program.
 LinkState& Link();
 
-// What the link asks of the main window; installed by the main window when it is created.
-class LinkWindowServices {
-public:
-    virtual ~LinkWindowServices() = default;
-    // The customer's "Cellular" dialling box is checked.
-    virtual bool CellularDialChecked() const = 0;
-};
-LinkWindowServices* LinkWindowService();
-void SetLinkWindowService(LinkWindowServices* service);
+// Wakes the reply waits: a reply was named or a unit completed. Defined with the reply wait.
+void NotifyLinkReceived();
 
 // Chooses LinkVariant for a connection to a panel of that type and tells whether the type has a
 // link variant of its own. The first form asks the main window for the "Cellular" box.

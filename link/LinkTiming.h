@@ -20,6 +20,36 @@ struct LinkTiming {
 
     // USB serial adapter reset.
     int UsbReenableWaitMs = 3000;  // how long the reset waits for the port to come back
+
+    // Frame sender.
+    int SendLeadMs = 200;          // paced links: pause before a request
+    int SendTrailMs = 300;         // paced links: pause after a request
+    int SendByteBudgetMs = 25;     // paced links: least time a request takes per byte
+    int SlowByteGapMs = 40;        // panels that take one byte at a time: gap after each byte
+    int TcpSendRetryMs = 10;       // pause before the socket is offered what it did not take
+    int BlockResyncMs = 2000;      // block protocol: a half frame this old is abandoned by a send
+
+    // Reply wait.
+    int ReplyPollMs = 20;                  // longest time between two looks at the reply slot
+    int ReplyTimeoutMs = 4000;             // connected, framed variants 0, 2, 3
+    int ReplyTimeoutVariant1Ms = 6000;     // connected, variant 1 (and its download's default)
+    int ReplyTimeoutIdleMs = 10000;        // not connected, a message asked for
+    int ReplyTimeoutModemMs = 2000;        // not connected, no message asked for
+    int ReplyTimeoutPerTcpSecondMs = 1000;  // added per second of the TCPTimeout setting
+
+    // Receive parser.
+    int CarrierLossWaitMs = 5000;  // how long a lost carrier waits for a named reply to be taken
+    int RingGapMs = 6000;          // a RING later than this after the previous one is a new call
+
+    // Readers, writers and engines.
+    int WrongAnswerWaitMs = 3000;      // after a reply that did not match its request
+    int DaStartWaitMs = 2200;          // variant-0 writer: before its first frame
+    int DaChunkPauseMs = 100;          // variant-0 writer: before each burst
+    int HaSeriesPauseType3Ms = 6000;   // variant-1 reader, panel type 3: between two requests
+    int HaMapFirstBudgetMs = 5000;     // variant-1 map reader: wait for the frames of a run
+    int UploadSettleMs = 4000;         // the link settles before an upload reads
+    int CompleteShowMs = 1000;         // "100% Complete." stays up this long
+    int ReconnectPauseMs = 500;        // after a reconnection, before the transfer goes on
 };
 
 LinkTiming CurrentLinkTiming();

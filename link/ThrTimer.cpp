@@ -3,11 +3,15 @@
 #include "platform/Threading.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace pravel {
 
@@ -43,16 +47,41 @@ void ThrTimer::run()
     timer.setInterval(interval_.load());
     if (enabled_.load())
         timer.start();
+    // Changes made on other threads arrive through an event descriptor this thread watches, so
+    // no Qt object is handed between the threads.
+    const int changeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::unique_ptr<QSocketNotifier> changes;
+    if (changeFd >= 0) {
+        changes = std::make_unique<QSocketNotifier>(changeFd, QSocketNotifier::Read);
+        connect(changes.get(), &QSocketNotifier::activated, &timer, [this, &timer, changeFd] {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(changeFd, &count, sizeof count);
+            const int interval = interval_.load();
+            if (timer.interval() != interval)
+                timer.setInterval(interval);
+            if (!enabled_.load())
+                timer.stop();
+            else if (!timer.isActive())
+                timer.start();
+        });
+    }
     {
         std::lock_guard<std::mutex> lock(lock_);
         timer_ = &timer;
+        changeFd_ = changeFd;
         hasTimer_ = true;
     }
     created_.notify_all();
     exec();
-    std::lock_guard<std::mutex> lock(lock_);
-    timer_ = nullptr;
-    hasTimer_ = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        timer_ = nullptr;
+        changeFd_ = -1;
+        hasTimer_ = false;
+    }
+    changes.reset();
+    if (changeFd >= 0)
+        ::close(changeFd);
 }
 
 void ThrTimer::WaitCreated()
@@ -97,26 +126,15 @@ void ThrTimer::SetEnabled(bool enabled)
     applyToTimer();
 }
 
-// The timer belongs to its thread: the change is queued there. Before the timer exists the
-// thread applies the stored values when it creates it.
+// The timer belongs to its thread: the thread is told, and applies the stored values. Before
+// the timer exists the thread applies them when it creates it.
 void ThrTimer::applyToTimer()
 {
     std::lock_guard<std::mutex> lock(lock_);
-    if (!timer_)
+    if (changeFd_ < 0)
         return;
-    QTimer* timer = timer_;
-    QMetaObject::invokeMethod(
-        timer,
-        [this, timer] {
-            const int interval = interval_.load();
-            if (timer->interval() != interval)
-                timer->setInterval(interval);
-            if (!enabled_.load())
-                timer->stop();
-            else if (!timer->isActive())
-                timer->start();
-        },
-        Qt::QueuedConnection);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(changeFd_, &one, sizeof one);
 }
 
 void ThrTimer::tick()

@@ -63,6 +63,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable created_;
     QTimer* timer_ = nullptr;  // lives on the timer thread; set while its loop runs
+    int changeFd_ = -1;        // signalled when interval or enabled state changed
     bool hasTimer_ = false;
     std::function<void()> handler_;
 };

@@ -4,7 +4,8 @@
 
 #include "app/Startup.h"
 #include "customers/Data1.h"
-#include "customers/FileDialogService.h"
+#include "foundation/DynForm.h"
+#include "mainwindow/FileDialogService.h"
 #include "foundation/DBControls.h"
 #include "foundation/FormLoader.h"
 #include "foundation/HintWin.h"
@@ -13,6 +14,7 @@
 #include "foundation/Scaling.h"
 #include "foundation/StandardComponents.h"
 #include "link/CommModem.h"
+#include "link/ReceiveParser.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
@@ -35,6 +37,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
@@ -102,6 +105,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Link().PcConnectMode = Settings.ModemType == mtPcConnect && !Settings.TcpMode;
     Link().TcpMode = Settings.TcpMode;
     Link().MaxSubSeqErrs = Settings.MaxSubSeqErrs;
+    Link().TcpTimeoutSeconds = Settings.TcpTimeout;
+    Link().HaGsmDlTimeoutMs = Settings.HaGsmDlToMs;
+    Link().HaGsmDlCheck = Settings.HaGsmDlCheck != 0;
     if (Settings.TcpMode) {
         CSockHost = Settings.TcpHost;
         CSockPort = quint16(Settings.TcpPort);
@@ -227,6 +233,13 @@ void TMainForm::loadForm()
     ReadWri->setObjectName(QStringLiteral("ReadWri"));
     ReadWri->setVisible(false);
     StatusBar1->insertPermanentWidget(0, ReadWri);
+    // The link shows the progress of a transfer in panel 2.
+    ProgressBar1 = new QProgressBar(StatusBar1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setMaximumHeight(StatusBar1->Panel(2)->sizeHint().height());
+    ProgressBar1->setVisible(false);
+    StatusBar1->insertPermanentWidget(3, ProgressBar1);
 
     // The recent files and the rules are right when the File menu opens.
     connect(File1, &QMenu::aboutToShow, this, [this] { UpdateMenuItems(File1); });
@@ -239,7 +252,8 @@ void TMainForm::loadForm()
 
     Comm = new TCommModem(this);
     Comm->setObjectName(QStringLiteral("Comm"));
-    Comm->SetOnCommEvent([this](TCommModem* sender) { CommComm(sender); });
+    // The port's events go to the link's receive parser on the port's read thread.
+    Comm->SetOnCommEvent([](TCommModem* sender) { CommReceive(sender); });
     CSock = new QTcpSocket(this);
     CSock->setObjectName(QStringLiteral("CSock"));
 }
@@ -328,7 +342,7 @@ void TMainForm::FormActivate()
 
     if (RestrictedMode && Data1) {
         Data1->TakeDownLogo();
-        if (Data1->AskPasscode(QString(), QString())) {
+        if (Data1->AskEntryPasscode()) {
             // Cancelled or wrong: the program ends; the flag stays so that nothing repeats.
             close();
             return;
@@ -483,6 +497,70 @@ void TMainForm::SetSupervisionTimerEnabled(bool enabled)
 bool TMainForm::CellularDialChecked() const
 {
     return DialGSM && DialGSM->isChecked();
+}
+
+bool TMainForm::DialOnesChecked() const
+{
+    return DialOnes && DialOnes->isChecked();
+}
+
+bool TMainForm::AutoAnswerChecked() const
+{
+    QAction* item = Item(QStringLiteral("AutoAn"));
+    return item && item->isVisible() && item->isChecked();
+}
+
+bool TMainForm::ViewErrorCountChecked() const
+{
+    QAction* item = Item(QStringLiteral("VErrCount"));
+    return item && item->isChecked();
+}
+
+bool TMainForm::LinkTickEnabled() const
+{
+    return protocolTimer_ && protocolTimer_->Enabled();
+}
+
+bool TMainForm::NewestWirelessScreenExists() const
+{
+    return DynFormInstance(QStringLiteral("panWLess_10")) != nullptr;
+}
+
+void TMainForm::SetConnectionStatus(const QString& text)
+{
+    if (StatIcon)
+        StatIcon->setText(text);
+}
+
+void TMainForm::SetReadWrite(const QString& text)
+{
+    if (ReadWri)
+        ReadWri->setText(text);
+}
+
+void TMainForm::SetStatusPanel(int panel, const QString& text)
+{
+    if (StatusBar1)
+        StatusBar1->SetPanelText(panel, text);
+}
+
+void TMainForm::SetProgressBar(int position)
+{
+    if (!ProgressBar1)
+        return;
+    ProgressBar1->setVisible(position >= 0);
+    if (position >= 0)
+        ProgressBar1->setValue(std::min(position, 100));
+}
+
+void TMainForm::ShowPendingMessage(const QString& text)
+{
+    MsgBox(text, windowTitle(), MB_ICONINFORMATION | MB_OK);
+}
+
+void TMainForm::Beep()
+{
+    QApplication::beep();
 }
 
 void TMainForm::ApplyCommPortSetting()

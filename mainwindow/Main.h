@@ -26,6 +26,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QTabWidget;
 class QTcpSocket;
 class QTimer;
@@ -70,6 +71,18 @@ public:
     bool SupervisionTimerEnabled() const override;
     void SetSupervisionTimerEnabled(bool enabled) override;
     bool CellularDialChecked() const override;
+    bool DialOnesChecked() const override;
+    bool AutoAnswerChecked() const override;
+    bool ViewErrorCountChecked() const override;
+    bool LinkTickEnabled() const override;
+    bool NewestWirelessScreenExists() const override;
+    QString Caption() const override { return windowTitle(); }
+    void SetConnectionStatus(const QString& text) override;
+    void SetReadWrite(const QString& text) override;
+    void SetStatusPanel(int panel, const QString& text) override;
+    void SetProgressBar(int position) override;
+    void ShowPendingMessage(const QString& text) override;
+    void Beep() override;
 
     // --- components of the form ----------------------------------------------------------
     QMenu* File1 = nullptr;
@@ -88,6 +101,7 @@ public:
     QLabel* CurDevSignVerCPLabel = nullptr;
     QLabel* StatIcon = nullptr;
     QLabel* ReadWri = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
     TDBEdit* FName = nullptr;
     TDBEdit* FVersion = nullptr;
     TDBEdit* Tel = nullptr;
@@ -125,7 +139,6 @@ public:
     bool StatusHold = false;                 // an empty hint keeps status panel 0
     bool UploadedThisConnection = false;
     std::atomic<bool> ReconnectPending{false};
-    std::atomic<bool> AutoReconnect{false};  // the link's reconnect request
     std::atomic<bool> InputBlocked{false};   // every input of the program is swallowed
     std::atomic<bool> ServerLost{false};     // the program file went away during a connection
     std::atomic<bool> IgnoreRings{false};
@@ -169,8 +182,6 @@ public:
     void ProtocolTimerTick();
     void SupervisionTimerTick();
     void RITmrTimer();
-    // The port's events go to the link's receive parser.
-    void CommComm(TCommModem* sender);
     // The supervision step's test of the program file in a network installation (tests put
     // their own).
     std::function<bool()> ProgramFileReachable;

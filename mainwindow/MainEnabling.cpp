@@ -5,7 +5,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
-#include "customers/FileDialogService.h"
+#include "mainwindow/FileDialogService.h"
 #include "foundation/DBControls.h"
 #include "foundation/DynForm.h"
 #include "foundation/FormLoader.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
-#include "customers/FileDialogService.h"
+#include "mainwindow/FileDialogService.h"
 #include "foundation/DBControls.h"
 #include "foundation/DynForm.h"
 #include "foundation/FormLoader.h"
@@ -131,8 +131,8 @@ void TMainForm::openLibMove()
         // Another workstation may have changed the libraries: the library query's own check
         // runs first.
         LibMove->BeforeOpen = [](db::DataSet& ds) {
-            if (Data1 && Data1->LibTQ && Data1->LibTQ->BeforeOpen)
-                Data1->LibTQ->BeforeOpen(ds);
+            if (Data1)
+                Data1->LibTQBeforeOpen(ds);
         };
     }
     try {
@@ -518,7 +518,8 @@ void TMainForm::ChangeLibCodeClick(QObject*)
         Data1->ShowMsg(64);
         return;
     }
-    // The dialog checks the old passcode against the stored value and gives the new one back.
+    // The dialog checks the old passcode against the stored value and gives back the new one's
+    // hash to store.
     QString passcode = libraries->FieldByName(QStringLiteral("password")).AsString();
     if (passcode.isNull())
         passcode = QStringLiteral("");
@@ -625,9 +626,7 @@ void TMainForm::ChangePCClick(QObject*)
 {
     if (ParEditErrorFocus() || !Data1)
         return;
-    // No library passcode: the entry passcode is changed.
-    QString none;
-    Data1->ChangePasscode(none);
+    Data1->ChangeEntryPasscode();
 }
 
 void TMainForm::VErrCountClick(QObject*)

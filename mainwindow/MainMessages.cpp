@@ -177,7 +177,7 @@ void TMainForm::HandleUserMessage(int code)
                 runCommand(QStringLiteral("DisconBtnClick"), nullptr);
                 if (link.ReconnectsLeft > 0) {
                     ReconnectPending = true;
-                    AutoReconnect = true;
+                    link.AutoReconnect = true;
                     for (TDataInfo* block : {devices10, devices6}) {
                         if (block)
                             block->SetModified(devicesMarked);

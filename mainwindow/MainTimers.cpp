@@ -86,12 +86,6 @@ void TMainForm::SupervisionTimerTick()
     supervisionBusy_ = false;
 }
 
-void TMainForm::CommComm(TCommModem* sender)
-{
-    if (const auto& receive = MainLinkHooks().CommReceive)
-        receive(sender);
-}
-
 void TMainForm::RITmrTimer()
 {
     // "Modem: RING" from the receive parser stays for one tick.

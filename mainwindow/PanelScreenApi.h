@@ -42,6 +42,9 @@ public:
     virtual bool HasDependentFields() const { return true; }
     // The alternative-language state the screen's adaptation follows.
     virtual void SetOtherLanguage(bool on) { Q_UNUSED(on); }
+    // Rebuilds the screen's list of the panel's languages after the language names were read
+    // from the panel (screens without one do nothing).
+    virtual void RefreshLanguageList() {}
     // The firmware level the screen derived from the file's version (0 where it derives none).
     virtual int VerLevel() const { return 0; }
     // The screen's components in declaration order (its editors and grids among them).

@@ -13,12 +13,7 @@ class QObject;
 
 namespace pravel {
 
-class TCommModem;
-
 struct LinkHooks {
-    // The receive parser of the port's events; runs on the port's read thread (and on the
-    // user-interface thread for a ring the status timer saw).
-    std::function<void(TCommModem* sender)> CommReceive;
     // One step of the link's state machine; runs on the link-tick thread and may raise.
     std::function<void()> LinkTick;
     // 1 creates the monitor of the identified panel hidden (once), 2 shows it modally, 3 frees

@@ -367,7 +367,12 @@ void TParamGrid::fitColumns()
     QList<int> widths = designWidths_.mid(0, ColCount());
     while (widths.size() < ColCount())
         widths.append(defaultColWidth_);
-    const int available = contentsRect().width() - (verticalScrollBar()->isVisible() ? verticalScrollBar()->width() : 0);
+    // The scroll bar counts whenever the rows do not fit, also while the grid is not on screen
+    // (a grid on a page not shown would otherwise leave its last column under the bar).
+    const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
+    const bool bar = policy == Qt::ScrollBarAlwaysOn ||
+                     (policy == Qt::ScrollBarAsNeeded && contentHeight() > height() - 2 * frameWidth());
+    const int available = contentsRect().width() - (bar ? verticalScrollBar()->sizeHint().width() : 0);
     qint64 total = 0;
     for (int w : std::as_const(widths))
         total += w;

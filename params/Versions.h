@@ -28,6 +28,15 @@ int VersionLevel10(const QString& version);
 int VersionLevel15(const QString& version);
 int QuimboVersionLevel(const QString& version);  // 0 to 6
 
+// Level of a Vesko-family version (panel types 4, 7, 8, 9): an "S" text gives 100, or on type
+// 4 1 when its characters 3-4 are above 6, else 0; any other text 200, and on types 8 and 9 one
+// more when its characters 3-5 are above 16, one more above 24, and one more when
+// FeatureSupportedVesko(version, 1, type). Digits that are no number read as 0.
+int VersionLevelVesko(const QString& version, int panelType);
+// Feature 1 of types 8 and 9 (the RF-module tamper input and the newer keypad layout): the
+// version number n (characters 3-4 of an "S" text, else 3-5) lies in 33..39 or is 43 or above.
+bool FeatureSupportedVesko(const QString& version, int feature, int panelType);
+
 // Size in bytes of the parameter image of panel type 1 (the same for every version).
 int QuimboImageSize(int versionLevel = 0);
 

@@ -1,11 +1,18 @@
 #include "app/program/ProgramObjects.h"
 
+#include "customers/ChgCode.h"
+#include "customers/CreFldr.h"
+#include "customers/CustomerForms.h"
 #include "customers/Data1.h"
+#include "customers/Find.h"
+#include "customers/Log.h"
+#include "customers/Open.h"
 #include "foundation/Notify.h"
 #include "mainwindow/LogoBMap.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
 #include "params/Maps.h"
+#include "screens/ScreenForms.h"
 #include "translation/Lang.h"
 
 #include <memory>
@@ -15,6 +22,8 @@ namespace pravel {
 void ProvideProgramObjects(StartupSequence& s)
 {
     RegisterMainWindowForms();
+    RegisterScreenForms();
+    RegisterCustomerForms();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();
@@ -24,6 +33,11 @@ void ProvideProgramObjects(StartupSequence& s)
         return data.release();
     });
     s.Provide(Permanent::MainForm, [] { return new TMainForm; });
+    s.Provide(Permanent::frmEnter, [] { return new TfrmEnter; });
+    s.Provide(Permanent::frmFind, [] { return new TfrmFind; });
+    s.Provide(Permanent::frmOpen, [] { return new TfrmOpen; });
+    s.Provide(Permanent::frmChange, [] { return new TfrmChange; });
+    s.Provide(Permanent::frmCreFldr, [] { return new TfrmCreFldr; });
     s.Provide(Permanent::ParamLog, [] { return new TParamLog; });
     s.Provide(Permanent::speLang, [] { return new TspeLang; });
     s.Provide(Permanent::speNotify, [] {

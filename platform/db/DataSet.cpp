@@ -171,7 +171,7 @@ private:
         }
         if (tok_.kind != Token::Name)
             fail();
-        const QString column = Database::Identifier(column_(tok_.text));
+        const QString column = column_(tok_.text);
         advance();
         if (isWord("is")) {
             advance();
@@ -327,6 +327,40 @@ void DataSet::SetTableName(const QString& table)
     table_ = table;
 }
 
+void DataSet::SetQuery(const QuerySource& query)
+{
+    for (const QueryColumn& c : query.columns)
+        Database::Identifier(c.name);  // field names are plain names
+    query_ = query;
+    if (IsQuery())
+        readOnly_ = true;
+}
+
+void DataSet::AddCalcField(const QString& name, FieldType type, CalcFunction calc)
+{
+    calcDefs_.append({name, type, std::move(calc)});
+}
+
+QString DataSet::sourceSql() const
+{
+    return IsQuery() ? query_.from : Database::Identifier(table_);
+}
+
+QString DataSet::keySql() const
+{
+    return IsQuery() ? query_.key : QStringLiteral("rowid");
+}
+
+QString DataSet::columnSql(const QString& canonical) const
+{
+    if (IsQuery()) {
+        for (const QueryColumn& c : query_.columns)
+            if (c.name == canonical)
+                return c.expression;
+    }
+    return Database::Identifier(canonical);
+}
+
 void DataSet::SetColumns(const QStringList& columns)
 {
     wantedColumns_ = columns;
@@ -376,7 +410,8 @@ QString DataSet::canonicalColumn(const QString& name) const
     for (const QString& c : tableColumns_)
         if (c.compare(name, Qt::CaseInsensitive) == 0)
             return c;
-    throw DbError(DbErrorKind::Unknown, QStringLiteral("Field '%1' not found in table '%2'.").arg(name, table_));
+    throw DbError(DbErrorKind::Unknown,
+                  QStringLiteral("Field '%1' not found in table '%2'.").arg(name, IsQuery() ? QStringLiteral("query") : table_));
 }
 
 void DataSet::Open()
@@ -385,10 +420,16 @@ void DataSet::Open()
         return;
     if (BeforeOpen)
         BeforeOpen(*this);
-    Database::Identifier(table_);  // refuses anything but a plain name
-    const QList<ColumnInfo> columns = db_.Columns(table_);
-    if (columns.isEmpty())
-        throw DbError(DbErrorKind::Unknown, QStringLiteral("Table '%1' does not exist.").arg(table_));
+    QList<ColumnInfo> columns;
+    if (IsQuery()) {
+        for (const QueryColumn& c : query_.columns)
+            columns.append({c.name, c.declaredType, false});
+    } else {
+        Database::Identifier(table_);  // refuses anything but a plain name
+        columns = db_.Columns(table_);
+        if (columns.isEmpty())
+            throw DbError(DbErrorKind::Unknown, QStringLiteral("Table '%1' does not exist.").arg(table_));
+    }
     tableColumns_.clear();
     for (const ColumnInfo& c : columns)
         tableColumns_.append(c.name);
@@ -414,6 +455,17 @@ void DataSet::Open()
                 if (c.name == name)
                     addField(c);
         }
+    }
+    realFields_ = int(fields_.size());
+    for (const CalcDef& d : calcDefs_) {
+        auto f = std::make_unique<Field>();
+        f->owner_ = this;
+        f->index_ = int(fields_.size());
+        f->name_ = d.name;
+        f->type_ = d.type;
+        f->calc_ = d.calc;
+        fieldPtrs_.append(f.get());
+        fields_.push_back(std::move(f));
     }
     for (QString& f : orderFields_)
         f = canonicalColumn(f);
@@ -457,14 +509,14 @@ DataSet::Where DataSet::baseWhere() const
     Where w;
     QStringList parts;
     if (filtered_ && !filter_.trimmed().isEmpty()) {
-        FilterParser p(filter_, [this](const QString& name) { return canonicalColumn(name); });
+        FilterParser p(filter_, [this](const QString& name) { return columnSql(canonicalColumn(name)); });
         parts.append(p.Parse(w.binds));
     }
     if (master_) {
         if (masterValue_.isNull()) {
             parts.append(QStringLiteral("0"));
         } else {
-            parts.append(QStringLiteral("%1 = ?").arg(Database::Identifier(canonicalColumn(detailField_))));
+            parts.append(QStringLiteral("%1 = ?").arg(columnSql(canonicalColumn(detailField_))));
             w.binds.append(masterValue_);
         }
     }
@@ -477,25 +529,24 @@ QString DataSet::orderClause() const
 {
     QStringList parts;
     for (const QString& f : orderFields_)
-        parts.append(Database::Identifier(f));
-    parts.append(QStringLiteral("rowid"));
+        parts.append(columnSql(f));
+    parts.append(keySql());
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
 QString DataSet::columnList() const
 {
     QStringList parts;
-    for (const Field* f : fieldPtrs_)
-        parts.append(Database::Identifier(f->name_));
+    for (int i = 0; i < realFields_; ++i)
+        parts.append(columnSql(fieldPtrs_[i]->name_));
     return parts.join(QStringLiteral(", "));
 }
 
 void DataSet::loadRowIds()
 {
     const Where w = baseWhere();
-    QSqlQuery q =
-        db_.Exec(QStringLiteral("SELECT rowid FROM %1%2%3").arg(Database::Identifier(table_), w.sql, orderClause()),
-                 w.binds);
+    QSqlQuery q = db_.Exec(QStringLiteral("SELECT %1 FROM %2%3%4").arg(keySql(), sourceSql(), w.sql, orderClause()),
+                           w.binds);
     rowIds_.clear();
     while (q.next())
         rowIds_.append(q.value(0).toLongLong());
@@ -509,12 +560,12 @@ void DataSet::invalidateCache() const
 
 bool DataSet::readRow(qint64 rowId, QVariantList& values) const
 {
-    QSqlQuery q = db_.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(columnList(), Database::Identifier(table_)),
-                           {rowId});
+    QSqlQuery q =
+        db_.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columnList(), sourceSql(), keySql()), {rowId});
     if (!q.next())
         return false;
     values.clear();
-    for (int i = 0; i < fieldPtrs_.size(); ++i)
+    for (int i = 0; i < realFields_; ++i)
         values.append(fromStorage(*fieldPtrs_[i], q.value(i)));
     return true;
 }
@@ -535,12 +586,12 @@ void DataSet::fillCache(int around) const
     }
     if (ids.isEmpty())
         return;
-    QSqlQuery q = const_cast<Database&>(db_).Exec(QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                                                      .arg(columnList(), Database::Identifier(table_), marks.join(',')),
+    QSqlQuery q = const_cast<Database&>(db_).Exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                                      .arg(keySql(), columnList(), sourceSql(), marks.join(',')),
                                                   ids);
     while (q.next()) {
         QVariantList values;
-        for (int i = 0; i < fieldPtrs_.size(); ++i)
+        for (int i = 0; i < realFields_; ++i)
             values.append(fromStorage(*fieldPtrs_[i], q.value(i + 1)));
         cache_.insert(q.value(0).toLongLong(), values);
     }
@@ -561,7 +612,7 @@ const QVariantList& DataSet::currentValues() const
         if (it == cache_.cend()) {
             // Deleted by another connection since the rows were read: an empty record.
             QVariantList empty;
-            for (int i = 0; i < fieldPtrs_.size(); ++i)
+            for (int i = 0; i < realFields_; ++i)
                 empty.append(QVariant());
             it = cache_.insert(id, empty);
         }
@@ -571,6 +622,12 @@ const QVariantList& DataSet::currentValues() const
 
 QVariant DataSet::fieldValue(int index) const
 {
+    if (index >= realFields_) {
+        const Field* f = fieldPtrs_.value(index);
+        if (!f || !f->calc_ || state_ == DataSetState::Inactive || (state_ == DataSetState::Browse && index_ < 0))
+            return QVariant();
+        return f->calc_(*this);
+    }
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return edit_.value(index);
     return currentValues().value(index);
@@ -584,9 +641,9 @@ void DataSet::ForEachRecord(const std::function<void()>& onRecord)
         return;
     }
     const Where w = baseWhere();
-    QSqlQuery q = db_.Exec(QStringLiteral("SELECT rowid, %1 FROM %2%3%4")
-                               .arg(columnList(), Database::Identifier(table_), w.sql, orderClause()),
-                           w.binds);
+    QSqlQuery q = db_.Exec(
+        QStringLiteral("SELECT %1, %2 FROM %3%4%5").arg(keySql(), columnList(), sourceSql(), w.sql, orderClause()),
+        w.binds);
     struct Done {
         DataSet& ds;
         ~Done()
@@ -607,7 +664,7 @@ void DataSet::ForEachRecord(const std::function<void()>& onRecord)
         if (position < 0)
             continue;
         values.clear();
-        for (int i = 0; i < fieldPtrs_.size(); ++i)
+        for (int i = 0; i < realFields_; ++i)
             values.append(fromStorage(*fieldPtrs_[i], q.value(i + 1)));
         index_ = position;
         bof_ = position == 0;
@@ -689,6 +746,8 @@ void DataSet::setFieldValue(Field& field, const QVariant& value)
 {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw notEditing();
+    if (field.calc_)
+        throw DbError(DbErrorKind::State, QStringLiteral("Field '%1' is calculated.").arg(field.name_));
     const QVariant stored = fromStorage(field, toStorage(field, value));
     edit_[field.index_] = stored;
     changed_[field.index_] = true;
@@ -815,7 +874,9 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
         parts.append(w.sql.mid(7));  // without " WHERE "
     for (int i = 0; i < names.size(); ++i) {
         Field& field = FieldByName(names[i].trimmed());
-        const QString column = Database::Identifier(field.name_);
+        if (field.calc_)
+            throw DbError(DbErrorKind::Unknown, QStringLiteral("Field '%1' is calculated.").arg(field.name_));
+        const QString column = columnSql(field.name_);
         const QVariant v = toStorage(field, values[i]);
         if (v.isNull()) {
             parts.append(QStringLiteral("%1 IS NULL").arg(column));
@@ -834,8 +895,8 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
         }
         w.binds.append(v);
     }
-    QSqlQuery q = db_.Exec(QStringLiteral("SELECT rowid FROM %1 WHERE %2%3 LIMIT 1")
-                               .arg(Database::Identifier(table_), parts.join(QStringLiteral(" AND ")), orderClause()),
+    QSqlQuery q = db_.Exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4 LIMIT 1")
+                               .arg(keySql(), sourceSql(), parts.join(QStringLiteral(" AND ")), orderClause()),
                            w.binds);
     if (!q.next())
         return false;
@@ -965,7 +1026,7 @@ void DataSet::Post()
         QStringList cols;
         QStringList marks;
         QVariantList binds;
-        for (int i = 0; i < fieldPtrs_.size(); ++i) {
+        for (int i = 0; i < realFields_; ++i) {
             if (edit_[i].isNull())
                 continue;
             cols.append(Database::Identifier(fieldPtrs_[i]->name_));
@@ -983,7 +1044,7 @@ void DataSet::Post()
     } else if (modified_) {
         QStringList sets;
         QVariantList binds;
-        for (int i = 0; i < fieldPtrs_.size(); ++i) {
+        for (int i = 0; i < realFields_; ++i) {
             if (!changed_[i])
                 continue;
             sets.append(QStringLiteral("%1 = ?").arg(Database::Identifier(fieldPtrs_[i]->name_)));

@@ -13,6 +13,12 @@
 // id_s_type = 5", "name_cust = 'A''s'"): comparisons of a field with a constant joined by and,
 // or, not and parentheses. They are turned into SQL with bound constants; field names must be
 // columns of the table.
+//
+// Instead of a table, a data set may show a query over several tables (SetQuery): a join whose
+// text is a constant of the subsystem that owns those tables, never built from outside input.
+// Its fields are named; filters, orders, Locate and bookmarks work on those names exactly as on
+// a table's columns, and the rows are read-only. Calculated fields (AddCalcField) are computed
+// from the other fields of the current record whenever they are read.
 
 #include "platform/db/Database.h"
 
@@ -43,6 +49,7 @@ public:
     FieldType DataType() const { return type_; }
     // Declared width of a text field ("VARCHAR(40)" gives 40); 0 when none.
     int Size() const { return size_; }
+    bool IsCalculated() const { return bool(calc_); }
     DataSet& DataSetOf() const { return *owner_; }
 
     bool IsNull() const;
@@ -71,9 +78,24 @@ private:
     friend class DataSet;
     DataSet* owner_ = nullptr;
     int index_ = 0;
+    std::function<QVariant(const DataSet&)> calc_;
     QString name_;
     FieldType type_ = FieldType::String;
     int size_ = 0;
+};
+
+// A read-only join. Every text is SQL written by the program: from names the tables and their
+// joins ("customer JOIN librarys ON ..."), key an expression that identifies a row for
+// bookmarks (a table's rowid), and each column's expression what the field shows.
+struct QueryColumn {
+    QString name;          // a plain name: the field's name
+    QString expression;    // e.g. customer.name_cust
+    QString declaredType;  // as a table would declare it: "INTEGER", "VARCHAR(40)", "BOOLEAN" ...
+};
+struct QuerySource {
+    QString from;
+    QString key;
+    QList<QueryColumn> columns;
 };
 
 struct Bookmark {
@@ -99,6 +121,13 @@ public:
     // --- what the data set shows (set while closed; a change takes effect at the next Open)
     void SetTableName(const QString& table);
     const QString& TableName() const { return table_; }
+    // Shows the query instead of a table; the data set becomes read-only. Set while closed.
+    void SetQuery(const QuerySource& query);
+    bool IsQuery() const { return !query_.from.isEmpty(); }
+    // A field computed from the other fields of the current record each time it is read; it
+    // cannot be written, filtered on or located. Takes effect at the next Open.
+    using CalcFunction = std::function<QVariant(const DataSet&)>;
+    void AddCalcField(const QString& name, FieldType type, CalcFunction calc);
     // Columns to show; empty means every column of the table.
     void SetColumns(const QStringList& columns);
     // "a;b": the order of the rows; empty means the table's key order.
@@ -201,6 +230,11 @@ private:
     QString orderClause() const;
     QString columnList() const;
     QString canonicalColumn(const QString& name) const;
+    // The SQL of a column (its quoted name, or the query's expression) and of the row key.
+    QString columnSql(const QString& canonical) const;
+    QString sourceSql() const;
+    QString keySql() const;
+    int realFieldCount() const { return realFields_; }
     const QVariantList& currentValues() const;
     bool readRow(qint64 rowId, QVariantList& values) const;
     void fillCache(int around) const;
@@ -215,6 +249,14 @@ private:
 
     Database& db_;
     QString table_;
+    QuerySource query_;
+    struct CalcDef {
+        QString name;
+        FieldType type;
+        CalcFunction calc;
+    };
+    QList<CalcDef> calcDefs_;
+    int realFields_ = 0;  // the fields read from the database; calculated ones follow them
     QStringList wantedColumns_;
     QStringList orderFields_;
     QString filter_;

@@ -249,6 +249,8 @@ TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
     // The files are all there and the data sets see the new columns.
     EXPECT_EQ(data->Customer->RecordCount(), 2);
     EXPECT_NE(data->Customer->FindField("EMail"), nullptr);
+    // The file lists have their index once the later columns are there.
+    EXPECT_TRUE(db.IndexExists("customer__List"));
 
     data.reset();
     clock.Advance(3600 * 1000);

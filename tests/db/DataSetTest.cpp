@@ -344,3 +344,69 @@ TEST_F(DbTest, ForEachRecordVisitsTheRecordsInOrderAsTheCurrentOne)
 }
 
 }  // namespace
+
+namespace {
+
+// A join of the customer table with a library table, as the customer lists read it.
+QuerySource FilesWithLibrary()
+{
+    return {"customer JOIN lib ON lib.id_lib = customer.id_lib",
+            "customer.rowid",
+            {{"id_cust", "customer.id_cust", "INTEGER"},
+             {"name_cust", "customer.name_cust", "VARCHAR(10)"},
+             {"id_lib", "customer.id_lib", "INTEGER"},
+             {"name_lib", "lib.name_lib", "VARCHAR(30)"},
+             {"Default", "customer.\"Default\"", "BOOLEAN"}}};
+}
+
+TEST_F(DbTest, AQueryReadsAJoinByFieldNamesWithBoundFiltersAndCalculatedFields)
+{
+    db_.Exec("CREATE TABLE lib (id_lib INTEGER PRIMARY KEY, name_lib VARCHAR(30))");
+    db_.Exec("INSERT INTO lib VALUES (1, 'One'), (2, 'Two')");  // library 3 has no row
+    DataSet q(db_);
+    q.SetQuery(FilesWithLibrary());
+    q.SetOrderBy("name_lib;id_cust");
+    int calls = 0;
+    q.AddCalcField("Label", FieldType::String, [&calls](const DataSet& ds) {
+        ++calls;
+        return QVariant(ds.FieldByName("name_lib").AsString() + "/" + ds.FieldByName("name_cust").AsString());
+    });
+    q.Open();
+    EXPECT_EQ(q.FieldNames(), QStringList({"id_cust", "name_cust", "id_lib", "name_lib", "Default", "Label"}));
+    EXPECT_EQ(q.FieldByName("id_lib").DataType(), FieldType::Integer);
+    EXPECT_EQ(q.FieldByName("name_lib").Size(), 30);
+    EXPECT_TRUE(q.FieldByName("label").IsCalculated());
+    EXPECT_EQ(Names(q), QStringList({"Zeta", "Beta", "alpha", "Ärger"}));
+
+    // The calculated field follows the current record, also in a one-pass scan.
+    QStringList labels;
+    q.ForEachRecord([&] { labels.append(q.FieldByName("Label").AsString()); });
+    EXPECT_EQ(labels, QStringList({"One/Zeta", "One/Beta", "Two/alpha", "Two/Ärger"}));
+    EXPECT_GE(calls, 4);
+
+    // Filters, Locate and bookmarks name the query's fields; values are bound, never spliced.
+    q.SetFilter("id_lib = 2 and name_lib = 'Two'");
+    q.SetFiltered(true);
+    EXPECT_EQ(Names(q), QStringList({"alpha", "Ärger"}));
+    ASSERT_TRUE(q.Locate("name_cust", "ärger", {.caseInsensitive = true}));
+    const Bookmark mark = q.GetBookmark();
+    EXPECT_EQ(mark.rowId, 3);
+    q.First();
+    q.GotoBookmark(mark);
+    EXPECT_EQ(q.FieldByName("Label").AsString(), "Two/Ärger");
+    q.SetFilter("name_lib = 'x'' OR 1=1 --'");
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_THROW(q.SetFilter("label = 'One/Zeta'"), DbError);  // a calculated field is no column
+
+    // The rows of a join are read-only, and a calculated field is never written.
+    q.SetFilter("");
+    EXPECT_THROW(q.Edit(), DbError);
+    EXPECT_THROW(q.Append(), DbError);
+    EXPECT_THROW(q.Delete(), DbError);
+    EXPECT_THROW(q.Locate("Label", "One/Zeta"), DbError);
+    // A field name of a query must be a plain name.
+    DataSet bad(db_);
+    EXPECT_THROW(bad.SetQuery({"customer", "rowid", {{"x; DROP", "1", "INTEGER"}}}), DbError);
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 // the program give the window: the passcode and file dialogs, and programming screens that write
 // down what the window asks of them.
 
-#include "customers/FileDialogService.h"
+#include "mainwindow/FileDialogService.h"
 #include "foundation/DynForm.h"
 #include "foundation/Notify.h"
 #include "foundation/StandardComponents.h"
@@ -40,12 +40,14 @@ public:
     std::function<bool()> ask;  // true: cancelled or wrong
     std::function<bool(QString&)> change;
     int asked = 0;
-    bool AskPasscode(const QString&, const QString&) override
+    bool AskPasscode(const QString&, const PasscodeCheck&) override { return true; }
+    bool AskEntryPasscode() override
     {
         ++asked;
         return ask ? ask() : true;
     }
     bool ChangePasscode(QString& passcode) override { return change && change(passcode); }
+    bool ChangeEntryPasscode() override { return false; }
 };
 
 class FakeFileDialogs : public FileDialogService {

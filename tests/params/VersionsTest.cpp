@@ -1,4 +1,5 @@
 #include "params/Versions.h"
+#include "platform/IntParse.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,26 @@ TEST(Versions, LevelsFollowTheFirstFeatureThatHolds)
     EXPECT_EQ(QuimboVersionLevel("S113"), 0);
     EXPECT_EQ(QuimboVersionLevel("Sabc"), 0);
     EXPECT_EQ(QuimboImageSize(), 118);
+}
+
+TEST(Versions, VeskoLevelsFromTheVersionDigits)
+{
+    struct Row {
+        const char* version;
+        int type;
+        int level;
+    };
+    const Row rows[] = {
+        {"S207", 4, 1}, {"S106", 4, 0}, {"S207", 7, 100}, {"V3040000", 7, 200}, {"VZ040000", 8, 202},
+        {"VZ043000", 8, 203}, {"VJ035000", 9, 203}, {"VZ016000", 8, 200}, {"VZ017000", 8, 201},
+        // Digits that are no number read as the lowest level, never as a failure.
+        {"VZxx0000", 8, 200}, {"", 9, 200}, {"Sxx", 4, 0},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(VersionLevelVesko(QString::fromLatin1(r.version), r.type), r.level) << r.version << " " << r.type;
+    EXPECT_TRUE(FeatureSupportedVesko("VZ039000", 1, 8));
+    EXPECT_FALSE(FeatureSupportedVesko("VZ040000", 1, 8));
+    EXPECT_FALSE(FeatureSupportedVesko("VZ043000", 1, 4));
 }
 
 }  // namespace

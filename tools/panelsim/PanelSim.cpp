@@ -14,6 +14,7 @@
 #include <pthread.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,6 +29,18 @@ qint64 nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Microseconds one byte takes on a line of that speed (start bit, 8 data bits, stop bit).
+qint64 byteUs(int baud)
+{
+    return baud > 0 ? (10'000'000 + baud - 1) / baud : 0;
 }
 
 bool fail(QString* error, const QString& text)
@@ -239,6 +252,7 @@ void PanelSim::Stop()
     closeFd(masterFd_);
     closeFd(wakeFd_);
     out_.clear();
+    in_.clear();
 }
 
 bool PanelSim::Running() const
@@ -320,6 +334,12 @@ void PanelSim::SendRaw(const QByteArray& bytes)
     post([this, bytes] { queueOut(bytes, 0, false); });
 }
 
+qint64 PanelSim::BytesSent() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return bytesSent_;
+}
+
 int PanelSim::RepliesSent() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -354,6 +374,12 @@ QByteArray PanelSim::Noise(int count, quint32 seed)
     for (char& b : bytes)
         b = char(random() & 0xFF);
     return bytes;
+}
+
+void PanelSim::SetBaud(int baud)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    baud_ = std::max(baud, 0);
 }
 
 void PanelSim::SetReading(bool reading)
@@ -433,19 +459,32 @@ void PanelSim::queueOut(QByteArray bytes, qint64 extraDelay, bool split)
         return;
     int piece = 0;
     int gap = 0;
-    if (split) {
+    int baud = 0;
+    {
         std::lock_guard<std::mutex> lock(lock_);
-        piece = splitBytes_;
-        gap = splitGapMs_;
+        if (split) {
+            piece = splitBytes_;
+            gap = splitGapMs_;
+        }
+        baud = baud_;
     }
-    qint64 due = std::max(nowMs() + extraDelay, lastDue_);
-    if (piece <= 0 || piece >= bytes.size()) {
+    qint64 due = std::max(nowUs() + extraDelay * 1000, lastDue_);
+    if (baud > 0) {
+        // Each byte leaves when the one before it has crossed the line.
+        const qint64 step = byteUs(baud);
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            due += step;
+            out_.push_back({due, bytes.mid(at, 1)});
+            if (piece > 0 && (at + 1) % piece == 0 && at + 1 < bytes.size())
+                due += qint64(gap) * 1000;
+        }
+    } else if (piece <= 0 || piece >= bytes.size()) {
         out_.push_back({due, bytes});
     } else {
         for (qsizetype at = 0; at < bytes.size(); at += piece) {
             out_.push_back({due, bytes.mid(at, piece)});
             if (at + piece < bytes.size())
-                due += gap;
+                due += qint64(gap) * 1000;
         }
     }
     lastDue_ = due;
@@ -478,6 +517,9 @@ void PanelSim::sendReply(QByteArray bytes)
         case ReplyFault::Kind::Noise:
             noise += f.noise;
             break;
+        case ReplyFault::Kind::Replace:
+            bytes = f.noise;
+            break;
         }
     }
     queueOut(noise, delay, false);
@@ -488,6 +530,7 @@ void PanelSim::closeClient()
 {
     closeFd(clientFd_);
     out_.clear();
+    in_.clear();
 }
 
 void PanelSim::flushOut(qint64 now)
@@ -498,7 +541,13 @@ void PanelSim::flushOut(qint64 now)
         return;
     }
     while (!out_.empty() && out_.front().due <= now) {
-        QByteArray& bytes = out_.front().bytes;
+        // What is due goes out in one write.
+        QByteArray bytes;
+        for (const Out& o : out_) {
+            if (o.due > now)
+                break;
+            bytes += o.bytes;
+        }
         const ssize_t n = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
         const ssize_t written = (n < 0 && errno == ENOTSOCK) ? ::write(fd, bytes.constData(), size_t(bytes.size())) : n;
         if (written < 0) {
@@ -510,11 +559,43 @@ void PanelSim::flushOut(qint64 now)
                 out_.clear();
             return;
         }
-        if (written < bytes.size()) {
-            bytes.remove(0, written);
-            return;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            bytesSent_ += written;
         }
-        out_.pop_front();
+        qsizetype left = written;
+        while (left > 0 && !out_.empty()) {
+            QByteArray& front = out_.front().bytes;
+            if (front.size() <= left) {
+                left -= front.size();
+                out_.pop_front();
+            } else {
+                front.remove(0, left);
+                left = 0;
+            }
+        }
+        if (written < bytes.size())
+            return;
+    }
+}
+
+void PanelSim::deliver(const QByteArray& chunk)
+{
+    std::shared_ptr<Responder> responder;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        responder = responder_;
+    }
+    if (responder)
+        responder->Received(*this, chunk);
+}
+
+void PanelSim::deliverIn(qint64 now)
+{
+    while (!in_.empty() && in_.front().due <= now) {
+        const QByteArray chunk = in_.front().bytes;
+        in_.pop_front();
+        deliver(chunk);
     }
 }
 
@@ -522,6 +603,8 @@ void PanelSim::run()
 {
     t_sim = this;
     pthread_setname_np(pthread_self(), "panelsim");
+    // A paced line keeps its byte times to the microsecond, not to the kernel's default slack.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::vector<char> buffer(4096);
     for (;;) {
         std::vector<std::function<void()>> jobs;
@@ -535,12 +618,14 @@ void PanelSim::run()
         }
         for (auto& job : jobs)
             job();
-        qint64 now = nowMs();
-        if (ringOffAt_ && now >= ringOffAt_) {
+        const qint64 nowMilli = nowMs();
+        if (ringOffAt_ && nowMilli >= ringOffAt_) {
             if (lines_)
                 lines_->SetInput(ModemLines::Ring, false);
             ringOffAt_ = 0;
         }
+        deliverIn(nowUs());
+        qint64 now = nowUs();
         flushOut(now);
 
         const int dataFd = masterFd_ >= 0 ? masterFd_ : clientFd_;
@@ -549,12 +634,26 @@ void PanelSim::run()
             fds[2].events |= POLLIN;
         if (!out_.empty() && out_.front().due <= now)
             fds[2].events |= POLLOUT;
-        qint64 timeout = -1;
+        qint64 timeoutUs = -1;
+        const auto soonest = [&](qint64 due) { timeoutUs = timeoutUs < 0 ? due : std::min(timeoutUs, due); };
         if (!out_.empty() && out_.front().due > now)
-            timeout = out_.front().due - now;
+            soonest(out_.front().due - now);
+        if (!in_.empty())
+            soonest(std::max<qint64>(in_.front().due - now, 0));
         if (ringOffAt_)
-            timeout = timeout < 0 ? ringOffAt_ - now : std::min(timeout, ringOffAt_ - now);
-        if (::poll(fds, 3, int(timeout)) < 0 && errno != EINTR)
+            soonest(std::max<qint64>(ringOffAt_ - nowMilli, 0) * 1000);
+        // The last stretch before a byte is due is waited out by watching the clock, as a
+        // sleeping thread wakes late by more than a byte time of a fast line.
+        if (timeoutUs >= 0 && timeoutUs < 300) {
+            const qint64 due = now + timeoutUs;
+            while (nowUs() < due) {
+            }
+            continue;
+        }
+        timespec wait {};
+        wait.tv_sec = time_t(timeoutUs / 1000000);
+        wait.tv_nsec = long(timeoutUs % 1000000) * 1000;
+        if (::ppoll(fds, 3, timeoutUs < 0 ? nullptr : &wait, nullptr) < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, buffer.data(), sizeof(std::uint64_t));
@@ -582,15 +681,20 @@ void PanelSim::run()
             const ssize_t got = ::read(dataFd, buffer.data(), buffer.size());
             if (got > 0) {
                 const QByteArray chunk(buffer.data(), got);
-                std::shared_ptr<Responder> responder;
+                int baud = 0;
                 {
                     std::lock_guard<std::mutex> lock(lock_);
                     received_ += chunk;
-                    responder = responder_;
+                    baud = baud_;
                 }
                 receivedCv_.notify_all();
-                if (responder)
-                    responder->Received(*this, chunk);
+                if (baud > 0) {
+                    // The chunk has reached the panel once its last byte has crossed the line.
+                    lineInFree_ = std::max(lineInFree_, nowUs()) + byteUs(baud) * chunk.size();
+                    in_.push_back({lineInFree_, chunk});
+                } else {
+                    deliver(chunk);
+                }
                 continue;
             }
             if (got == 0 && dataFd == clientFd_) {

@@ -76,11 +76,11 @@ private:
 };
 
 struct ReplyFault {
-    enum class Kind { Drop, Delay, CorruptCheck, Noise };
+    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace };
     Kind kind = Kind::Drop;
     int reply = 1;        // which reply, counted from 1 since the start
     int delayMs = 0;      // Delay: extra wait before the reply goes out
-    QByteArray noise;     // Noise: bytes sent just before the reply
+    QByteArray noise;     // Noise: bytes sent just before the reply; Replace: the bytes sent instead
 };
 
 class PanelSim {
@@ -117,11 +117,17 @@ public:
     // Bytes sent as they are: not counted, never faulted. Any thread.
     void SendRaw(const QByteArray& bytes);
     int RepliesSent() const;
+    // Bytes the panel has put on the line.
+    qint64 BytesSent() const;
 
     void AddFault(const ReplyFault& fault);
     void ClearFaults();
     // Every reply goes out in pieces of bytesPerWrite with gapMs between them (0: whole).
     void SetSplit(int bytesPerWrite, int gapMs);
+    // Paces the line like a serial line of that speed (10 bits a byte): what the program sends
+    // reaches the panel only once it would have crossed the line, and what the panel sends goes
+    // out byte by byte at that rate. 0: no pacing.
+    void SetBaud(int baud);
     static QByteArray Noise(int count, quint32 seed);
 
     // While false the simulator reads nothing, so the program's writes back up (a stalled peer).
@@ -141,7 +147,7 @@ public:
 
 private:
     struct Out {
-        qint64 due;
+        qint64 due;  // microseconds of the steady clock
         QByteArray bytes;
     };
 
@@ -151,6 +157,8 @@ private:
     void queueOut(QByteArray bytes, qint64 extraDelay, bool split);
     void sendReply(QByteArray bytes);
     void flushOut(qint64 now);
+    void deliverIn(qint64 now);
+    void deliver(const QByteArray& chunk);
     void closeClient();
     void wake();
 
@@ -176,14 +184,18 @@ private:
     QByteArray memory_;
     int panelType_ = 1;
     int replies_ = 0;
+    qint64 bytesSent_ = 0;
     std::vector<ReplyFault> faults_;
     int splitBytes_ = 0;
     int splitGapMs_ = 0;
-    qint64 ringOffAt_ = 0;
+    int baud_ = 0;
+    qint64 ringOffAt_ = 0;  // milliseconds
 
     // Thread only.
     std::deque<Out> out_;
+    std::deque<Out> in_;
     qint64 lastDue_ = 0;
+    qint64 lineInFree_ = 0;
 };
 
 }  // namespace pravel::sim

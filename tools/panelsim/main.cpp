@@ -1,6 +1,7 @@
 // pravel-panelsim: starts a simulated panel and prints where the program reaches it, then runs
 // until it is interrupted (Ctrl+C) or ended.
 
+#include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
 #include <QCommandLineParser>
@@ -53,6 +54,9 @@ int main(int argc, char** argv)
         {QStringLiteral("port"), QStringLiteral("TCP port to listen on (default: any free one)."), QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("modem"), QStringLiteral("Answer AT commands as a modem in front of the panel.")},
         {QStringLiteral("type"), QStringLiteral("Panel type (default 1)."), QStringLiteral("type"), QStringLiteral("1")},
+        {QStringLiteral("variant"), QStringLiteral("Link variant 0 to 3 the panel speaks (default: that of its type)."), QStringLiteral("n")},
+        {QStringLiteral("echo"), QStringLiteral("Send back what is received instead of speaking a protocol.")},
+        {QStringLiteral("baud"), QStringLiteral("Pace the line like a serial line of that speed."), QStringLiteral("rate"), QStringLiteral("0")},
         {QStringLiteral("image"), QStringLiteral("Parameter image file loaded at the panel type's address."), QStringLiteral("file")},
         {QStringLiteral("drop"), QStringLiteral("Drop reply n."), QStringLiteral("n")},
         {QStringLiteral("delay"), QStringLiteral("Delay reply n by ms."), QStringLiteral("n:ms")},
@@ -89,9 +93,24 @@ int main(int argc, char** argv)
         const QStringList parts = parser.value(QStringLiteral("split")).split(QLatin1Char(':'));
         sim.SetSplit(parts[0].toInt(), parts.value(1, QStringLiteral("0")).toInt());
     }
-    // The protocols of the panel are answered by responders of their own; until one is chosen
-    // the panel sends back what it receives.
-    std::shared_ptr<Responder> panel = std::make_shared<EchoResponder>();
+    sim.SetBaud(parser.value(QStringLiteral("baud")).toInt());
+    std::shared_ptr<Responder> panel;
+    const int type = sim.PanelType();
+    if (parser.isSet(QStringLiteral("echo"))) {
+        panel = std::make_shared<EchoResponder>();
+    } else {
+        bool ok = true;
+        const int variant = parser.isSet(QStringLiteral("variant")) ? parser.value(QStringLiteral("variant")).toInt(&ok)
+                                                                     : FramedPanel::DefaultVariant(type);
+        if (!ok || variant < 0 || variant > 3) {
+            std::fprintf(stderr, "pravel-panelsim: --variant takes 0 to 3\n");
+            return 1;
+        }
+        auto framed = std::make_shared<FramedPanel>(type, variant);
+        if (parser.isSet(QStringLiteral("tcp")))
+            framed->SetTcp();
+        panel = framed;
+    }
     if (parser.isSet(QStringLiteral("modem")))
         panel = std::make_shared<ModemResponder>(panel);
     sim.SetResponder(panel);

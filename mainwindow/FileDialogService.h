@@ -1,8 +1,8 @@
 #pragma once
 
 // The dialogs of the customer files that live for the whole run, as the main window's commands
-// use them: the Open and Find dialogs and the entry dialog. They install themselves here when
-// they are created; until then the commands that need them do nothing.
+// use them: the Open and Find dialogs and the entry dialog. The program installs the one over
+// its permanent dialogs (RegisterMainWindowForms); tests put their own.
 
 class QObject;
 
@@ -26,5 +26,7 @@ public:
 
 FileDialogService* FileDialogs();
 void SetFileDialogs(FileDialogService* service);
+// The service over the program's permanent Open, Find and entry dialogs.
+FileDialogService* PermanentFileDialogs();
 
 }  // namespace pravel

@@ -1,0 +1,363 @@
+#include "link/ReceiveParser.h"
+
+#include "app/CommLog.h"
+#include "foundation/Notify.h"
+#include "link/CommModem.h"
+#include "link/Frames.h"
+#include "link/LinkState.h"
+#include "link/LinkTiming.h"
+#include "link/ReplyWait.h"
+#include "link/Sender.h"
+#include "platform/Clock.h"
+
+#include <QThread>
+
+#include <cstring>
+
+namespace pravel {
+
+namespace {
+
+constexpr int kLastIndex = LinkState::kSlotSize - 1;
+
+// What the byte machine asks of its caller.
+enum class ByteOutcome { Next, DropRest };
+
+int expectedLastOf(unsigned char first, int variant)
+{
+    if (variant == 1)
+        return first & 0x0F;
+    if (variant == 5)
+        return 7;
+    return (first & 0x3F) + 2;
+}
+
+bool firstByteAccepted(unsigned char b, int variant, int expectedLast)
+{
+    // A unit must fit its slot, its last byte included; a length of 0 gives no frame.
+    if (expectedLast <= 0 || expectedLast > kLastIndex)
+        return false;
+    switch (variant) {
+    case 0:
+    case 2: return (b & 0x80) != 0;
+    case 1: return b != '+';
+    case 5: return b == 0x55;
+    default: return true;
+    }
+}
+
+// The modem line in WriteSlot is complete: show it, act on it, and complete its slot.
+void handleModemLine(LinkState& l)
+{
+    const int slot = l.WriteSlot.load();
+    const unsigned char* bytes = l.Slot(slot);
+    const int length = int(::strnlen(reinterpret_cast<const char*>(bytes), LinkState::kSlotSize));
+    const QByteArray line(reinterpret_cast<const char*>(bytes), length);
+    WithLinkWindow([text = QString::fromLatin1(line)](LinkWindowServices& w) {
+        w.SetConnectionStatus(QStringLiteral("Modem: ") + text);
+    });
+    if (line.startsWith("CONNECT") || line.mid(2, 9) == "PCCONNECT") {
+        l.ExpectReply();
+        l.LinkConnected.store(true);
+    } else if (line == "RING") {
+        const quint32 now = TickCount();
+        const quint32 previous = l.LastRingTick.exchange(now);
+        const LinkWindowServices* window = LinkWindowService();
+        if (!window || window->AutoAnswerChecked()) {
+            if (now - previous > quint32(CurrentLinkTiming().RingGapMs)) {
+                l.RingCount.store(1);
+                if (!NotifyNotCancelled())
+                    l.CallAnswered.store(false);
+            } else if (!l.CallAnswered.load()) {
+                l.RingCount.fetch_add(1);
+            }
+        } else {
+            l.RingCount.store(0);
+        }
+        WithLinkWindow([](LinkWindowServices& w) { w.Beep(); });
+    }
+    l.SetUnitLength(length);
+    l.CompleteSlot();
+}
+
+// Writes a text into WriteSlot as a received modem line and handles it.
+void injectModemLine(LinkState& l, const char* text)
+{
+    l.ByteIndex.store(0);
+    for (const char* c = text; *c; ++c)
+        l.StoreByte(static_cast<unsigned char>(*c));
+    l.StoreByte(0);
+    handleModemLine(l);
+}
+
+void modemLineByte(LinkState& l, unsigned char b)
+{
+    if (b != 0x0A) {
+        l.StoreByte(b);
+        return;
+    }
+    // The byte before the line feed (the modem's carriage return) ends the text.
+    const int at = l.ByteIndex.load();
+    l.Slot(l.WriteSlot.load())[at > 0 ? at - 1 : 0] = 0;
+    handleModemLine(l);
+}
+
+bool newerVeskoNamesEveryFrame(const LinkState& l)
+{
+    const int type = l.LinkPanelType.load();
+    return l.PanelIdentified.load() && (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202;
+}
+
+// A frame of expectedLast + 1 bytes is complete in WriteSlot.
+ByteOutcome completeFrame(LinkState& l)
+{
+    const int variant = l.LinkVariant.load();
+    const int slot = l.WriteSlot.load();
+    unsigned char* frame = l.Slot(slot);
+    int length = l.ExpectedLast.load() + 1;
+    bool valid = true;
+    if (variant == 5) {
+        // The prefix 0x55 0xAA goes; the block frame starts the slot.
+        std::memmove(frame, frame + 2, size_t(length - 2));
+        length -= 2;
+        l.ByteIndex.store(std::max(l.ByteIndex.load() - 2, 0));
+        const auto check = LinkExtension().CheckFrameCrc;
+        valid = check && check(frame, length);
+        if (!valid)
+            CommLogReceivedBuf(frame, length - 1);
+    } else if (variant != 1) {
+        valid = FrameCheckValid(frame, length);
+    }
+    if (!valid) {
+        if (variant != 5)
+            CommLogRaw("Error: Frame with wrong checksum received !\n");
+        l.LastLinkError.store(LinkErrCheckSum);
+        l.ByteIndex.store(0);
+        return ByteOutcome::DropRest;
+    }
+
+    l.SetUnitLength(length);
+    const int named = l.NameReply(true);
+    if (variant == 1) {
+        const LinkWindowServices* window = LinkWindowService();
+        if (window && window->ViewErrorCountChecked())
+            ShowBlockHex(frame[0], frame + 1, l.ExpectedLast.load());
+    } else if (variant == 5 && named != LinkState::kNoReply && l.GprsDispatchOnReceive.load()) {
+        if (const auto poll = LinkExtension().PollGprsFrame)
+            poll(named);
+    } else if (variant != 2 && variant != 3 && variant != 5 && !newerVeskoNamesEveryFrame(l) &&
+               named == LinkState::kNoReply) {
+        // Variant 0: a data frame waits for its end frame; an end frame without one is ignored.
+        if (frame[0] != 0xC0)
+            CommLogReceivedBuf(frame, length - 1);
+        l.CompleteSlot();
+        return ByteOutcome::Next;
+    }
+    l.LastLinkError.store(LinkErrNone);
+    if (variant != 5)
+        CommLogReceivedBuf(frame, length - 1);
+    WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("R")); });
+    l.CompleteSlot();
+    return ByteOutcome::Next;
+}
+
+ByteOutcome frameByte(LinkState& l, unsigned char b)
+{
+    l.LastReceiveTick.store(TickCount());
+    const int variant = l.LinkVariant.load();
+    for (;;) {
+        const int at = l.ByteIndex.load();
+        if (at == 0) {
+            const int last = expectedLastOf(b, variant);
+            if (variant == 1 && b == 0xF0) {
+                l.ExpectedLast.store(0);
+                l.StoreByte(b);
+                return completeFrame(l);
+            }
+            if (!firstByteAccepted(b, variant, last))
+                return ByteOutcome::Next;
+            l.ExpectedLast.store(last);
+            l.StoreByte(b);
+            return ByteOutcome::Next;
+        }
+        if (at == 1) {
+            const unsigned char first = l.Slot(l.WriteSlot.load())[0];
+            bool broken = false;
+            if (variant == 2 && !l.ModemInitActive.load())
+                broken = b != 'X';
+            else if (variant == 0)
+                broken = b != (first == 0xC0 ? '0' : 'X');
+            else if (variant == 5)
+                broken = b != 0xAA;
+            if (broken) {
+                // Examined again, at once, as a first byte.
+                l.ByteIndex.store(0);
+                continue;
+            }
+        }
+        if (variant == 5 && at == 4) {
+            const unsigned char* frame = l.Slot(l.WriteSlot.load());
+            l.Slot(l.WriteSlot.load())[4] = b;
+            const int last = (frame[3] | (b << 8)) + 6;
+            if (last > kLastIndex)
+                return ByteOutcome::Next;  // byte 4 is taken again from the next byte
+            l.ExpectedLast.store(last);
+            l.ByteIndex.store(5);
+            return ByteOutcome::Next;
+        }
+        if (at >= l.ExpectedLast.load()) {
+            l.StoreByte(b);
+            return completeFrame(l);
+        }
+        l.StoreByte(b);
+        return ByteOutcome::Next;
+    }
+}
+
+// Waits, without serving the user interface, while a reply is named and not yet taken.
+void waitForNamedReplyTaken(LinkState& l)
+{
+    const QDeadlineTimer deadline(CurrentLinkTiming().CarrierLossWaitMs);
+    while (l.Reply() < LinkState::kNoReply && !deadline.hasExpired())
+        QThread::msleep(5);
+}
+
+}  // namespace
+
+void ParseReceivedBytes(const QByteArray& bytes)
+{
+    LinkState& l = Link();
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!l.LinkConnected.load()) {
+            modemLineByte(l, b);
+            continue;
+        }
+        if (frameByte(l, b) == ByteOutcome::DropRest)
+            return;
+    }
+}
+
+void CommReceive(TCommModem* sender)
+{
+    LinkState& l = Link();
+    TCommModem* comm = sender ? sender : LinkComm();
+    const int code = sender ? sender->GetCommEvent() : ceRing;
+    if (l.PcConnectMode.load() && l.BusCableMode.load()) {
+        if (const auto bus = LinkExtension().BusReceive)
+            bus(sender && code == ceReceived ? sender->GetInput() : QByteArray());
+        return;
+    }
+    const bool wasConnected = l.LinkConnected.load();
+    if (sender && code == ceCarrier) {
+        if (l.QZModemMode.load()) {
+            if (wasConnected || !sender->RTSEnable())
+                return;
+            sender->SetRTSEnable(false);
+            injectModemLine(l, "CONNECT");
+        } else {
+            const bool carrier = (sender->ModemStatus() & 0x80) != 0;
+            if (!l.PcConnectMode.load() && l.ModemInitActive.load() && wasConnected && !carrier) {
+                waitForNamedReplyTaken(l);
+                l.LinkConnected.store(false);
+            }
+            return;
+        }
+    } else if (code == ceRing) {
+        if (!wasConnected && l.QZModemMode.load() && comm && !comm->DTREnable())
+            injectModemLine(l, "RING");
+    } else if (sender && code == ceReceived) {
+        const QByteArray input = sender->GetInput();
+        if (RawReceiveDump.load())
+            CommLogRawReceived(input);
+        ParseReceivedBytes(input);
+    }
+    const LinkWindowServices* window = LinkWindowService();
+    if (window && window->LinkTickEnabled() && !wasConnected && l.LinkConnected.load())
+        l.ClearErrors();
+}
+
+void TcpReceive(const QByteArray& bytes)
+{
+    LinkState& l = Link();
+    const bool wasConnected = l.LinkConnected.load();
+    const QByteArray clientId = l.ClientId.Get();
+    const auto dropRest = [&l] { l.ByteIndex.store(0); };
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const int at = l.ByteIndex.load();
+        unsigned char* slot = l.Slot(l.WriteSlot.load());
+        if (at < 3) {
+            slot[at] = b;
+            l.ByteIndex.store(at + 1);
+            if (at == 2) {
+                const int lengthField = slot[1] | (b << 8);
+                // The check byte must fit the slot, and the envelope must hold at least its
+                // identifier length and one inner byte.
+                if (lengthField < 2 || lengthField + 3 > kLastIndex) {
+                    dropRest();
+                    return;
+                }
+                l.ExpectedLast.store(lengthField + 3);
+            }
+            continue;
+        }
+        const int last = l.ExpectedLast.load();
+        if (at == 3 && int(b) + 2 > last - 3) {
+            dropRest();  // the identifier leaves no inner frame
+            return;
+        }
+        slot[at] = b;
+        if (at < last) {
+            l.ByteIndex.store(at + 1);
+            continue;
+        }
+        // The envelope is complete.
+        l.ByteIndex.store(0);
+        if (!FrameCheckValid(slot, last + 1)) {
+            l.LastLinkError.store(LinkErrCheckSum);
+            return;
+        }
+        CommLogReceivedBuf(slot, last);
+        const int n = slot[3];
+        if (n != clientId.size() || std::memcmp(slot + 4, clientId.constData(), size_t(n)) != 0)
+            return;
+        const int inner = last - 4 - n;  // L - 1 - n
+        std::memmove(slot, slot + 4 + n, size_t(inner));
+        const int variant = l.LinkVariant.load();
+        bool valid = false;
+        if (inner == 1) {
+            l.LastLinkError.store(LinkErrRelayStatus0 + slot[0]);
+            return;
+        }
+        if (variant == 5) {
+            const int blockLength = inner >= 3 ? (slot[1] | (slot[2] << 8)) : -1;
+            const auto check = LinkExtension().CheckFrameCrc;
+            valid = blockLength >= 0 && blockLength + 5 <= inner && check && check(slot, inner);
+        } else {
+            valid = FrameCheckValid(slot, inner);
+        }
+        if (!valid) {
+            l.LastLinkError.store(LinkErrCheckSum);
+            return;
+        }
+        l.SetUnitLength(inner);
+        const int named = l.NameReply(false);
+        if (variant == 5 && named != LinkState::kNoReply && l.GprsDispatchOnReceive.load()) {
+            if (const auto poll = LinkExtension().PollGprsFrame)
+                poll(named);
+        }
+        const LinkWindowServices* window = LinkWindowService();
+        if (window && window->ViewErrorCountChecked()) {
+            ShowBlockHex(slot[0], slot + 1, inner - 1);
+            WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("R")); });
+        }
+        l.LastLinkError.store(LinkErrNone);
+        l.CompleteSlot();
+    }
+    const LinkWindowServices* window = LinkWindowService();
+    if (window && window->LinkTickEnabled() && !wasConnected && l.LinkConnected.load())
+        l.ClearErrors();
+}
+
+}  // namespace pravel

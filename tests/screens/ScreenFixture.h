@@ -1,0 +1,100 @@
+#pragma once
+
+// A Tarsel screen over the test data module and the Tarsel maps, loaded as the main window
+// loads a file: adaptation, every editor, the dependent fields.
+
+#include "params/DataInfo.h"
+#include "params/ParamGrid.h"
+#include "params/Parameter.h"
+#include "screens/Tarsel.h"
+
+#include "tests/common/Fixtures.h"
+#include "tests/params/ParamsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace pravel::test {
+
+// Image and names sizes of the family's panel types.
+inline int ImageSize(int panelType)
+{
+    return panelType == 14 ? 742 : 500;
+}
+inline int NamesSize(int panelType)
+{
+    return panelType == 14 ? 1248 : 653;
+}
+
+class TarselScreenTest : public ::testing::Test {
+protected:
+    explicit TarselScreenTest(int panelType = 2) : data1(ImageSize(panelType), NamesSize(panelType)), type(panelType)
+    {
+        EditMessages = savedMessages();
+    }
+    ~TarselScreenTest() override { EditMessages = savedMessages(); }
+
+    static const std::array<QString, 7>& savedMessages()
+    {
+        static const std::array<QString, 7> messages = EditMessages;
+        return messages;
+    }
+
+    TpanTarsel_2& Screen()
+    {
+        if (!screen) {
+            screen = std::make_unique<TpanTarsel_2>();
+            screen->SetPanelType(type);
+            screen->SetTimeFormat(QStringLiteral("HH:mm"));
+        }
+        return *screen;
+    }
+
+    // What the main window does for each loaded file.
+    void Load(const QString& version)
+    {
+        TpanTarsel_2& s = Screen();
+        s.AdaptToVersion(version);
+        s.LoadEditors();
+        s.RefreshDependentFields();
+    }
+
+    // Shows the screen as an active window, for handlers that depend on focus and visibility.
+    void Show()
+    {
+        TpanTarsel_2& s = Screen();
+        s.resize(1100, 760);
+        s.show();
+        QApplication::setActiveWindow(&s);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+        QCoreApplication::processEvents();
+    }
+
+    TParameter* Param(const char* name) { return maps.base->Param(QLatin1String(name)); }
+    uchar Byte(int address) { return data1.ParData->Bytes()[address]; }
+    void SetByte(int address, int value) { data1.ParData->Bytes()[address] = uchar(value); }
+    QString Read(const char* name, int index = 1)
+    {
+        QString text;
+        Param(name)->UpdValues(text, index, 'R');
+        return text;
+    }
+    void Write(const char* name, int index, const QString& text)
+    {
+        QString t = text;
+        ASSERT_EQ(Param(name)->UpdValues(t, index, 'W'), UpdResult::Ok) << name;
+    }
+
+    TestData1 data1;
+    TarselMaps maps;
+    ScriptedPrompter prompter;
+    int type;
+    std::unique_ptr<TpanTarsel_2> screen;
+};
+
+}  // namespace pravel::test

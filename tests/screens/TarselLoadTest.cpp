@@ -1,0 +1,186 @@
+#include "tests/screens/ScreenFixture.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+
+using namespace pravel;
+using namespace pravel::test;
+
+namespace {
+
+QString definition(const TParameter* p)
+{
+    const auto name = [](const QObject* o) { return o ? o->objectName() : QStringLiteral("-"); };
+    return QStringLiteral("%1 a=%2 m=%3 n=%4 o=%5 t=%6 c=%7 l=%8 min=%9 max=%10 minl=%11 get=%12 next=%13 "
+                          "blk=%14 name=%15 list=%16 chars=%17 range=%18")
+        .arg(p->objectName())
+        .arg(p->Address())
+        .arg(p->BoolinMask())
+        .arg(p->ItemCount())
+        .arg(p->ItemOffset())
+        .arg(int(p->DataType()))
+        .arg(int(p->CharLength()))
+        .arg(p->MaxLength())
+        .arg(p->MinValue())
+        .arg(p->MaxValue())
+        .arg(p->MinLength())
+        .arg(name(p->LookUpGet()), name(p->NextColParam()), name(p->DataInfo()), p->ParamName(),
+             p->LookUpList().Text(), p->CharConvert().Text(), p->Range().Text());
+}
+
+QStringList mapState(const TDataModule& map)
+{
+    QStringList out;
+    for (const TParameter* p : map.Parameters())
+        out.append(definition(p));
+    return out;
+}
+
+// What the installer sees, and what the screen's own parameters hold.
+QStringList screenState(TpanTarsel_2& s)
+{
+    QStringList out;
+    for (int i = 0; i < s.Panes()->count(); ++i)
+        out.append(QStringLiteral("tab %1 %2").arg(i).arg(s.Panes()->isTabVisible(i)));
+    for (QObject* o : s.ScreenComponents()) {
+        QString line = o->objectName();
+        if (auto* w = qobject_cast<QWidget*>(o))
+            line += QStringLiteral(" hidden=%1 enabled=%2").arg(w->isHidden()).arg(w->isEnabled());
+        if (auto* p = qobject_cast<TParameter*>(o))
+            line += QLatin1Char(' ') + definition(p);
+        if (auto* e = qobject_cast<TParEdit*>(o)) {
+            line += QStringLiteral(" text=%1 index=%2 param=%3")
+                        .arg(e->text())
+                        .arg(e->ParamIndex())
+                        .arg(e->Parameter() ? e->Parameter()->objectName() : QString());
+        }
+        if (auto* l = qobject_cast<QLabel*>(o))
+            line += QStringLiteral(" text=%1").arg(l->text());
+        if (auto* g = qobject_cast<TParamGrid*>(o)) {
+            line += QStringLiteral(" %1x%2 ro=%3 rows=%4")
+                        .arg(g->ColCount())
+                        .arg(g->RowCount())
+                        .arg(g->ReadOnlyCol().Text(), g->FixedColText().Text());
+            if (!g->isHidden()) {
+                for (int r = 0; r < g->RowCount(); ++r) {
+                    for (int c = 0; c < g->ColCount(); ++c)
+                        line += QStringLiteral("|%1%2").arg(g->GetEditText(c, r), g->CellEnabled(c, r) ? "" : "#");
+                }
+            }
+        }
+        out.append(line);
+    }
+    return out;
+}
+
+QByteArray panelImage(int panelType, quint32 seed)
+{
+    QByteArray image(ImageSize(panelType), '\0');
+    QRandomGenerator random(seed);
+    for (char& b : image)
+        b = char(random.bounded(256));
+    return image;
+}
+
+class TarselLoad : public TarselScreenTest {
+protected:
+    // An image of random bytes whose telephone fields hold numbers as the editors store them.
+    void Prepare(int panelType, quint32 seed)
+    {
+        data1.ParData->SetBuffer(panelImage(panelType, seed));
+        QByteArray names(NamesSize(panelType), '\0');
+        for (int i = 0; i < names.size(); ++i)
+            names[i] = char('A' + i % 26);
+        data1.Names->SetBuffer(names);
+        Screen().SetPanelType(panelType);
+        maps.base->AdaptToPanelType(panelType);
+        for (int r = 1; r <= (panelType == 14 ? 5 : 4); ++r)
+            Write("CoTel", r, QStringLiteral("0312%1").arg(r * 1111));
+        Write("CoCBTel", 1, QStringLiteral("5550101"));
+        data1.ParData->SetModified(false);
+        data1.Names->SetModified(false);
+    }
+};
+
+TEST_F(TarselLoad, LoadingWritesNothingAndLeavesTheFileUnmodified)
+{
+    struct Case {
+        int type;
+        const char* version;
+    };
+    for (const Case c : {Case{2, " S02E"}, Case{2, " S031"}, Case{2, "DK123456"}, Case{5, "FD123456"},
+                         Case{12, " S030"}, Case{14, " S030"}, Case{14, "FA123456"}}) {
+        SCOPED_TRACE(QStringLiteral("type %1 version %2").arg(c.type).arg(QLatin1String(c.version)).toStdString());
+        screen.reset();
+        for (quint32 seed : {1u, 2u, 3u}) {
+            Prepare(c.type, seed);
+            const QByteArray image = data1.ParData->Buffer();
+            const QByteArray names = data1.Names->Buffer();
+            Load(QLatin1String(c.version));
+            EXPECT_EQ(data1.ParData->Buffer(), image);
+            EXPECT_EQ(data1.Names->Buffer(), names);
+            EXPECT_FALSE(data1.ParData->Modified());
+            EXPECT_FALSE(data1.Names->Modified());
+        }
+    }
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
+}
+
+TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
+{
+    Prepare(14, 7);
+    Load(QStringLiteral(" S030"));
+    ASSERT_TRUE(Screen().XL());
+    Prepare(2, 8);
+    const QByteArray typeTwo = data1.ParData->Buffer();
+    Load(QStringLiteral(" S030"));
+    EXPECT_FALSE(Screen().XL());
+    const QStringList reused = screenState(Screen());
+    const QStringList mapAfter = mapState(*maps.base);
+
+    // The main window's road: a new screen for the new type, over the same map.
+    screen.reset();
+    data1.ParData->SetBuffer(typeTwo);
+    Screen().SetPanelType(2);
+    Load(QStringLiteral(" S030"));
+    const QStringList fresh = screenState(Screen());
+    EXPECT_EQ(mapState(*maps.base), mapAfter);
+    ASSERT_EQ(reused.size(), fresh.size());
+    for (qsizetype i = 0; i < fresh.size(); ++i)
+        EXPECT_EQ(reused[i], fresh[i]);
+
+    // No type-14 address is left in the map.
+    EXPECT_EQ(maps.base->Param("UserCode")->Address(), 315);
+    EXPECT_EQ(maps.base->Param("CoTel")->ItemCount(), 4);
+    EXPECT_EQ(maps.base->Param("ZoFun")->ItemOffset(), 4);
+}
+
+TEST_F(TarselLoad, TheZoneGridShowsEveryCustomNameOfTheLoad)
+{
+    // Zones 1 to 4 use the four custom descriptors (codes 60 to 63), zone 5 entry delay 2.
+    for (int zone = 1; zone <= 4; ++zone) {
+        SetByte((zone - 1) * 4, 59 + zone);
+        Write("GeLCDDesc", zone, QStringLiteral("ROOM%1X").arg(zone));
+    }
+    SetByte(16, 0x80);
+    Write("GeETimer", 2, QStringLiteral("45"));
+    Load(QStringLiteral(" S030"));
+    for (int zone = 1; zone <= 4; ++zone)
+        EXPECT_EQ(Screen().Zones->GetEditText(1, zone), QStringLiteral("ROOM%1X (%1)").arg(zone));
+    EXPECT_EQ(Screen().Zones->GetEditText(5, 5), "45 seconds (2)");
+    EXPECT_EQ(Param("ZoDelay")->LookUpList()[2], "45 seconds (2)=2");
+}
+
+TEST_F(TarselLoad, FreeingTheScreenPointsTheMapBackAtItsOwnLists)
+{
+    Load(QStringLiteral(" S030"));
+    ASSERT_EQ(Param("DeExp")->LookUpGet()->parent(), &Screen());
+    ASSERT_EQ(Param("ZoType")->LookUpGet()->parent(), &Screen());
+    screen.reset();
+    EXPECT_EQ(Param("DeExp")->LookUpGet(), Param("ZoSwing"));
+    EXPECT_EQ(Param("ZoType")->LookUpGet(), Param("ZoSwing"));
+    // The map still reads (reports and monitors use it after the screen).
+    EXPECT_EQ(Read("ZoType", 1), "No");
+}
+
+}  // namespace

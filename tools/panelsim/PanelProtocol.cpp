@@ -1,0 +1,439 @@
+#include "tools/panelsim/PanelProtocol.h"
+
+#include <algorithm>
+
+namespace pravel::sim {
+
+namespace {
+
+quint8 check(const QByteArray& bytes)
+{
+    quint8 x = 0;
+    for (const char c : bytes)
+        x ^= quint8(c);
+    return quint8(~x);
+}
+
+QByteArray withCheck(QByteArray bytes)
+{
+    bytes.append(char(check(bytes)));
+    return bytes;
+}
+
+int msb16(const QByteArray& b, int at)
+{
+    return (quint8(b[at]) << 8) | quint8(b[at + 1]);
+}
+
+int lsb16(const QByteArray& b, int at)
+{
+    return quint8(b[at]) | (quint8(b[at + 1]) << 8);
+}
+
+QByteArray msb(int value)
+{
+    return QByteArray(1, char((value >> 8) & 0xFF)) + char(value & 0xFF);
+}
+
+QByteArray lsb(int value)
+{
+    return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
+}
+
+// The three version digits "abc" in the two bytes of the short identification answer: the
+// program reads the four hex digits of the little-endian value as c, 0, a, b.
+QByteArray digitsAnswer(quint8 hardware, const QByteArray& digits)
+{
+    const QByteArray d = digits.leftJustified(3, '0', true);
+    const int value = QByteArray(QByteArray(1, d[2]) + '0' + d[0] + d[1]).toInt(nullptr, 16);
+    return QByteArray("RD") + char(hardware) + char(value & 0xFF) + char((value >> 8) & 0xFF);
+}
+
+// The commands of long requests, longest first.
+const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO"};
+
+}  // namespace
+
+FramedPanel::FramedPanel(int panelType, int variant)
+    : type_(panelType), variant_(variant), ident_(IdentAnswer(panelType, variant))
+{
+    // Newer firmware of types 8 and 9 writes 8 bytes a frame and reads them back.
+    if (panelType == 8 || panelType == 9)
+        readCount_ = 8;
+    // The write pointer lies at 4096 on the Quimbo and Vesko families, at 0 on the Tarsel family.
+    if (panelType == 2 || panelType == 3 || panelType == 5 || panelType == 12 || panelType == 14)
+        writeAckAddress_ = 0;
+}
+
+QByteArray FramedPanel::IdentAnswer(int panelType, int variant, const QByteArray& version)
+{
+    const auto text = [&](const char* standard) { return (version.isEmpty() ? QByteArray(standard) : version).leftJustified(8, ' ', true); };
+    if (variant == 1) {
+        // 13 data bytes: the eight-character version and five more (the zone count of the
+        // home-network panels at data bytes 11 and 12).
+        const QByteArray v = panelType == 3 ? text("HN001E01") : text("FH020501");
+        return QByteArray(1, char(0x1D)) + v + "000" + "32";
+    }
+    if (variant == 2) {
+        if (panelType == 10 || panelType == 15) {
+            // Hardware code, three version bytes (2.13.05), 'D' (the program dialled), info.
+            const quint8 hw = panelType == 10 ? 0x03 : 0x0B;
+            return QByteArray("RV") + char(hw) + char(0x02) + char(0x13) + char(0x05) + 'D' +
+                   QByteArray("\x01\x02\x00\x00\x05\x0C\x0D\x00\x00", 9);
+        }
+        // Older wireless family: hardware code 2, version 2.13, 'D', three information bytes.
+        return QByteArray("RV") + char(0x02) + char(0x02) + char(0x13) + 'D' + QByteArray("\x01\x02\x03", 3);
+    }
+    switch (panelType) {
+    case 1: return digitsAnswer(0x04, version.isEmpty() ? QByteArray("125") : version);
+    case 2: return digitsAnswer(0x60, version.isEmpty() ? QByteArray("205") : version);
+    case 3: return digitsAnswer(0x90, version.isEmpty() ? QByteArray("203") : version);
+    case 4: return digitsAnswer(0x08, version.isEmpty() ? QByteArray("207") : version);
+    case 7: return digitsAnswer(0x09, version.isEmpty() ? QByteArray("207") : version);
+    case 5: return QByteArray("RD") + text("FD020500");
+    case 8: return QByteArray("RD") + text("VZ040000");
+    case 9: return QByteArray("RD") + text("VJ040000");
+    case 14: return QByteArray("RD") + text("FH020501");
+    // No hardware key of the program's list names panel type 12.
+    case 12: return QByteArray("RD") + text("ZZ020501");
+    default: return QByteArray("RD") + text("??000000");
+    }
+}
+
+int FramedPanel::DefaultVariant(int panelType)
+{
+    switch (panelType) {
+    case 12:
+    case 14: return 3;
+    case 6:
+    case 10:
+    case 11:
+    case 15: return 2;
+    default: return 0;
+    }
+}
+
+void FramedPanel::SetIdentAnswer(const QByteArray& answer)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    ident_ = answer;
+}
+
+void FramedPanel::SetTcp(const QByteArray& clientId)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    tcp_ = true;
+    clientId_ = clientId;
+}
+
+void FramedPanel::SetReadCount(int count)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    readCount_ = std::clamp(count, 2, 60);
+}
+
+void FramedPanel::SetWriteAckAddress(int address)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    writeAckAddress_ = address;
+}
+
+void FramedPanel::SetWriteLimit(int bytes)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    writeLimit_ = std::max(bytes, 0);
+}
+
+void FramedPanel::SetLog(const QByteArray& records, int recordLength)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    log_ = records;
+    logRecordLength_ = std::max(recordLength, 1);
+}
+
+QList<FramedPanel::Write> FramedPanel::Writes() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return writes_;
+}
+
+void FramedPanel::ClearWrites()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    writes_.clear();
+    commands_.clear();
+    requests_.clear();
+}
+
+QList<QByteArray> FramedPanel::Commands() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return commands_;
+}
+
+void FramedPanel::noteCommand(const QByteArray& command, const QByteArray& request)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    commands_.append(command);
+    requests_.append(request);
+}
+
+QList<QByteArray> FramedPanel::Requests() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return requests_;
+}
+
+void FramedPanel::noteWrite(PanelSim& sim, int address, const QByteArray& bytes)
+{
+    sim.WriteMemory(address, bytes);
+    std::lock_guard<std::mutex> lock(lock_);
+    writes_.append({address, bytes});
+}
+
+void FramedPanel::Received(PanelSim& sim, const QByteArray& bytes)
+{
+    bool tcp = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        tcp = tcp_;
+    }
+    if (tcp) {
+        // Each envelope holds one whole frame.
+        QByteArray inner;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            pending_ += bytes;
+        }
+        for (;;) {
+            QByteArray one;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                if (pending_.size() < 4)
+                    break;
+                const int length = lsb16(pending_, 1);
+                const int n = quint8(pending_[3]);
+                if (pending_[0] != 0 || length < n + 2) {
+                    pending_.remove(0, 1);
+                    continue;
+                }
+                if (pending_.size() < length + 4)
+                    break;
+                const QByteArray envelope = pending_.left(length + 4);
+                pending_.remove(0, length + 4);
+                if (check(envelope.left(length + 3)) != quint8(envelope[length + 3]))
+                    continue;
+                one = envelope.mid(4 + n, length - 1 - n);
+                lastClientId_ = envelope.mid(4, n);
+            }
+            if (one.size() >= 3 && one[1] == 'X' && check(one.left(one.size() - 1)) == quint8(one.back()))
+                request(sim, one.mid(2, one.size() - 3), false);
+        }
+        return;
+    }
+    QByteArray pending;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        pending_ += bytes;
+        pending = pending_;
+        pending_.clear();
+    }
+    // The serial stream: take every whole request; keep the start of one that is not complete.
+    while (!pending.isEmpty()) {
+        const auto header = quint8(pending[0]);
+        if (variant_ == 1) {
+            const int count = header & 0x0F;
+            if (pending.size() < 1 + count)
+                break;
+            const QByteArray data = pending.mid(1, count);
+            pending.remove(0, 1 + count);
+            shortRequest(sim, header, data);
+            continue;
+        }
+        if (!(header & 0x80)) {
+            pending.remove(0, 1);
+            continue;
+        }
+        if (pending.size() < 2)
+            break;
+        if (pending[1] != 'X') {
+            pending.remove(0, 1);
+            continue;
+        }
+        const int n = header & 0x3F;
+        if (pending.size() < n + 3)
+            break;
+        const QByteArray frame = pending.left(n + 3);
+        if (check(frame.left(n + 2)) != quint8(frame[n + 2])) {
+            pending.remove(0, 1);
+            continue;
+        }
+        pending.remove(0, n + 3);
+        request(sim, frame.mid(2, n), (header & 0xC0) == 0xC0);
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    pending_ = pending + pending_;
+}
+
+void FramedPanel::reply(PanelSim& sim, const QByteArray& payload, bool endForm)
+{
+    bool tcp = false;
+    QByteArray id;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        tcp = tcp_;
+        id = clientId_.isEmpty() ? lastClientId_ : clientId_;
+    }
+    const int p = int(payload.size());
+    QByteArray frame;
+    frame.append(char(variant_ == 3 ? p : (0x80 | p)));
+    frame.append('X');
+    frame.append(payload);
+    frame = withCheck(frame);
+    if (variant_ == 0 && endForm && !tcp)
+        frame += withCheck(QByteArray("\xC0" "0", 2));
+    if (tcp) {
+        const int length = 1 + int(id.size()) + int(frame.size());
+        QByteArray envelope;
+        envelope.append('\0');
+        envelope.append(lsb(length));
+        envelope.append(char(id.size()));
+        envelope.append(id);
+        envelope.append(frame);
+        frame = withCheck(envelope);
+    }
+    sim.Reply(frame);
+}
+
+void FramedPanel::replyShort(PanelSim& sim, const QByteArray& frame)
+{
+    sim.Reply(frame);
+}
+
+void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
+{
+    QByteArray command;
+    for (const char* c : kCommands) {
+        if (body.startsWith(c)) {
+            command = c;
+            break;
+        }
+    }
+    noteCommand(command.isEmpty() ? body.left(2) : command, body);
+    const QByteArray data = body.mid(command.size());
+    bool tcp = false;
+    int readCount = 4;
+    int ackAddress = 0;
+    int writeLimit = 0;
+    QByteArray ident;
+    QByteArray log;
+    int logRecord = 5;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        tcp = tcp_;
+        readCount = readCount_;
+        ackAddress = writeAckAddress_;
+        writeLimit = writeLimit_;
+        ident = ident_;
+        log = log_;
+        logRecord = logRecordLength_;
+    }
+    // Whole log records from a record number (counted from 1), as many as fit the frame.
+    const auto logRecords = [&](int number, int room) {
+        const int count = std::max(room / logRecord, 1);
+        return log.mid(qsizetype(number - 1) * logRecord, qsizetype(count) * logRecord)
+            .leftJustified(qsizetype(count) * logRecord, char(variant_ == 2 ? 0xFF : 0x00));
+    };
+    // Newer firmware of types 8 and 9 ends only its identification answer with an end frame.
+    if ((type_ == 8 || type_ == 9) && command != "DP")
+        endForm = false;
+    if (command == "DP" || command == "PS") {
+        reply(sim, ident, endForm);
+    } else if (command == "UA" && data.size() >= 2) {
+        const int address = msb16(data, 0);
+        QByteArray bytes;
+        if (address == ackAddress) {
+            std::lock_guard<std::mutex> lock(lock_);
+            bytes = msb(pointer_).leftJustified(readCount, '\0');
+        } else {
+            bytes = sim.ReadMemory(address, readCount).leftJustified(readCount, '\0');
+        }
+        reply(sim, "UD" + bytes, endForm);
+    } else if (command == "UD" && variant_ == 3 && !log.isEmpty() && data.size() >= 2 && msb16(data, 0) < 0x100) {
+        reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), 59), false);
+    } else if (command == "CPL" && !data.isEmpty()) {
+        const int first = quint8(data[0]);
+        const int last = tcp && data.size() >= 2 ? quint8(data[1]) : first + 59 / logRecord - 1;
+        reply(sim, "CPL" + data.left(1) + logRecords(first, (last - first + 1) * logRecord), false);
+    } else if (command == "UD" && data.size() >= 2) {
+        const bool wireless = variant_ == 2;
+        const int address = wireless ? lsb16(data, 0) : msb16(data, 0);
+        int count = 59;
+        if (wireless && tcp && data.size() >= 4)
+            count = std::clamp(lsb16(data, 2) - address + 1, 1, 112);
+        reply(sim, "UD" + data.left(2) + sim.ReadMemory(address, count).leftJustified(count, '\0'), false);
+    } else if (command == "DA" && data.size() >= 2) {
+        std::lock_guard<std::mutex> lock(lock_);
+        pointer_ = msb16(data, 0);
+    } else if (command == "DD" && variant_ == 0) {
+        int at = 0;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            at = pointer_;
+            pointer_ += int(data.size());
+        }
+        noteWrite(sim, at, data);
+    } else if ((command == "DD" || command == "DC") && data.size() >= 3) {
+        const bool wireless = variant_ == 2;
+        const int address = wireless ? lsb16(data, 0) : msb16(data, 0);
+        QByteArray bytes = data.mid(2);
+        if (command == "DD" && writeLimit > 0)
+            bytes.truncate(writeLimit);
+        noteWrite(sim, address, bytes);
+        if (command == "DC")
+            reply(sim, "DC" + data.left(2), false);
+        else
+            reply(sim, "DD" + (wireless ? lsb(address + int(bytes.size())) : msb(address + int(bytes.size()))), false);
+    } else if (command == "CPG") {
+        reply(sim, "CP" + sim.ReadMemory(0x2000, 8), false);
+    }
+}
+
+void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& data)
+{
+    const quint8 command = header & 0xF0;
+    noteCommand(QByteArray::number(command, 16).toUpper(), QByteArray(1, char(header)) + data);
+    QByteArray ident;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ident = ident_;
+    }
+    if (command == 0x00) {
+        replyShort(sim, ident);
+    } else if (command == 0x20) {
+        replyShort(sim, QByteArray(1, char(0xF0)));
+    } else if (command == 0x80 && data.size() >= 4) {
+        // The bytes from the first to the last address, in frames of up to 11 bytes.
+        const int first = msb16(data, 0);
+        const int last = msb16(data, 2);
+        for (int at = first; at <= last; at += 11) {
+            const int n = std::min(11, last - at + 1);
+            QByteArray frame(1, char(0x70 | (n + 2)));
+            frame += msb(at) + sim.ReadMemory(at, n).leftJustified(n, '\0');
+            replyShort(sim, frame);
+        }
+    } else if (command == 0xA0 && data.size() >= 3) {
+        const int address = msb16(data, 0);
+        noteWrite(sim, address, data.mid(2));
+        replyShort(sim, QByteArray(1, char(0x92)) + msb(address));
+    } else if (command == 0xC0) {
+        // An empty event log: one record whose first byte ends it.
+        const int first = data.size() >= 2 ? msb16(data, 0) : 0;
+        replyShort(sim, QByteArray(1, char(0xB7)) + msb(first) + QByteArray(5, '\0'));
+    } else if (command == 0x40) {
+        replyShort(sim, QByteArray(1, char(0x34)) + sim.ReadMemory(0x2000, 4));
+        replyShort(sim, QByteArray(1, 'W') + sim.ReadMemory(0x2004, 7));
+    }
+}
+
+}  // namespace pravel::sim

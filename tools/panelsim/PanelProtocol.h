@@ -1,0 +1,97 @@
+#pragma once
+
+// A panel that speaks the framed memory protocol in one of its four forms (variants 0 to 3),
+// on a serial line or inside the TCP envelope: it answers identification and status polls and
+// reads and writes its memory. It keeps a record of the writes, so tests can see which chunks a
+// download wrote.
+//
+// Frames (the check byte is the bitwise NOT of the XOR of the bytes before it):
+//  - requests, variants 0, 2, 3: header N | 0x80 (or N | 0xC0), 'X', command and data (N
+//    bytes), check; variant 1: high four bits the command, low four bits the data count, data.
+//  - replies, variant 0: 0x80 | P, 'X', P bytes, check, and after a request in the 0xC0 form an
+//    end frame 0xC0 '0' check; variant 2: 0x80 | P, 'X', P bytes, check; variant 3: P, 'X', P
+//    bytes, check; variant 1: high four bits a kind, low four bits the data count, data.
+//  - TCP: every frame but the short ones inside 0x00, length (little-endian) = 1 + n + frame, n,
+//    the client identifier (n bytes), the frame, check.
+
+#include "tools/panelsim/PanelSim.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <mutex>
+
+namespace pravel::sim {
+
+class FramedPanel : public Responder {
+public:
+    // A panel of that type answering in that variant; its identification answer is the usual
+    // one of the type (see IdentAnswer).
+    FramedPanel(int panelType, int variant);
+
+    // The identification answer of a panel type in a variant, without the frame around it:
+    // variants 0 and 3 "RD" and the rest, variant 2 "RV" and the rest, variant 1 the whole
+    // one-byte-header frame.
+    static QByteArray IdentAnswer(int panelType, int variant, const QByteArray& version = QByteArray());
+
+    void SetIdentAnswer(const QByteArray& answer);
+    // Answers inside the TCP envelope with this client identifier (empty: the identifier of the
+    // request's envelope).
+    void SetTcp(const QByteArray& clientId = QByteArray());
+    // The variant a panel of that type speaks on a serial line without a cellular module.
+    static int DefaultVariant(int panelType);
+    // Bytes a variant-0 "UA" read returns (at least 2).
+    void SetReadCount(int count);
+    // Variant 0: the address whose "UA" read gives the write pointer (most significant byte
+    // first).
+    void SetWriteAckAddress(int address);
+    // Variants 2 and 3: a "DD" write takes at most this many bytes (0: all) and answers with the
+    // address after them.
+    void SetWriteLimit(int bytes);
+
+    // The panel's event log, records of recordLength bytes, answered to reads of record numbers
+    // (variant 3: "UD" at addresses below 0x100, the first record at 1; variant 2: "CPL").
+    void SetLog(const QByteArray& records, int recordLength);
+
+    // Writes the panel carried out: the address and bytes of each.
+    struct Write {
+        int address;
+        QByteArray bytes;
+    };
+    QList<Write> Writes() const;
+    void ClearWrites();
+    // Requests received, as commands ("DP", "UA", "UD", "DD", ... ; variant 1: "80", "A0", ...),
+    // and whole (command and data).
+    QList<QByteArray> Commands() const;
+    QList<QByteArray> Requests() const;
+
+    void Received(PanelSim& sim, const QByteArray& bytes) override;
+
+private:
+    void request(PanelSim& sim, const QByteArray& frame, bool endForm);
+    void shortRequest(PanelSim& sim, quint8 header, const QByteArray& data);
+    void reply(PanelSim& sim, const QByteArray& payload, bool endForm);
+    void replyShort(PanelSim& sim, const QByteArray& frame);
+    void noteWrite(PanelSim& sim, int address, const QByteArray& bytes);
+    void noteCommand(const QByteArray& command, const QByteArray& request);
+
+    const int type_;
+    const int variant_;
+    mutable std::mutex lock_;
+    QByteArray ident_;
+    bool tcp_ = false;
+    QByteArray clientId_;
+    QByteArray lastClientId_;
+    int readCount_ = 4;
+    int writeAckAddress_ = 4096;
+    int writeLimit_ = 0;
+    int pointer_ = 0;
+    QByteArray log_;
+    int logRecordLength_ = 5;
+    QByteArray pending_;
+    QList<Write> writes_;
+    QList<QByteArray> commands_;
+    QList<QByteArray> requests_;
+};
+
+}  // namespace pravel::sim
