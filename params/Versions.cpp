@@ -285,10 +285,17 @@ int QuimboVersionLevel(const QString& version)
 namespace {
 
 // Characters from (1-based) position first, count of them, as a decimal number; 0 when they
-// are no number.
+// are not all decimal digits (a hexadecimal or signed text is no version number either).
 int veskoDigits(const QString& version, int first, int count)
 {
-    return StrToIntDef(QStringView(version).mid(first - 1, count), 0);
+    const QStringView digits = QStringView(version).mid(first - 1, count);
+    if (digits.isEmpty())
+        return 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    return digits.toInt();
 }
 
 }  // namespace
