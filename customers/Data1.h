@@ -39,8 +39,9 @@ inline constexpr const char* kSiteIniName = "PravelCS.ini";
 inline constexpr const char* kLangDescName = "LangDesc.txt";
 inline constexpr const char* kDefsDescName = "DefsDesc.txt";
 
-// How the start-up ended. Anything but Running means the program ends with exit code 0 (the
-// program entry acts on it); the messages have been shown by then.
+// How the start-up ended. Anything but Running means the program ends (the program entry acts
+// on it: with exit code 0 after raising another copy, with an error code otherwise); the
+// messages have been shown by then.
 enum class StartupOutcome {
     Running,
     AnotherCopyRaised,   // another copy with this title runs and was brought forward

@@ -12,7 +12,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
 
 namespace pravel {
 
@@ -69,6 +72,9 @@ void mirror(QAction* item, QAction* action)
         item->setStatusTip(action->statusTip());
     };
     sync();
+    // The action itself answers the shortcut in its window; the item only shows it (two actions
+    // on one key would make the key ambiguous, and neither would run).
+    item->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(action, &QAction::changed, item, sync);
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
@@ -78,8 +84,10 @@ QList<QPair<QString, PropertySetter>> actionProperties()
     return {
         {QStringLiteral("Caption"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              const QString text = c.Text(p);
-             itemAction(o)->setText(text);
-             itemAction(o)->setSeparator(text == QLatin1String("-"));
+             const bool separator = text == QLatin1String("-");
+             // A separator is a line; a text on it would be drawn as a caption.
+             itemAction(o)->setText(separator ? QString() : text);
+             itemAction(o)->setSeparator(separator);
          }},
         {QStringLiteral("Enabled"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              itemAction(o)->setEnabled(c.Bool(p));
@@ -100,9 +108,12 @@ QList<QPair<QString, PropertySetter>> actionProperties()
                  c.Fail(p.line, QStringLiteral("unknown shortcut %1").arg(c.Text(p)));
              itemAction(o)->setShortcut(keys);
          }},
+        // "Short|Long": the short part is the tooltip, the long one the status-bar text.
         {QStringLiteral("Hint"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
-             itemAction(o)->setStatusTip(c.Text(p));
-             itemAction(o)->setToolTip(c.Text(p));
+             const QString hint = c.Text(p);
+             const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+             itemAction(o)->setToolTip(bar < 0 ? hint : hint.left(bar));
+             itemAction(o)->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
          }},
         // Items of one group index exclude each other, as radio items do.
         {QStringLiteral("RadioGroup"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
@@ -203,6 +214,68 @@ void registerAll()
     };
     RegisterComponentClass(item);
 
+    // A tool bar of the main window; its buttons stand for actions of the form.
+    ComponentClass toolBar;
+    toolBar.name = QStringLiteral("TToolBar");
+    toolBar.create = [](QObject*, FormBuildContext& c) -> QObject* {
+        auto* window = qobject_cast<QMainWindow*>(c.Root());
+        if (!window)
+            c.Fail(c.CurrentNode()->line, QStringLiteral("a tool bar needs a main window"));
+        auto* bar = new QToolBar(window);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        window->addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    toolBar.placeChild = [](QObject* parent, QObject* child, const FormNode&, FormBuildContext&) {
+        if (auto* a = qobject_cast<QAction*>(child))
+            qobject_cast<QToolBar*>(parent)->addAction(a);
+    };
+    RegisterComponentClass(toolBar);
+
+    // A tool-bar button: Action names the action it runs, Icon a standard picture of the style
+    // (SP_...); Caption="-" makes a separator.
+    ComponentClass toolButton;
+    toolButton.name = QStringLiteral("TToolButton");
+    toolButton.create = [](QObject* parent, FormBuildContext&) -> QObject* { return new QAction(parent); };
+    toolButton.properties = {
+        {QStringLiteral("Caption"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             qobject_cast<QAction*>(o)->setSeparator(c.Text(p) == QLatin1String("-"));
+         }},
+        {QStringLiteral("Action"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             auto* source = qobject_cast<QAction*>(c.Component(c.Text(p)));
+             if (!source)
+                 c.Fail(p.line, QStringLiteral("unknown action %1").arg(c.Text(p)));
+             auto* button = qobject_cast<QAction*>(o);
+             const QIcon icon = button->icon();
+             mirror(button, source);
+             // A button shows no shortcut text and keeps its own picture.
+             button->setShortcut(QKeySequence());
+             QObject::disconnect(source, &QAction::changed, button, nullptr);
+             QObject::connect(source, &QAction::changed, button, [button, source] {
+                 button->setEnabled(source->isEnabled());
+                 button->setVisible(source->isVisible());
+                 button->setToolTip(QString(source->text()).remove(QLatin1Char('&')));
+             });
+             button->setToolTip(QString(source->text()).remove(QLatin1Char('&')));
+             if (!icon.isNull())
+                 button->setIcon(icon);
+         }},
+        {QStringLiteral("Icon"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             const QMetaEnum e = QMetaEnum::fromType<QStyle::StandardPixmap>();
+             bool ok = false;
+             const int value = e.keyToValue(c.Text(p).toLatin1().constData(), &ok);
+             if (!ok)
+                 c.Fail(p.line, QStringLiteral("unknown icon %1").arg(c.Text(p)));
+             QWidget* root = rootWidget(c);
+             QStyle* style = root ? root->style() : nullptr;
+             if (style)
+                 qobject_cast<QAction*>(o)->setIcon(style->standardIcon(QStyle::StandardPixmap(value), nullptr, root));
+         }},
+    };
+    RegisterComponentClass(toolButton);
+
     ComponentClass status;
     status.name = QStringLiteral("TStatusBar");
     status.create = [](QObject*, FormBuildContext& c) -> QObject* {
@@ -256,6 +329,24 @@ void StatusBar::SetPanelText(int index, const QString& text)
 {
     if (index >= 0 && index < panels_.size())
         panels_[index]->setText(text);
+}
+
+QLabel* StatusBar::Panel(int index) const
+{
+    return index >= 0 && index < panels_.size() ? panels_[index] : nullptr;
+}
+
+void StatusBar::SetPanelWidth(int index, int width)
+{
+    QLabel* label = Panel(index);
+    if (!label)
+        return;
+    if (width < 0) {
+        label->setMinimumWidth(0);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        label->setFixedWidth(width);
+    }
 }
 
 void UpdateActions(QObject* root)

@@ -1,6 +1,7 @@
 #include "foundation/Program.h"
 
 #include "foundation/Messages.h"
+#include "platform/db/DbError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,12 +35,30 @@ void SetApplicationExceptionHandler(ExceptionHandler handler)
     g_exceptionHandler = std::move(handler);
 }
 
-void HandleApplicationException(const QString& message)
+FailureKind FailureKindOf(const std::exception& error)
+{
+    if (const auto* db = dynamic_cast<const db::DbError*>(&error)) {
+        switch (db->Kind()) {
+        case db::DbErrorKind::IoError: return FailureKind::DatabaseUnreachable;
+        case db::DbErrorKind::RecordDeleted: return FailureKind::RecordDeleted;
+        default: break;
+        }
+    }
+    return FailureKind::General;
+}
+
+void HandleApplicationException(const QString& message, FailureKind kind)
 {
     if (g_exceptionHandler)
-        g_exceptionHandler(message);
+        g_exceptionHandler(message, kind);
     else
         ShowExceptionMessage(message);
+}
+
+void HandleApplicationException(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const db::DbError*>(&error);
+    HandleApplicationException(db ? db->Message() : QString::fromUtf8(error.what()), FailureKindOf(error));
 }
 
 }  // namespace pravel

@@ -29,6 +29,16 @@ public:
     virtual int RegisterFormTexts(const QString& name, QWidget* form, bool collect) = 0;
     // Applies the alternative or the default texts to the form of that index, or to "All".
     virtual void LangChgChange(const QString& index, bool note) = 0;
+    // Collects the texts of every form and reads the language file, once per run.
+    virtual void LoadTranslations() {}
+    // Collects the form's texts again (after a screen changed its captions); its new index.
+    virtual int ReloadFormTexts(QWidget* form) { return RegisterFormTexts(QString(), form, true); }
+    // Prepares the translation utility; false when it cannot be shown.
+    virtual bool BuildWindowList() { return false; }
+    // Shows the translation utility modally.
+    virtual void ShowUtility() {}
+    // The translation utility is on screen.
+    virtual bool UtilityShown() const { return false; }
 };
 
 class MessageServices {

@@ -2,6 +2,7 @@
 // with Qt layouts; a child's place in its container's layout comes from the placement
 // properties (Label, Row, Col, RowSpan, ColSpan, Stretch, Align), never from pixel positions.
 
+#include "foundation/DBControls.h"
 #include "foundation/FormLoader.h"
 #include "foundation/StandardComponents.h"
 
@@ -699,6 +700,7 @@ void RegisterStandardComponents()
         registerAll();
         RegisterMenuComponents();
         RegisterListComponents();
+        RegisterDataControls();
     });
 }
 

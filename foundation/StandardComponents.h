@@ -38,6 +38,10 @@ public:
     int PanelCount() const { return int(panels_.size()); }
     QString PanelText(int index) const;
     void SetPanelText(int index, const QString& text);
+    // The label of a panel, or nullptr.
+    QLabel* Panel(int index) const;
+    // Gives a panel a fixed width (-1: it takes what is left).
+    void SetPanelWidth(int index, int width);
 
 private:
     QList<QLabel*> panels_;

@@ -1,6 +1,7 @@
 #include "mainwindow/Convert.h"
 
 #include "foundation/FormLoader.h"
+#include "foundation/Messages.h"
 #include "params/FieldChecks.h"
 
 #include <QLineEdit>
@@ -54,10 +55,6 @@ void TfrmConvert::HexKeyPress(QObject*, QChar& key)
         return;
     }
     CheckRangeKey(Hex, key, QStringLiteral("[0-9],[A-F],[a-f]"));
-    // Two digits may be typed; a converted value of three digits (from a decimal entered above
-    // 255 without Enter) is still shown whole, so the limit is the typing's, not the field's.
-    if (!key.isNull() && key.isPrint() && Hex->text().size() - Hex->selectedText().size() >= 2)
-        key = QChar();
 }
 
 void TfrmConvert::DecKeyPress(QObject*, QChar& key)
@@ -86,8 +83,14 @@ void TfrmConvert::ConvClick(QObject*)
     } else {
         bool ok = false;
         const int value = Dec->text().toInt(&ok);
-        if (!Dec->text().isEmpty() && ok)
-            Hex->setText(QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper());
+        if (!Dec->text().isEmpty() && ok) {
+            // The hexadecimal field holds one byte: a larger value would show cut off.
+            if (value > 255)
+                MsgBox(FillMsg(QStringLiteral("? does not fit in one byte (0 to 255)."), value), windowTitle(),
+                       MB_ICONINFORMATION);
+            else
+                Hex->setText(QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper());
+        }
         Dec->setFocus();
     }
 }

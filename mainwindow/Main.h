@@ -1,46 +1,325 @@
 #pragma once
 
-// The main window: the installer's workplace. Closing it ends the program.
+// The main window: the installer's workplace. It shows the open customer file's header and the
+// programming screen of its panel type, offers the file, session and tool commands, runs the two
+// link timers and the supervision of the connection, and is the one way by which the timer
+// threads reach the user interface. Closing it ends the program.
 
+#include "foundation/Program.h"
 #include "foundation/Services.h"
+#include "link/LinkState.h"
+#include "mainwindow/LinkSettings.h"
+#include "mainwindow/MenuRules.h"
+#include "platform/StringList.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 class QAction;
+class QCheckBox;
+class QFrame;
 class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTcpSocket;
+class QTimer;
+class QToolBar;
 
 namespace pravel {
 
-class TMainForm : public QMainWindow, public MainWindowServices {
+namespace db {
+class DataSet;
+}
+class LoadedForm;
+class PanelScreenApi;
+class StatusBar;
+class TCommModem;
+class TDBCheckBox;
+class TDBEdit;
+class TDBMemo;
+class TParEdit;
+class TParameter;
+class ThrTimer;
+
+// Codes of the user-code events the main window handles; 1 to 4 come from the link's threads
+// and the monitors, the last one from the supervision step.
+enum MainUserCode : int {
+    ucSupervision = 1,
+    ucCloseNotify = 2,
+    ucMonitorStatus = 3,
+    ucAccountMissing = 4,
+    ucServerLost = 101,
+};
+
+class TMainForm : public QMainWindow, public MainWindowServices, public LinkWindowServices {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // MainWindowServices
+    // --- MainWindowServices and LinkWindowServices
     QWidget* MainWidget() override { return this; }
     bool OtherLanguageChecked() const override;
     bool PulseDialing() const override { return !PulseDialNumber.isEmpty(); }
-    bool SupervisionTimerEnabled() const override { return supervisionEnabled_; }
-    void SetSupervisionTimerEnabled(bool enabled) override { supervisionEnabled_ = enabled; }
+    bool SupervisionTimerEnabled() const override;
+    void SetSupervisionTimerEnabled(bool enabled) override;
+    bool CellularDialChecked() const override;
+    bool DialOnesChecked() const override;
+    bool AutoAnswerChecked() const override;
+    bool ViewErrorCountChecked() const override;
+    bool LinkTickEnabled() const override;
+    bool NewestWirelessScreenExists() const override;
+    QString Caption() const override { return windowTitle(); }
+    void SetConnectionStatus(const QString& text) override;
+    void SetReadWrite(const QString& text) override;
+    void SetStatusPanel(int panel, const QString& text) override;
+    void SetProgressBar(int position) override;
+    void ShowPendingMessage(const QString& text) override;
+    void Beep() override;
 
-    // The number being dialled by DTR pulses; empty otherwise.
-    QString PulseDialNumber;
-
+    // --- components of the form ----------------------------------------------------------
+    QMenu* File1 = nullptr;
+    QMenu* Comms = nullptr;
+    QMenu* Tools = nullptr;
+    QMenu* LangMenuMenu = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    StatusBar* StatusBar1 = nullptr;
+    QWidget* Page = nullptr;
+    QLabel* NoFileNote = nullptr;
+    QFrame* DBItems = nullptr;
+    QFrame* DevVersionsPanel = nullptr;
+    QFrame* DBItemsBottomPanel = nullptr;
+    QLabel* NameLbl = nullptr;
+    QLabel* CurCPName = nullptr;
+    QLabel* CurDevSignVerCPLabel = nullptr;
+    QLabel* StatIcon = nullptr;
+    QLabel* ReadWri = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    TDBEdit* FName = nullptr;
+    TDBEdit* FVersion = nullptr;
+    TDBEdit* Tel = nullptr;
+    TDBEdit* DialDelay = nullptr;
+    TDBEdit* City = nullptr;
+    TDBEdit* Address = nullptr;
+    TDBMemo* EMail = nullptr;
+    TDBMemo* Comment = nullptr;
+    TDBCheckBox* DialGSM = nullptr;
+    QCheckBox* DialOnes = nullptr;
+    QCheckBox* LowCostPSTN = nullptr;
+    TParEdit* APassCode = nullptr;
+    TParameter* Msges = nullptr;
+    QAction* LngEng = nullptr;
     QAction* LngOther = nullptr;
+    // An item or action of the form by name (menus by their own action).
+    QAction* Item(const QString& name) const;
+    // Five items of the recent files: "Cur0" the separator, "Cur1" to "Cur4" the entries.
+    std::array<QAction*, 5> Cur{};
+
+    // The two thread timers (link tick and supervision) and the 100 ms status timer.
+    ThrTimer* ProtocolTimer() const { return protocolTimer_.get(); }
+    ThrTimer* SupervisionTimer() const { return supervisionTimer_.get(); }
+    QTimer* RITmr = nullptr;
+    TCommModem* Comm = nullptr;
+    QTcpSocket* CSock = nullptr;
+    // The libraries other than the open file's (the move dialog's choice).
+    db::DataSet* LibMove = nullptr;
+    QString CSockHost;
+    quint16 CSockPort = 0;
+
+    // --- state ------------------------------------------------------------------------------
+    QString TitleText;                       // the program title of the caption
+    std::atomic<bool> Dialing{false};        // a connect sets up the line
+    bool StatusHold = false;                 // an empty hint keeps status panel 0
+    bool UploadedThisConnection = false;
+    std::atomic<bool> ReconnectPending{false};
+    std::atomic<bool> InputBlocked{false};   // every input of the program is swallowed
+    std::atomic<bool> ServerLost{false};     // the program file went away during a connection
+    std::atomic<bool> IgnoreRings{false};
+    QByteArray DialString;
+    QByteArray PulseDigits;
+    QString PulseDialNumber;  // being dialled by line pulses; empty otherwise
+    QString LinkNotice;
+    int DialDelaySeconds = 0;
+    int FileMenuBaseCount = 0;
+    LinkSettings Settings;
+    // The first activation has not run yet (it stays set when it closes the window).
+    bool FirstActivation = true;
+    // The start-up ended in a failure: the program ends with a non-zero code.
+    bool StartupFailed = false;
+
+    // --- construction, activation, closing
+    void FormCreate();
+    // The first activation: language, window state, logo, entry passcode, tables, screen.
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+
+    // --- settings
+    void ApplyCommPortSetting();
+    bool PanelUsesUsbLink() const;
+
+    // --- messages from the timer threads, and the application's hooks
+    void HandleUserMessage(int code);
+    void AppException(const QString& message, FailureKind kind);
+    void AppHint(const QString& hint);
+    // The tooltip shown for a hint (range texts in the other language).
+    QString AppShowHint(const QString& hint) const;
+    void ActiveFormChange(QWidget* active);
+    void AppRestore();
+    bool AppHelp(int command, const QString& keyword);
+    void ShowLinkNotice();
+    void AutoDisconnect();
+
+    // --- timers
+    void ProtocolTimerTick();
+    void SupervisionTimerTick();
+    void RITmrTimer();
+    // The supervision step's test of the program file in a network installation (tests put
+    // their own).
+    std::function<bool()> ProgramFileReachable;
+
+    // --- docking
+    void PaneV18Change(QObject* sender);
+    void RefreshPanelScreen(QObject* sender);
+    void UpdateTitle();
+    PanelScreenApi* DockedScreen() const;
+    int LastDockedType() const { return lastDockedType_; }
+    QTabWidget* DockedPanes() const { return dockedPanes_.data(); }
+    StringList* PanelHoles() const { return panelHoles_.get(); }
+    StringList* SkipList() const { return skipList_.get(); }
+
+    // --- enabling
+    void FileNewUpdate(QObject* action);
+    void UpdateMenuItems(QObject* sender);
+    // Runs every rule now.
+    void UpdateAllActions();
+    MenuState GatherMenuState() const;
+
+    // --- file commands
+    bool CheckSaveChanges();
+    void RefreshCustomerList();
+    void NewCustomerClick(QObject* sender);
+    void NewLibClick(QObject* sender);
+    void OpenClick(QObject* sender);
+    void DeleteClick(QObject* sender);
+    void DelLibClick(QObject* sender);
+    void SaveFileClick(QObject* sender);
+    void SaveAsClick(QObject* sender);
+    bool _SaveFileClick();
+    bool _SaveAsClick();
+    void MoveClick(QObject* sender);
+    void RenameClick(QObject* sender);
+    void RenLibClick(QObject* sender);
+    void ChangeLibCodeClick(QObject* sender);
+    void FileExitItemClick(QObject* sender);
+    void ConfigClick(QObject* sender);
+    void LngEngClick(QObject* sender);
+    void LangMenuClick(QObject* sender);
+    void HEXConvertor1Click(QObject* sender);
+    void FindClick(QObject* sender);
+    void ChangePCClick(QObject* sender);
+    void VErrCountClick(QObject* sender);
+    void HelpClick(QObject* sender);
+    void AboutPravelClick(QObject* sender);
+    void EditPasteExecute(QObject* sender);
+    // Editor rules of the customer header.
+    void TelKeyPress(QObject* sender, QChar& key);
+    void DialDelayKeyPress(QObject* sender, QChar& key);
+    void TelExit(QObject* sender);
+    void EMailKeyPress(QObject* sender, QChar& key);
+    void DialGSMClick(QObject* sender);
+    void APassCodeEnter(QObject* sender);
+    void FormResize();
+    // The pending-entry check of the file commands; false stops the command.
+    bool PendingEntryCheck(bool settleDataEdits);
+
+    // --- the database out of reach
+    // Keeps what the open file holds unsaved (saved, or written to a file the user chooses),
+    // then ends the program with code 1.
+    void EndOnLostServer();
+    // How the program ends; tests replace it.
+    std::function<void(int exitCode)> EndProgram;
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void FormActivate();
+    class AppFilter;
+    friend class AppFilter;
 
-    bool activated_ = false;
-    bool supervisionEnabled_ = true;
-    QLabel* placeholder_ = nullptr;
+    void loadForm();
+    void installAppFilter();
+    void removeAppFilter();
+    void openLibMove();
+    void wireCommands(class HandlerTable& handlers);
+    void runCommand(const QString& name, QObject* sender);
+    void updateRecentItems();
+    void applyRules(const MenuRuleSet& rules);
+    void setButtonTexts();
+    void placeHeader(bool onPage);
+    void freeDockedScreen();
+    void showNoScreenNote(int panelType);
+    bool lostServerRescue();
+    void disableCustomerControls();
+    void enableCustomerControls();
+    void scheduleActionUpdate();
+
+    std::unique_ptr<ThrTimer> protocolTimer_;
+    std::unique_ptr<ThrTimer> supervisionTimer_;
+    AppFilter* appFilter_ = nullptr;
+    std::unique_ptr<LoadedForm> form_;
+
+    std::atomic<bool> tickBusy_{false};
+    std::atomic<bool> supervisionBusy_{false};
+    bool disconnectGuard_ = false;
+    bool incomingGuard_ = false;
+    bool accountGuard_ = false;
+    bool activating_ = false;
+    bool inRuleUpdate_ = false;
+    bool actionUpdatePending_ = false;
+    bool closing_ = false;
+    bool formClosed_ = false;
+    int controlsDisabled_ = 0;
+    int ringCountdown_ = 1;
+    int shownCustId_ = 0;
+    int lastDockedType_ = 0;
+    QPointer<QTabWidget> dockedPanes_;
+    QPointer<QWidget> dockedForm_;
+    std::unique_ptr<StringList> panelHoles_;
+    std::unique_ptr<StringList> skipList_;
+    QString helpFile_;
+    QString timeText_;  // handed from the supervision thread to the user interface
+    std::atomic<bool> timeTextDue_{false};
+    std::mutex timeLock_;
+    // Set at construction: the supervision thread reads it without the data module.
+    std::atomic<bool> networkMode_{false};
+    ThrTimer* protocolTimerThread_ = nullptr;
+    ThrTimer* supervisionTimerThread_ = nullptr;
+    std::atomic<bool> serverLostPosted_{false};
+    int ruleTicks_ = 0;
+    bool otherLanguage_ = false;
 };
 
 extern TMainForm* MainForm;
+
+// The version a wireless panel reports in its 15-byte signature record ("S" and bytes 2 to 4 in
+// hexadecimal as X.XX.XX), for panel types 10 and 11 and a record that is not blank; otherwise
+// the version given.
+QString SignatureVersionText(const QByteArray& record, const QString& version, int panelType);
+
+// The time of day of status panel 1: the locale's time text without its seconds.
+QString SupervisionTimeText(const QString& localeTime);
 
 }  // namespace pravel

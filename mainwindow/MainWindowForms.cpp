@@ -3,6 +3,7 @@
 #include "foundation/DynForm.h"
 #include "mainwindow/About.h"
 #include "mainwindow/Convert.h"
+#include "mainwindow/FileDialogService.h"
 
 namespace pravel {
 
@@ -10,6 +11,8 @@ void RegisterMainWindowForms()
 {
     RegisterDynForm(2, [] { return new TfrmConvert; });
     RegisterDynForm(3, [] { return new TspeAbout; });
+    if (!FileDialogs())
+        SetFileDialogs(PermanentFileDialogs());
 }
 
 }  // namespace pravel

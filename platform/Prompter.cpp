@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <mutex>
 
 namespace pravel {
 
@@ -32,6 +33,15 @@ public:
         if (r.buttons.testFlag(MsgDlgButton::OK)) buttons |= QMessageBox::Ok;
         if (r.buttons.testFlag(MsgDlgButton::Cancel)) buttons |= QMessageBox::Cancel;
         box.setStandardButtons(buttons);
+        const auto caption = [&box](QMessageBox::StandardButton which, const QString& text) {
+            if (QAbstractButton* b = box.button(which); b && !text.isEmpty())
+                b->setText(text);
+        };
+        caption(QMessageBox::Ok, r.buttonTexts.ok);
+        caption(QMessageBox::Cancel, r.buttonTexts.cancel);
+        caption(QMessageBox::Yes, r.buttonTexts.yes);
+        caption(QMessageBox::No, r.buttonTexts.no);
+        caption(QMessageBox::Close, r.buttonTexts.close);
         // The first button is the default one; Escape means Cancel, or No when there is none.
         if (buttons & QMessageBox::Yes)
             box.setDefaultButton(QMessageBox::Yes);
@@ -76,9 +86,23 @@ public:
 };
 
 QtPrompter g_qtPrompter;
+std::mutex g_buttonTextsLock;
+ButtonTexts g_buttonTexts;
 std::atomic<Prompter*> g_prompter{&g_qtPrompter};
 
 }  // namespace
+
+ButtonTexts StandardButtonTexts()
+{
+    std::lock_guard<std::mutex> lock(g_buttonTextsLock);
+    return g_buttonTexts;
+}
+
+void SetStandardButtonTexts(const ButtonTexts& texts)
+{
+    std::lock_guard<std::mutex> lock(g_buttonTextsLock);
+    g_buttonTexts = texts;
+}
 
 Prompter& CurrentPrompter()
 {

@@ -21,6 +21,15 @@ enum class MsgDlgButton { Yes = 0x1, No = 0x2, OK = 0x4, Cancel = 0x8 };
 Q_DECLARE_FLAGS(MsgDlgButtons, MsgDlgButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MsgDlgButtons)
 
+// Captions of the standard buttons of message boxes; an empty one keeps the toolkit's own. The
+// main window puts the texts of the interface language here, and every box built afterwards
+// carries them.
+struct ButtonTexts {
+    QString ok, cancel, yes, no, close;
+};
+ButtonTexts StandardButtonTexts();
+void SetStandardButtonTexts(const ButtonTexts& texts);
+
 // Results of message boxes and modal dialogs.
 enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
@@ -31,6 +40,7 @@ struct MessageRequest {
     MsgDlgButtons buttons = MsgDlgButton::OK;
     std::optional<QPoint> topLeft;  // where the box appears; none lets the window system place it
     QWidget* parent = nullptr;
+    ButtonTexts buttonTexts = StandardButtonTexts();
 };
 
 struct FileRequest {

@@ -35,7 +35,7 @@ bool PravelApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        HandleApplicationException(QString::fromUtf8(e.what()));
+        HandleApplicationException(e);
     } catch (...) {
         HandleApplicationException(QStringLiteral("Unknown error."));
     }

@@ -27,8 +27,9 @@ void ProvideProgramObjects(StartupSequence& s)
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();
+        // Only a second copy ends well; a start-up that failed ends with an error code.
         if (!data->Running())
-            throw StartupEnded(0);
+            throw StartupEnded(data->Outcome() == StartupOutcome::AnotherCopyRaised ? 0 : 1);
         return data.release();
     });
     s.Provide(Permanent::MainForm, [] { return new TMainForm; });

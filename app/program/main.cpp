@@ -53,12 +53,13 @@ int main(int argc, char** argv)
         if (!pravel::PravelApplication::TerminationRequested()) {
             if (QWidget* main = pravel::MainFormWidget())
                 main->show();
-            pravel::PravelApplication::exec();
+            exitCode = pravel::PravelApplication::exec();
         }
     } catch (const pravel::StartupEnded& e) {
         exitCode = e.ExitCode();
     } catch (const std::exception& e) {
         pravel::ShowExceptionMessage(QString::fromUtf8(e.what()));
+        exitCode = 1;
     }
     pravel::CommLogEnd();
     sequence.Destroy();

@@ -83,6 +83,28 @@ TEST(Startup, TheProgramsObjectsComeUpAndTheMainWindowIsTheMainForm)
     EXPECT_TRUE(log.endsWith(" Pravel ended\r\n"));
 }
 
+TEST(Startup, AStartThatFailsEndsWithAnErrorCode)
+{
+    test::TempProgramFolder folder;
+    test::ScriptedPrompter prompter;
+    // The data folder's place is taken by a file: the database cannot be set up.
+    folder.Write("PravelCS.ini", "[General]\nCaption=Pravel Broken\n");
+    folder.Write("Data", "not a folder");
+    prompter.AnswerMessage(mrOk);
+    StartupSequence s;
+    ProvideProgramObjects(s);
+    int code = -1;
+    try {
+        s.Run();
+    } catch (const StartupEnded& e) {
+        code = e.ExitCode();
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(MainFormWidget(), nullptr);
+    s.Destroy();
+}
+
 // The real program, started as the installer starts it and ended as a desktop session ends it.
 TEST(Program, StartsOffscreenAndLeavesTheStartAndEndLines)
 {

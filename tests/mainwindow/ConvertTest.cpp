@@ -49,15 +49,18 @@ TEST_F(ConvertTest, EnterConvertsEitherWay)
     EXPECT_EQ(form->Hex->text(), "07");
 }
 
-TEST_F(ConvertTest, DecimalAboveAByteIsCutByEnterButNotByTheButton)
+TEST_F(ConvertTest, DecimalAboveAByteIsCutByEnterAndRefusedByTheButton)
 {
     type(form->Dec, "300");
     QTest::keyClick(form->Dec, Qt::Key_Return);
     EXPECT_EQ(form->Dec->text(), "255");
     EXPECT_EQ(form->Hex->text(), "FF");
+    test::ScriptedPrompter prompter;
+    prompter.AnswerMessage(mrOk);
     type(form->Dec, "300");
     form->Conv->click();
-    EXPECT_EQ(form->Hex->text(), "12C");
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"300 does not fit in one byte (0 to 255)."}));
+    EXPECT_EQ(form->Hex->text(), "FF");
 }
 
 TEST_F(ConvertTest, CharactersOutsideTheRangeAreRefusedWithAMessage)

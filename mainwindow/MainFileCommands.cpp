@@ -1,0 +1,826 @@
+// The File and Tools commands of the main window, the save question they ask before they leave
+// the open file, the refresh that follows them, the rules of the customer-details editors, and
+// what happens to unsaved work when the database can no longer be reached.
+
+#include "mainwindow/Main.h"
+
+#include "customers/Data1.h"
+#include "mainwindow/FileDialogService.h"
+#include "foundation/DBControls.h"
+#include "foundation/DynForm.h"
+#include "foundation/FormLoader.h"
+#include "foundation/Messages.h"
+#include "foundation/Notify.h"
+#include "foundation/StandardComponents.h"
+#include "foundation/StartupValues.h"
+#include "link/CommModem.h"
+#include "link/ThrTimer.h"
+#include "mainwindow/PanelScreenApi.h"
+#include "mainwindow/ParamFile.h"
+#include "mainwindow/SessionHooks.h"
+#include "params/DisplayNames.h"
+#include "params/FieldChecks.h"
+#include "params/ParEdit.h"
+#include "params/ParamGrid.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+namespace pravel {
+
+QString SignatureVersionText(const QByteArray& record, const QString& version, int panelType)
+{
+    if ((panelType != 10 && panelType != 11) || record.size() < 5)
+        return version;
+    bool blank = true;
+    for (const char b : record) {
+        if (b != 0) {
+            blank = false;
+            break;
+        }
+    }
+    if (blank)
+        return version;
+    const auto hex = [&record](int i) { return QStringLiteral("%1").arg(uchar(record[i]), 2, 16, QLatin1Char('0')).toUpper(); };
+    QString major = QString::number(uchar(record[2]), 16).toUpper();
+    return QLatin1Char('S') + major + QLatin1Char('.') + hex(3) + QLatin1Char('.') + hex(4);
+}
+
+// --- wiring -----------------------------------------------------------------------------------
+
+void TMainForm::wireCommands(HandlerTable& h)
+{
+    h.Add(QStringLiteral("NewCustomerClick"), this, &TMainForm::NewCustomerClick);
+    h.Add(QStringLiteral("NewLibClick"), this, &TMainForm::NewLibClick);
+    h.Add(QStringLiteral("OpenClick"), this, &TMainForm::OpenClick);
+    h.Add(QStringLiteral("DeleteClick"), this, &TMainForm::DeleteClick);
+    h.Add(QStringLiteral("DelLibClick"), this, &TMainForm::DelLibClick);
+    h.Add(QStringLiteral("SaveFileClick"), this, &TMainForm::SaveFileClick);
+    h.Add(QStringLiteral("SaveAsClick"), this, &TMainForm::SaveAsClick);
+    h.Add(QStringLiteral("MoveClick"), this, &TMainForm::MoveClick);
+    h.Add(QStringLiteral("RenameClick"), this, &TMainForm::RenameClick);
+    h.Add(QStringLiteral("RenLibClick"), this, &TMainForm::RenLibClick);
+    h.Add(QStringLiteral("ChangeLibCodeClick"), this, &TMainForm::ChangeLibCodeClick);
+    h.Add(QStringLiteral("FileExitItemClick"), this, &TMainForm::FileExitItemClick);
+    h.Add(QStringLiteral("ConfigClick"), this, &TMainForm::ConfigClick);
+    h.Add(QStringLiteral("LngEngClick"), this, &TMainForm::LngEngClick);
+    h.Add(QStringLiteral("LangMenuClick"), this, &TMainForm::LangMenuClick);
+    h.Add(QStringLiteral("HEXConvertor1Click"), this, &TMainForm::HEXConvertor1Click);
+    h.Add(QStringLiteral("FindClick"), this, &TMainForm::FindClick);
+    h.Add(QStringLiteral("ChangePCClick"), this, &TMainForm::ChangePCClick);
+    h.Add(QStringLiteral("VErrCountClick"), this, &TMainForm::VErrCountClick);
+    h.Add(QStringLiteral("HelpClick"), this, &TMainForm::HelpClick);
+    h.Add(QStringLiteral("AboutPravelClick"), this, &TMainForm::AboutPravelClick);
+    h.Add(QStringLiteral("EditPasteExecute"), this, &TMainForm::EditPasteExecute);
+    h.Add(QStringLiteral("FileNewUpdate"), this, &TMainForm::FileNewUpdate);
+    h.Add(QStringLiteral("UpdateMenuItems"), this, &TMainForm::UpdateMenuItems);
+    h.Add(QStringLiteral("TelExit"), this, &TMainForm::TelExit);
+    h.Add(QStringLiteral("EMailKeyPress"), this, &TMainForm::EMailKeyPress);
+    h.Add(QStringLiteral("DialGSMClick"), this, &TMainForm::DialGSMClick);
+    h.Add(QStringLiteral("APassCodeEnter"), this, &TMainForm::APassCodeEnter);
+    for (const QString& name : SessionCommandNames())
+        h.Add<void(QObject*)>(name, [this, name](QObject* sender) { runCommand(name, sender); });
+}
+
+void TMainForm::runCommand(const QString& name, QObject* sender)
+{
+    if (const CommandHandler handler = MainCommand(name))
+        handler(sender);
+    scheduleActionUpdate();
+}
+
+void TMainForm::disableCustomerControls()
+{
+    if (!Data1 || !Data1->Customer)
+        return;
+    DisableControls(Data1->Customer);
+    ++controlsDisabled_;
+}
+
+void TMainForm::enableCustomerControls()
+{
+    if (controlsDisabled_ <= 0 || !Data1 || !Data1->Customer)
+        return;
+    --controlsDisabled_;
+    EnableControls(Data1->Customer);
+}
+
+void TMainForm::openLibMove()
+{
+    if (!Data1)
+        return;
+    if (!LibMove) {
+        LibMove = new db::DataSet(Data1->Data, this);
+        LibMove->setObjectName(QStringLiteral("LibMove"));
+        LibMove->SetTableName(QStringLiteral("librarys"));
+        LibMove->SetColumns({QStringLiteral("name_lib"), QStringLiteral("id_lib")});
+        LibMove->SetOrderBy(QStringLiteral("name_lib"));
+        LibMove->SetReadOnly(true);
+        LibMove->SetFilter(QStringLiteral("id_lib<>%1").arg(Data1->CurLibId));
+        LibMove->SetFiltered(true);
+        // Another workstation may have changed the libraries: the library query's own check
+        // runs first.
+        LibMove->BeforeOpen = [](db::DataSet& ds) {
+            if (Data1)
+                Data1->LibTQBeforeOpen(ds);
+        };
+    }
+    try {
+        Data1->ReopenDataSet(LibMove);
+    } catch (const db::DbError&) {
+    }
+}
+
+// --- the save question and the refresh ----------------------------------------------------------
+
+bool TMainForm::PendingEntryCheck(bool settleDataEdits)
+{
+    if (ParEditErrorFocus())
+        return false;
+    if (ValidateMaskEdit(Tel) || ValidateMaskEdit(DialDelay))
+        return false;
+    if (settleDataEdits && !UpdateDataControls(DBItems))
+        return false;
+    return true;
+}
+
+bool TMainForm::CheckSaveChanges()
+{
+    if (ParEditErrorFocus())
+        return false;
+    if (ValidateMaskEdit(Tel) || ValidateMaskEdit(DialDelay))
+        return false;
+    if (!Data1 || !Data1->IsModified())
+        return true;
+    db::DataSet* customer = Data1->Customer;
+    const auto discard = [&] {
+        if (customer->State() != db::DataSetState::Browse)
+            customer->Cancel();
+        if (Data1->Untitled) {
+            Data1->DiscardChanges();
+            PaneV18Change(nullptr);
+        } else {
+            // The blocks come back from the stored record.
+            Data1->CustomerSDataChange(nullptr);
+            RefreshCustomerList();
+        }
+    };
+    if (Data1->AccessLevel == 4) {
+        discard();
+        return true;
+    }
+    QString name;
+    if (Data1->Untitled)
+        name = QStringLiteral("Untitled");
+    else if (Data1->IsDefaultFile)
+        name = CPModelName(customer->FieldByName(QStringLiteral("name_cust")).AsString(), Data1->CPType,
+                           customer->FieldByName(QStringLiteral("Version")).AsString());
+    else
+        name = customer->FieldByName(QStringLiteral("name_cust")).AsString();
+    const int answer = MsgBox(FillMsg(MessageOr(1, QStringLiteral("The file '?' has changed. Do you want to save the changes?")), name),
+                              TitleText, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == mrYes) {
+        if (Data1->Untitled || (Data1->IsDefaultFile && RestrictedMode)) {
+            _SaveAsClick();
+            return customer->State() == db::DataSetState::Browse;
+        }
+        return _SaveFileClick();
+    }
+    // A box closed any other way than by No keeps the changes: the command does not run.
+    if (answer != mrNo)
+        return false;
+    discard();
+    return true;
+}
+
+void TMainForm::RefreshCustomerList()
+{
+    if (!Data1 || !Data1->Customer || !Data1->Customer->Active())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    db::DataSet* customer = Data1->Customer;
+    db::DataSet* libraries = Data1->Librarys;
+    if (Data1->CurCustId != shownCustId_) {
+        customer->ReleaseRecordLocks();
+        DialOnes->setChecked(false);
+        if (MainLinkHooks().CloseLogViews)
+            MainLinkHooks().CloseLogViews();
+    }
+    while (controlsDisabled_ > 0)
+        enableCustomerControls();
+
+    bool open = false;
+    const int id = Data1->CurCustId;
+    const bool exists =
+        id != 0 && Data1->Data.Scalar(QStringLiteral("SELECT 1 FROM customer WHERE id_cust = ?"), {id}).isValid();
+    if (exists) {
+        bool locked = Data1->OpenCustomerFile(id);
+        if (locked) {
+            try {
+                locked = customer->LockRecord();
+            } catch (const db::DbError&) {
+                locked = false;
+            }
+            if (!locked)
+                Data1->ShowMsg(63);
+        }
+        if (locked) {
+            open = true;
+            const int idLib = customer->FieldByName(QStringLiteral("id_lib")).AsInteger();
+            try {
+                if (libraries && libraries->Active())
+                    libraries->Locate(QStringLiteral("id_lib"), idLib);
+            } catch (const db::DbError&) {
+            }
+            // The version the wireless panels report in their signature record is the file's
+            // version; it is stored only when it differs, so that opening a file writes nothing.
+            const int type = Data1->CPType;
+            if ((type == 10 || type == 11 || type == 15) && Data1->Names->ByteCount() >= 527) {
+                const QString stored = customer->FieldByName(QStringLiteral("Version")).AsString();
+                const QString signature = SignatureVersionText(Data1->Names->Buffer().mid(512, 15), stored, type);
+                if (signature != stored) {
+                    for (int attempt = 0; attempt < 10; ++attempt) {
+                        try {
+                            if (customer->State() == db::DataSetState::Browse)
+                                customer->Edit();
+                            customer->FieldByName(QStringLiteral("Version")).SetAsString(signature);
+                            customer->Post();
+                            break;
+                        } catch (const db::DbError& e) {
+                            if (e.Index() == QLatin1String("UniqName") || e.Message().contains(QLatin1String("UniqName"))) {
+                                customer->Cancel();
+                                break;
+                            }
+                        }
+                    }
+                    if (customer->State() != db::DataSetState::Browse)
+                        customer->Cancel();
+                }
+            }
+            try {
+                Data1->CustQ->SetFilter(QStringLiteral("id_lib=%1").arg(idLib));
+                Data1->ReopenDataSet(Data1->CustQ);
+                Data1->CustQ->Locate(QStringLiteral("id_cust"), id);
+                if (LibMove) {
+                    const int current = libraries && libraries->Active() && !libraries->IsEmpty()
+                                            ? libraries->FieldByName(QStringLiteral("id_lib")).AsInteger()
+                                            : idLib;
+                    LibMove->SetFilter(QStringLiteral("id_lib<>%1").arg(current));
+                    Data1->ReopenDataSet(LibMove);
+                }
+            } catch (const db::DbError&) {
+            }
+        }
+    } else {
+        customer->ReleaseRecordLocks();
+    }
+    if (!open) {
+        Data1->CurCustId = 0;
+        bool libraryThere = false;
+        try {
+            libraryThere = Data1->CurLibId != 0 && libraries && libraries->Active() &&
+                           libraries->Locate(QStringLiteral("id_lib"), Data1->CurLibId);
+        } catch (const db::DbError&) {
+        }
+        if (!libraryThere)
+            Data1->CurLibId = 0;
+    }
+    shownCustId_ = Data1->CurCustId;
+    if (Data1->CurCustId != 0 && !Link().LinkConnected && Link().PcConnectMode && !PanelUsesUsbLink()) {
+        ApplyCommPortSetting();
+        Comm->SetPortOpen(true);
+    }
+    QApplication::restoreOverrideCursor();
+    PaneV18Change(nullptr);
+    UploadedThisConnection = false;
+    if (QAction* z = Item(QStringLiteral("Z2WRF")))
+        z->setChecked(false);
+}
+
+// --- file commands -------------------------------------------------------------------------------
+
+void TMainForm::NewCustomerClick(QObject*)
+{
+    if (!CheckSaveChanges())
+        return;
+    disableCustomerControls();
+    if (ShowDynForm(QStringLiteral("frmNewFile"), dfShow) == mrOk)
+        Data1->CustomerSDataChange(nullptr);
+    RefreshCustomerList();
+}
+
+void TMainForm::NewLibClick(QObject*)
+{
+    if (!Data1)
+        return;
+    const db::Bookmark mark = Data1->Librarys->GetBookmark();
+    ShowDynForm(QStringLiteral("frmNewLib"), dfShow);
+    try {
+        if (mark.valid)
+            Data1->Librarys->GotoBookmark(mark);
+    } catch (const db::DbError&) {
+    }
+    openLibMove();
+}
+
+void TMainForm::OpenClick(QObject*)
+{
+    FileDialogService* dialogs = FileDialogs();
+    if (!dialogs || !CheckSaveChanges())
+        return;
+    disableCustomerControls();
+    dialogs->ShowOpenDialog();
+    RefreshCustomerList();
+}
+
+void TMainForm::DeleteClick(QObject*)
+{
+    if (!Data1 || Data1->CurCustId == 0)
+        return;
+    db::DataSet* customer = Data1->Customer;
+    const QString name =
+        Data1->Untitled ? QStringLiteral("Untitled") : customer->FieldByName(QStringLiteral("name_cust")).AsString();
+    const int answer = MsgBox(FillMsg(MessageOr(9, QStringLiteral("Do you really want to delete the file '?'?")), name),
+                              TitleText, MB_YESNO | MB_ICONQUESTION);
+    if (answer != mrYes)
+        return;
+    try {
+        if (customer->State() == db::DataSetState::Insert)
+            customer->Cancel();
+        else
+            customer->Delete();
+    } catch (const db::DbError& e) {
+        if (e.Kind() == db::DbErrorKind::Locked)
+            Data1->ShowMsg(63);
+        else
+            ShowExceptionMessage(e.Message());
+    }
+    RefreshCustomerList();
+}
+
+void TMainForm::DelLibClick(QObject*)
+{
+    if (!CheckSaveChanges())
+        return;
+    disableCustomerControls();
+    ShowDynForm(QStringLiteral("frmDelLib"), dfShow);
+    RefreshCustomerList();
+}
+
+void TMainForm::SaveFileClick(QObject*)
+{
+    _SaveFileClick();
+}
+
+void TMainForm::SaveAsClick(QObject*)
+{
+    _SaveAsClick();
+}
+
+bool TMainForm::_SaveFileClick()
+{
+    if (!Data1 || !PendingEntryCheck(true))
+        return false;
+    if (!Data1->IsModified())
+        return true;
+    QWidget* factory = DynFormInstance(QStringLiteral("panWLess_10"))
+                           ? DynFormInstance(QStringLiteral("panWLess_10"))->findChild<QWidget*>(QStringLiteral("FaGrpSettings"))
+                           : nullptr;
+    const bool factoryEnabled = factory && factory->isEnabled();
+    if (Data1->IsDefaultFile || Data1->Untitled)
+        return _SaveAsClick();
+    Data1->TrackChanges = false;
+    const bool saved = Data1->SaveCustomerFile();
+    if (saved) {
+        const bool uploaded = UploadedThisConnection;
+        QAction* z2wrf = Item(QStringLiteral("Z2WRF"));
+        const bool z2wrfChecked = z2wrf && z2wrf->isChecked();
+        RefreshCustomerList();
+        UploadedThisConnection = uploaded;
+        if (z2wrf)
+            z2wrf->setChecked(z2wrfChecked);
+        StatusBar1->SetPanelText(0, MessageOr(3, QStringLiteral("The file has been saved.")));
+        StatusHold = true;
+    }
+    Data1->TrackChanges = true;
+    if (factory)
+        factory->setEnabled(factoryEnabled);
+    // A file that could not be stored keeps its changes, and the command that asked stops.
+    return saved;
+}
+
+bool TMainForm::_SaveAsClick()
+{
+    if (!Data1)
+        return false;
+    if (QApplication::focusWidget() && !PendingEntryCheck(true))
+        return false;
+    if (!UpdateDataControls(DBItems))
+        return false;
+    QWidget* factory = DynFormInstance(QStringLiteral("panWLess_10"))
+                           ? DynFormInstance(QStringLiteral("panWLess_10"))->findChild<QWidget*>(QStringLiteral("FaGrpSettings"))
+                           : nullptr;
+    const bool factoryEnabled = factory && factory->isEnabled();
+    Data1->TrackChanges = false;
+    disableCustomerControls();
+    const int result = ShowDynForm(QStringLiteral("frmSaveAs"), dfShow);
+    enableCustomerControls();
+    if (result == mrOk) {
+        const bool uploaded = UploadedThisConnection;
+        QAction* z2wrf = Item(QStringLiteral("Z2WRF"));
+        const bool z2wrfChecked = z2wrf && z2wrf->isChecked();
+        RefreshCustomerList();
+        UploadedThisConnection = uploaded;
+        if (z2wrf)
+            z2wrf->setChecked(z2wrfChecked);
+        UpdateTitle();
+    }
+    Data1->TrackChanges = true;
+    if (factory)
+        factory->setEnabled(factoryEnabled);
+    return result == mrOk;
+}
+
+void TMainForm::MoveClick(QObject*)
+{
+    if (!Data1 || !CheckSaveChanges())
+        return;
+    db::DataSet* libraries = Data1->LibTQ;
+    const QString filter = libraries->Filter();
+    libraries->SetFilter(QStringLiteral("id_lib<>%1").arg(Data1->CurLibId));
+    Data1->ReopenDataSet(libraries);
+    if (libraries->IsEmpty()) {
+        MsgBox(MessageOr(15, QStringLiteral("There is no available destination library.")), TitleText, MB_ICONINFORMATION);
+    } else {
+        disableCustomerControls();
+        if (ShowDynForm(QStringLiteral("frmMove"), dfShow) == mrOk) {
+            db::DataSet* customer = Data1->Customer;
+            Data1->CurCustId = customer->FieldByName(QStringLiteral("id_cust")).AsInteger();
+            Data1->CurLibId = customer->FieldByName(QStringLiteral("id_lib")).AsInteger();
+        }
+        RefreshCustomerList();
+    }
+    // The library query lists what it listed before for its other users.
+    libraries->SetFilter(filter);
+    Data1->ReopenDataSet(libraries);
+}
+
+void TMainForm::RenameClick(QObject*)
+{
+    if (!Data1)
+        return;
+    if (Data1->Customer->State() != db::DataSetState::Insert && !CheckSaveChanges())
+        return;
+    disableCustomerControls();
+    ShowDynForm(QStringLiteral("frmRename"), dfShow);
+    RefreshCustomerList();
+}
+
+void TMainForm::RenLibClick(QObject*)
+{
+    if (!Data1)
+        return;
+    bool locked = false;
+    try {
+        locked = Data1->Librarys->LockRecord();
+    } catch (const db::DbError&) {
+    }
+    if (!locked) {
+        Data1->ShowMsg(64);
+        return;
+    }
+    ShowDynForm(QStringLiteral("frmRenameLi"), dfShow);
+    UpdateTitle();
+}
+
+void TMainForm::ChangeLibCodeClick(QObject*)
+{
+    if (!Data1)
+        return;
+    db::DataSet* libraries = Data1->Librarys;
+    libraries->ReleaseRecordLocks();
+    bool locked = false;
+    try {
+        locked = libraries->LockRecord();
+    } catch (const db::DbError&) {
+    }
+    if (!locked) {
+        Data1->ShowMsg(64);
+        return;
+    }
+    // The dialog checks the old passcode against the stored value and gives back the new one's
+    // hash to store.
+    QString passcode = libraries->FieldByName(QStringLiteral("password")).AsString();
+    if (passcode.isNull())
+        passcode = QStringLiteral("");
+    if (Data1->ChangePasscode(passcode)) {
+        try {
+            if (libraries->State() == db::DataSetState::Browse) {
+                libraries->ReleaseRecordLocks();
+                libraries->Edit();
+            }
+            libraries->FieldByName(QStringLiteral("password")).SetAsString(passcode);
+            libraries->Post();
+        } catch (const db::DbError& e) {
+            if (libraries->State() != db::DataSetState::Browse)
+                libraries->Cancel();
+            ShowExceptionMessage(e.Message());
+        }
+    }
+    libraries->ReleaseRecordLocks();
+}
+
+void TMainForm::FileExitItemClick(QObject*)
+{
+    close();
+}
+
+void TMainForm::ConfigClick(QObject*)
+{
+    if (ParEditErrorFocus())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ShowDynForm(QStringLiteral("frmCommSet"), dfCreate);
+    Comm->SetPortOpen(false);
+    ApplyCommPortSetting();
+    QApplication::restoreOverrideCursor();
+    ShowDynForm(QStringLiteral("frmCommSet"), dfShow);
+}
+
+void TMainForm::LngEngClick(QObject* sender)
+{
+    const bool english = sender && sender == LngEng;
+    if (english && !otherLanguage_) {
+        LngEng->setChecked(true);
+        return;
+    }
+    otherLanguage_ = !english;
+    LngEng->setChecked(english);
+    LngOther->setChecked(!english);
+    if (Data1 && Data1->LocalIni)
+        Data1->LocalIni->WriteString(QLatin1String(kConfigSection), QStringLiteral("Language"),
+                                     english ? QStringLiteral("1") : QStringLiteral("2"));
+    if (TranslationServices* lang = TranslationService())
+        lang->LangChgChange(QStringLiteral("All"), sender != nullptr);
+    if (!Link().LinkConnected)
+        StatusBar1->SetPanelText(4, MessageOr(48, QStringLiteral("Off Line")));
+    const QString title = StripHotkeyChars(MessageOr(38, QString()));
+    if (!title.isEmpty())
+        Item(QStringLiteral("ChangePC"))->setText(title);
+    setButtonTexts();
+}
+
+void TMainForm::LangMenuClick(QObject*)
+{
+    if (ParEditErrorFocus())
+        return;
+    TranslationServices* lang = TranslationService();
+    if (!lang || !lang->BuildWindowList())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::restoreOverrideCursor();
+    lang->ShowUtility();
+}
+
+void TMainForm::HEXConvertor1Click(QObject*)
+{
+    if (!ParEditErrorFocus())
+        ShowDynForm(QStringLiteral("frmConvert"), dfShow);
+}
+
+void TMainForm::FindClick(QObject* sender)
+{
+    FileDialogService* dialogs = FileDialogs();
+    if (!dialogs || !Data1)
+        return;
+    int recent = 0;
+    if (sender && sender->objectName().startsWith(QLatin1String("Cur")) && sender->objectName().size() > 3)
+        recent = sender->objectName().at(3).digitValue();
+    if (!CheckSaveChanges())
+        return;
+    dialogs->ClearFindFilter();
+    disableCustomerControls();
+    const bool selected = recent > 0 ? dialogs->SelectRecentFile(sender) : dialogs->ShowFindDialog();
+    enableCustomerControls();
+    if (selected) {
+        RefreshCustomerList();
+    } else if (recent > 0) {
+        // A recent file that cannot be opened any more leaves the list.
+        if (recent - 1 < Data1->RecentFiles.Count())
+            Data1->RecentFiles.Delete(recent - 1);
+        UpdateMenuItems(sender);
+    }
+}
+
+void TMainForm::ChangePCClick(QObject*)
+{
+    if (ParEditErrorFocus() || !Data1)
+        return;
+    Data1->ChangeEntryPasscode();
+}
+
+void TMainForm::VErrCountClick(QObject*)
+{
+    ReadWri->setVisible(Item(QStringLiteral("VErrCount"))->isChecked());
+}
+
+void TMainForm::AboutPravelClick(QObject*)
+{
+    if (!ParEditErrorFocus())
+        ShowDynForm(QStringLiteral("speAbout"), dfShow);
+}
+
+void TMainForm::EditPasteExecute(QObject*)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()); edit && !edit->isReadOnly())
+        edit->paste();
+}
+
+// --- the customer-details editors --------------------------------------------------------------------
+
+void TMainForm::TelKeyPress(QObject*, QChar& key)
+{
+    const int type = Data1 ? Data1->CPType : 0;
+    CheckRangeKey(Tel, key,
+                  type == 12 ? QStringLiteral("[0-9]") : QStringLiteral("[0-9],'+','t','T','p','P',',','*','#'"));
+}
+
+void TMainForm::DialDelayKeyPress(QObject*, QChar& key)
+{
+    CheckRangeKey(DialDelay, key, QStringLiteral("[0-9]"));
+}
+
+void TMainForm::TelExit(QObject* sender)
+{
+    ValidateMaskEdit(qobject_cast<QLineEdit*>(sender));
+}
+
+void TMainForm::EMailKeyPress(QObject*, QChar& key)
+{
+    // The address stays on one line.
+    if (key == QLatin1Char('\r') || key == QLatin1Char('\n'))
+        key = QChar();
+}
+
+void TMainForm::DialGSMClick(QObject*)
+{
+    const int type = Data1 ? Data1->CPType : 0;
+    if (type == 3 || type == 14) {
+        DialOnes->setChecked(false);
+        const int line = DialGSM->isChecked() ? 1 : 0;
+        const QString text = Msges ? Msges->GetLookUpName(line) : QString();
+        DialOnes->setText(text.isEmpty() ? (line ? QStringLiteral("Callback") : QStringLiteral("Dial Once")) : text);
+    } else {
+        DialOnes->setEnabled(!(!DialGSM->isHidden() && DialGSM->isChecked()));
+    }
+}
+
+void TMainForm::APassCodeEnter(QObject*)
+{
+    if (APassCode->text().contains(QLatin1Char('*')))
+        APassCode->clear();
+    if (PanelScreenApi* screen = DockedScreen()) {
+        const QString message = screen->AccessCodeMessage();
+        if (!message.isEmpty())
+            EditMessages[size_t(EditMessageCount)] = message;
+    }
+}
+
+void TMainForm::FormResize()
+{
+    if (!StatusBar1)
+        return;
+    const QScreen* screen = this->screen();
+    const qreal s = screen && screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() / 96.0 : 1.0;
+    StatusBar1->SetPanelWidth(0, -1);
+    StatusBar1->SetPanelWidth(1, int(60 * s));
+    StatusBar1->SetPanelWidth(2, int(130 * s));
+    StatusBar1->SetPanelWidth(3, int(180 * s));
+    StatusBar1->SetPanelWidth(4, int(160 * s));
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+// --- the database out of reach -------------------------------------------------------------------------
+
+bool TMainForm::lostServerRescue()
+{
+    if (!Data1 || !Data1->Customer || !Data1->Customer->Active() || Data1->CurCustId == 0)
+        return true;
+    UpdateDataControls(DBItems);
+    if (!Data1->IsModified())
+        return true;
+    db::DataSet* customer = Data1->Customer;
+    const QString name = Data1->Untitled ? QStringLiteral("Untitled")
+                                         : customer->FieldByName(QStringLiteral("name_cust")).AsString();
+    // What can still be stored is stored.
+    if (!Data1->Untitled) {
+        try {
+            if (Data1->SaveCustomerFile())
+                return true;
+        } catch (const std::exception&) {
+        }
+    }
+    const int answer = MsgBox(FillMsg(QStringLiteral("The changes to the file '?' cannot be saved: the server is not "
+                                                     "accessible.\nDo you want to keep them in a parameter file on this "
+                                                     "computer?"),
+                                      name),
+                              TitleText, MB_YESNO | MB_ICONWARNING);
+    if (answer != mrYes)
+        return false;
+
+    // The parameter file asks for its passcode again when it is imported.
+    QString passcode;
+    for (;;) {
+        QInputDialog ask(this);
+        ask.setWindowTitle(QStringLiteral("Export Passcode"));
+        ask.setLabelText(MessageOr(78, QStringLiteral("Enter a 6-character passcode for use when importing the file")));
+        ask.setTextEchoMode(QLineEdit::Password);
+        if (CurrentPrompter().ExecDialog(ask) != QDialog::Accepted)
+            return false;
+        passcode = ask.textValue();
+        if (passcode.size() == 6)
+            break;
+        MsgBox(MessageOr(20, QStringLiteral("Only a 6-character passcode is acceptable.")), TitleText, MB_ICONINFORMATION);
+    }
+    FileRequest request;
+    request.caption = QStringLiteral("Keep Unsaved Changes");
+    request.folder = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(name + QLatin1String(".zqe"));
+    request.filter = QStringLiteral("Exported files (*.zqe);;All Files (*)");
+    request.parent = this;
+    for (;;) {
+        QString path = CurrentPrompter().ChooseSaveFile(request);
+        if (path.isEmpty())
+            return false;
+        if (!path.contains(QLatin1Char('.')))
+            path += QLatin1String(".zqe");
+
+        ParamFileContents c;
+        const auto text = [](const QString& s) { return FromUnicode(s, 0); };
+        const auto field = [customer](const char* f) {
+            const db::Field* fd = customer->FindField(QLatin1String(f));
+            return fd ? fd->AsString() : QString();
+        };
+        c.passcode = text(passcode);
+        c.panelType = Data1->CPType;
+        c.fileName = Data1->Untitled ? QByteArray() : text(Data1->CustomerDisplayName());
+        c.telephone = text(Tel->text());
+        c.version = text(field("Version"));
+        c.comment = text(field("comment"));
+        c.dialDelay = text(DialDelay->text());
+        c.names = Data1->Names->Buffer();
+        c.cellular = Data1->CPType == 1 || Data1->CPType == 4
+                         ? QByteArray()
+                         : QByteArray(!DialGSM->isHidden() && DialGSM->isChecked() ? "TRUE" : "FALSE");
+        c.log = Data1->Log->Buffer();
+        c.logTime = text(field("LogDT"));
+        c.city = text(City->text());
+        c.address = text(Address->text());
+        c.email = text(EMail->toPlainText());
+        c.image = Data1->ParData->Buffer();
+        QString error;
+        if (WriteParamFile(path, c, &error))
+            return true;
+        MsgBox(FillMsg(QStringLiteral("The file '?' could not be written."), path) + QLatin1Char('\n') + error, TitleText,
+               MB_ICONERROR);
+    }
+}
+
+void TMainForm::EndOnLostServer()
+{
+    static bool ending = false;
+    if (ending)
+        return;
+    ending = true;
+    if (supervisionTimer_)
+        supervisionTimer_->SetEnabled(false);
+    // The data module says nothing more on its own; what is asked, the rescue asks.
+    if (Data1)
+        Data1->Quiet = true;
+    lostServerRescue();
+    if (Data1) {
+        try {
+            Data1->SaveAndCloseDatabase();
+        } catch (...) {
+        }
+    }
+    MsgBox(MessageOr(65, QStringLiteral("Server is not accessible.")), TitleText, MB_ICONINFORMATION);
+    EndProgram(1);
+    ending = false;
+}
+
+}  // namespace pravel
