@@ -15,13 +15,6 @@ bool oneOf(int value, std::initializer_list<int> set)
     return false;
 }
 
-// A number of the characters of a version text; 0 when they are none.
-int digitsAt(const QString& text, int from, int count)
-{
-    bool ok = false;
-    const int value = text.mid(from, count).toInt(&ok, 10);
-    return ok ? value : 0;
-}
 
 // Versions of the older families beginning "H" or "A" compare as if they began "AE".
 QString comparablePrefix(const QString& version)
@@ -29,28 +22,6 @@ QString comparablePrefix(const QString& version)
     if (version.size() > 2 && (version.startsWith(QLatin1Char('H')) || version.startsWith(QLatin1Char('A'))))
         return QStringLiteral("AE");
     return version.left(2);
-}
-
-// The firmware level of a Vesko-family version: 100 for an "S" version (type 4: 1 or 0), else
-// 200 plus the steps of types 8 and 9; 202 and above is the newer firmware of types 8 and 9.
-int veskoFirmwareLevel(const QString& version, int panelType)
-{
-    if (version.startsWith(QLatin1Char('S'))) {
-        if (panelType == 4)
-            return digitsAt(version, 2, 2) > 6 ? 1 : 0;
-        return 100;
-    }
-    int level = 200;
-    if (panelType == 8 || panelType == 9) {
-        const int n = digitsAt(version, 2, 3);
-        if (n > 16)
-            ++level;
-        if (n > 24)
-            ++level;
-        if ((n >= 33 && n <= 39) || n > 42)
-            ++level;
-    }
-    return level;
 }
 
 }  // namespace
@@ -158,8 +129,8 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
     show("DnLoadChgs", visible("Log") && (!oneOf(t, {6, 11}) || fileHas(1)));
     enable("DnLoadChgs", enabled("CommDnl") && (!oneOf(t, {6, 11}) || connHas(1)));
 
-    const int connVesko = veskoFirmwareLevel(s.connVersion, s.connType);
-    const int fileVesko = veskoFirmwareLevel(s.fileVersion, t);
+    const int connVesko = VersionLevelVesko(s.connVersion, s.connType);
+    const int fileVesko = VersionLevelVesko(s.fileVersion, t);
     const bool veskoComparable = s.fileOpen && sameType && (s.connType == 8 || s.connType == 9) &&
                                  connVesko >= 202 && connVesko == fileVesko;
     const bool veskoFileWithLog = s.fileOpen && (t == 8 || t == 9) && fileVesko >= 202;
