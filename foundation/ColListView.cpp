@@ -215,16 +215,25 @@ QString DeriveListDateFormat(const QString& shortDateFormat)
     replaceFirst(format, QStringLiteral("dddd"), QStringLiteral("ddd"), QStringLiteral("dd"));
 
     // The date separator: the first mark behind a date letter.
+    // A format that parts its fields by blanks only ("d MMM yyyy") keeps the blank: without
+    // it the numbers would run together and could not be read back.
     QChar separator = QLatin1Char('/');
     bool seenLetter = false;
+    bool blankSeparated = false;
+    bool found = false;
     for (const QChar c : format) {
         if (isDateLetter(c)) {
             seenLetter = true;
-        } else if (seenLetter && !c.isSpace() && !c.isLetter()) {
+        } else if (seenLetter && c.isSpace()) {
+            blankSeparated = true;
+        } else if (seenLetter && !c.isLetter()) {
             separator = c;
+            found = true;
             break;
         }
     }
+    if (!found && blankSeparated)
+        separator = QLatin1Char(' ');
     QString out;
     bool keptLetter = false;
     for (qsizetype i = format.size() - 1; i >= 0; --i) {

@@ -172,10 +172,9 @@ void ReportListView::syncColumns()
 {
     rows_->SetColumnCount(qMax(1, columns_));
     setHeaderHidden(columns_ == 0);
-    if (columns_ == 0)
-        header()->setStretchLastSection(true);
-    else
-        header()->setStretchLastSection(false);
+    // The last column takes the room the others leave, so that its texts are not cut short
+    // while the list has space to spare.
+    header()->setStretchLastSection(true);
 }
 
 void ReportListView::AddColumn(const QString& caption, int width)

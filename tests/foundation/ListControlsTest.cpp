@@ -102,6 +102,7 @@ TEST(ListDateFormat, ComesFromTheShortDateFormatWithNumbersOnly)
         {"d. M. yyyy", "d.M.yyyy"},            // blanks between the parts go too
         {"ddd dd/MMMM/yyyy", "dddd/MM/yyyy"},  // first the names become numbers
         {"yyyy-MM-dd 'r.'", "yyyy-MM-dd"},     // quoted text is no part of the date
+        {"d MMM yyyy", "d MM yyyy"},           // parts by blanks only: the blank stays
     };
     for (const auto& c : cases)
         EXPECT_EQ(DeriveListDateFormat(c.shortFormat), QString(c.list)) << c.shortFormat;
