@@ -3,6 +3,7 @@
 
 #include "customers/Data1.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/MsgTable.h"
 #include "foundation/Base64.h"
 #include "foundation/Messages.h"
@@ -21,12 +22,7 @@ namespace pravel {
 
 namespace {
 
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kName = QStringLiteral("name_cust");
-const QString kType = QStringLiteral("id_s_type");
 const QString kImage = QStringLiteral("hexpar");
-const QString kVersion = QStringLiteral("Version");
 const QString kNames = QStringLiteral("User_names");
 const QString kLog = QStringLiteral("Log");
 const QString kDefault = QStringLiteral("Default");
@@ -77,7 +73,7 @@ void TData1::CustomerSDataChange(db::Field*)
     loadRecordFlags();
     if (state != db::DataSetState::Browse || LoadSuspended)
         return;
-    if (Customer->Value(kId).toLongLong() == CurCustId)
+    if (Customer->Value(kFieldIdCust).toLongLong() == CurCustId)
         UpdateRecentFiles();
     SelectCPType();
     loadBlocks();
@@ -86,7 +82,7 @@ void TData1::CustomerSDataChange(db::Field*)
 void TData1::loadRecordFlags()
 {
     const db::DataSetState state = Customer->State();
-    Untitled = Customer->FieldByName(kName).AsString().isEmpty();
+    Untitled = Customer->FieldByName(kFieldNameCust).AsString().isEmpty();
     db::Field& def = Customer->FieldByName(kDefault);
     if (state != db::DataSetState::Browse && def.IsNull())
         def.SetAsBoolean(false);
@@ -134,10 +130,10 @@ QString TData1::CustomerDisplayName() const
 {
     if (!Customer || !Customer->Active())
         return QString();
-    const QString name = Customer->FieldByName(kName).AsString();
+    const QString name = Customer->FieldByName(kFieldNameCust).AsString();
     if (!Customer->FieldByName(kDefault).AsBoolean())
         return name;
-    return CPModelName(name, Customer->FieldByName(kType).AsInteger(), Customer->FieldByName(kVersion).AsString());
+    return CPModelName(name, Customer->FieldByName(kFieldPanelType).AsInteger(), Customer->FieldByName(kFieldVersion).AsString());
 }
 
 // --- save -------------------------------------------------------------------------------------
@@ -178,12 +174,12 @@ bool TData1::storeRecord(int replacedCustId)
 {
     if (!Customer || !Customer->Active())
         return false;
-    if (Customer->FieldByName(kName).AsString().isEmpty()) {
+    if (Customer->FieldByName(kFieldNameCust).AsString().isEmpty()) {
         if (!Quiet)
             MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
         return false;
     }
-    const QString fileName = Customer->FieldByName(kName).AsString();
+    const QString fileName = Customer->FieldByName(kFieldNameCust).AsString();
     const auto reportFailure = [&](const QString& reason) {
         if (!Quiet)
             MsgBox(FillMsg(QStringLiteral("The file '?' could not be saved."), fileName) + QLatin1Char('\n') + reason,
@@ -283,7 +279,7 @@ void TData1::DiscardChanges()
     const QByteArray storedImage = Customer->FieldByName(kImage).AsBytes();
     const QVariant storedNames = Customer->Value(kNames);
     if (Customer->State() != db::DataSetState::Browse) {
-        for (const QString& field : {kType, kImage, kVersion, QStringLiteral("phone")})
+        for (const QString& field : {kFieldPanelType, kImage, kFieldVersion, QStringLiteral("phone")})
             Customer->FieldByName(field).Clear();
         Customer->FieldByName(QStringLiteral("comment")).SetAsString(QString());
         Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
@@ -303,7 +299,7 @@ void TData1::CopyRecordToNew()
 {
     const QList<db::Field*>& fields = Customer->Fields();
     qsizetype from = 0;
-    while (from < fields.size() && fields[from]->FieldName().compare(kType, Qt::CaseInsensitive) != 0)
+    while (from < fields.size() && fields[from]->FieldName().compare(kFieldPanelType, Qt::CaseInsensitive) != 0)
         ++from;
     QList<QPair<QString, QVariant>> values;
     for (qsizetype i = from; i < fields.size(); ++i)
@@ -313,7 +309,7 @@ void TData1::CopyRecordToNew()
     CopyingRecord = true;
     try {
         Customer->Append();
-        Customer->FieldByName(kLib).SetValue(Librarys->Value(kLib));
+        Customer->FieldByName(kFieldIdLib).SetValue(Librarys->Value(kFieldIdLib));
         for (const auto& [name, value] : values)
             Customer->FieldByName(name).SetValue(value);
         Customer->FieldByName(kDefault).SetAsBoolean(false);
@@ -333,16 +329,16 @@ void TData1::CustomerBeforePost(db::DataSet& ds)
         ds.FieldByName(QStringLiteral("DTime")).SetAsInteger(DosDateTime(CurrentClock().LocalNow()));
         // A key is taken only for a new record, and again when the post that took one failed;
         // a stored record keeps its key whatever happened before.
-        if (ds.FieldByName(kId).IsNull() || AssigningId) {
+        if (ds.FieldByName(kFieldIdCust).IsNull() || AssigningId) {
             AssigningId = true;
-            ds.FieldByName(kId).SetAsInteger(NextTableId(QStringLiteral("customer")));
+            ds.FieldByName(kFieldIdCust).SetAsInteger(NextTableId(QStringLiteral("customer")));
         }
         if (ds.FieldByName(kDefault).IsNull())
             ds.FieldByName(kDefault).SetAsBoolean(false);
     } else if (&ds == Librarys) {
-        if (ds.FieldByName(kLib).IsNull() || assigningLibId_) {
+        if (ds.FieldByName(kFieldIdLib).IsNull() || assigningLibId_) {
             assigningLibId_ = true;
-            ds.FieldByName(kLib).SetAsInteger(NextTableId(QStringLiteral("librarys")));
+            ds.FieldByName(kFieldIdLib).SetAsInteger(NextTableId(QStringLiteral("librarys")));
         }
     }
 }
@@ -379,12 +375,12 @@ void TData1::CustomerAfterCancel(db::DataSet& ds)
 void TData1::CustomerBeforeDelete(db::DataSet& ds)
 {
     if (&ds == Customer)
-        RemoveRecentFile(ds.Value(kId).toLongLong());
+        RemoveRecentFile(ds.Value(kFieldIdCust).toLongLong());
 }
 
 void TData1::CustomerAfterOpen(db::DataSet& ds)
 {
-    if (db::Field* f = ds.FindField(kName))
+    if (db::Field* f = ds.FindField(kFieldNameCust))
         f->OnGetText = [this](const db::Field& field) { return Customername_custGetText(field); };
 }
 
@@ -395,8 +391,8 @@ QString TData1::Customername_custGetText(const db::Field& field) const
     const db::Field* def = ds.FindField(kDefault);
     if (!def || !def->AsBoolean())
         return text;
-    const db::Field* type = ds.FindField(kType);
-    const db::Field* version = ds.FindField(kVersion);
+    const db::Field* type = ds.FindField(kFieldPanelType);
+    const db::Field* version = ds.FindField(kFieldVersion);
     return CPModelName(text, type ? type->AsInteger() : 0, version ? version->AsString() : QString());
 }
 
@@ -406,7 +402,7 @@ QString TData1::CPParCP_NameGetText(const db::Field& field) const
     if (!Customer || !Customer->Active())
         return text;
     const bool generic = ReportFormsOpen && ReportFormsOpen();
-    return CPDisplayName(text, Customer->FieldByName(kType).AsInteger(), Customer->FieldByName(kVersion).AsString(),
+    return CPDisplayName(text, Customer->FieldByName(kFieldPanelType).AsInteger(), Customer->FieldByName(kFieldVersion).AsString(),
                          generic);
 }
 
@@ -463,8 +459,8 @@ void TData1::installDefaultFiles(const QString& table)
     DefFiles->SetTableName(table);
     DefFiles->Open();
     for (DefFiles->First(); !DefFiles->Eof(); DefFiles->Next()) {
-        QString name = DefFiles->FieldByName(kName).AsString();
-        const int type = DefFiles->FieldByName(kType).AsInteger();
+        QString name = DefFiles->FieldByName(kFieldNameCust).AsString();
+        const int type = DefFiles->FieldByName(kFieldPanelType).AsInteger();
         if (type == 11) {
             const bool usFile = name.startsWith(QLatin1String("%U"));
             if (usFile != USEdition)
@@ -475,16 +471,16 @@ void TData1::installDefaultFiles(const QString& table)
         if (type == 10 && HybridDefaultsExcluded && name.contains(QLatin1String("hybrid"), Qt::CaseInsensitive))
             continue;
         Customer->Append();
-        Customer->FieldByName(kName).SetAsString(name);
-        Customer->FieldByName(kType).SetValue(DefFiles->Value(kType));
+        Customer->FieldByName(kFieldNameCust).SetAsString(name);
+        Customer->FieldByName(kFieldPanelType).SetValue(DefFiles->Value(kFieldPanelType));
         Customer->FieldByName(kDefault).SetAsBoolean(true);
         Customer->FieldByName(kImage).SetValue(DefFiles->Value(QStringLiteral("HexPar")));
         Customer->FieldByName(kNames).SetValue(DefFiles->Value(kNames));
-        Customer->FieldByName(kVersion).SetValue(DefFiles->Value(kVersion));
+        Customer->FieldByName(kFieldVersion).SetValue(DefFiles->Value(kFieldVersion));
         Customer->FieldByName(QStringLiteral("comment")).SetValue(DefFiles->Value(QStringLiteral("Comment")));
         Customer->FieldByName(QStringLiteral("DialGSM")).SetValue(DefFiles->Value(QStringLiteral("DialGSM")));
         Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
-        Customer->FieldByName(kLib).SetAsInteger(1);
+        Customer->FieldByName(kFieldIdLib).SetAsInteger(1);
         QString why;
         switch (postWithRetries(&why)) {
         case PostOutcome::Stored:

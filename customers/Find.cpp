@@ -1,5 +1,6 @@
 #include "customers/Find.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "customers/MsgTable.h"
 #include "customers/Open.h"
@@ -18,15 +19,6 @@
 namespace pravel {
 
 TfrmFind* frmFind = nullptr;
-
-namespace {
-
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kType = QStringLiteral("id_s_type");
-const QString kVersion = QStringLiteral("Version");
-
-}  // namespace
 
 db::QuerySource TfrmFind::SortQuery()
 {
@@ -67,8 +59,8 @@ TfrmFind::TfrmFind(QWidget* parent) : TCustDialog(parent)
         Sort->AfterOpen = [this](db::DataSet& ds) {
             nameField_ = &ds.FieldByName(QStringLiteral("name_cust"));
             defaultField_ = &ds.FieldByName(QStringLiteral("Default"));
-            typeField_ = &ds.FieldByName(kType);
-            versionField_ = &ds.FieldByName(kVersion);
+            typeField_ = &ds.FieldByName(kFieldPanelType);
+            versionField_ = &ds.FieldByName(kFieldVersion);
             for (const char* name : {"name_cust", "Version", "CP_Name"})
                 ds.FieldByName(QLatin1String(name)).OnGetText = [this](const db::Field& f) {
                     return Sortname_custGetText(f);
@@ -144,7 +136,7 @@ void TfrmFind::SelectClick(QObject* sender)
             if (entry >= 1 && entry <= Data1->RecentFiles.Count())
                 id = RecentFileId(Data1->RecentFiles[entry - 1]);
         }
-        if (id <= 0 || !Sort->Locate(kId, id))
+        if (id <= 0 || !Sort->Locate(kFieldIdCust, id))
             return;
     } else if (!fromOpen) {
         if (!ColLView->GotoRowRecord(ColLView->FocusedRow()))
@@ -166,8 +158,8 @@ void TfrmFind::SelectClick(QObject* sender)
 
 bool TfrmFind::selectFromSort(QObject*, bool fromOpen, bool)
 {
-    const int idCust = Sort->FieldByName(kId).AsInteger();
-    const int idLib = Sort->FieldByName(kLib).AsInteger();
+    const int idCust = Sort->FieldByName(kFieldIdCust).AsInteger();
+    const int idLib = Sort->FieldByName(kFieldIdLib).AsInteger();
     const QString prompt = MsgText(39) + QStringLiteral(" - ") + Sort->FieldByName(QStringLiteral("name_lib")).AsString();
     const int unlocked = fromOpen ? frmOpen->UnlockedLib : Data1->CurLibId;
     if (RestrictedMode && idLib > 1 && idLib != unlocked) {
@@ -226,10 +218,10 @@ int TfrmFind::FileLevel(int panelType, const QString& version)
 
 QVariant TfrmFind::SortCalcFields(const db::DataSet& ds) const
 {
-    const db::Field& type = ds.FieldByName(kType);
+    const db::Field& type = ds.FieldByName(kFieldPanelType);
     if (type.IsNull())
         return 0;
-    return FileLevel(type.AsInteger(), ds.FieldByName(kVersion).AsString());
+    return FileLevel(type.AsInteger(), ds.FieldByName(kFieldVersion).AsString());
 }
 
 QString TfrmFind::ListVersion(int panelType, const QString& version)

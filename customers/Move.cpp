@@ -1,5 +1,6 @@
 #include "customers/Move.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "customers/Find.h"
 #include "customers/Log.h"
@@ -16,24 +17,6 @@
 #include <QPushButton>
 
 namespace pravel {
-
-namespace {
-
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kName = QStringLiteral("name_cust");
-const QString kLibName = QStringLiteral("name_lib");
-
-void goBack(db::DataSet* ds, const db::Bookmark& mark)
-{
-    try {
-        if (mark.valid)
-            ds->GotoBookmark(mark);
-    } catch (const db::DbError&) {
-    }
-}
-
-}  // namespace
 
 TfrmMove::TfrmMove(QWidget* parent) : TCustDialog(parent)
 {
@@ -57,10 +40,10 @@ void TfrmMove::FormShow()
 {
     LibSel->LoadItems();
     db::DataSet* libs = Data1->LibTQ;
-    if (!libs->Locate(kLib, Data1->MoveTargetLib))
+    if (!libs->Locate(kFieldIdLib, Data1->MoveTargetLib))
         libs->First();
     if (!libs->IsEmpty())
-        LibSel->SelectItem(libs->Value(kLibName), true);
+        LibSel->SelectItem(libs->Value(kFieldNameLib), true);
     LibSel->setFocus();
     Code->clear();
 }
@@ -70,7 +53,7 @@ void TfrmMove::LibSelClick(QObject*)
     db::DataSet* libs = Data1->LibTQ;
     if (!libs->Active() || libs->IsEmpty())
         return;
-    Data1->MoveTargetLib = libs->FieldByName(kLib).AsInteger();
+    Data1->MoveTargetLib = libs->FieldByName(kFieldIdLib).AsInteger();
     Data1->CustTQ->SetFilter(QStringLiteral("id_lib=%1").arg(Data1->MoveTargetLib));
     const bool ask = Data1->MoveTargetLib != 1 && RestrictedMode;
     Code->setVisible(ask);
@@ -89,22 +72,22 @@ void TfrmMove::GoToSelectedFile(int i)
     const QList<int> rows = frmOpen->ColLView->SelectedRows();
     if (i < 0 || i >= rows.size() || !frmOpen->ColLView->GotoRowRecord(rows[i]))
         return;
-    const int id = frmFind->Sort->FieldByName(kId).AsInteger();
-    Data1->CustQ->Locate(kId, id);
-    Data1->Customer->Locate(kId, id);
+    const int id = frmFind->Sort->FieldByName(kFieldIdCust).AsInteger();
+    Data1->CustQ->Locate(kFieldIdCust, id);
+    Data1->Customer->Locate(kFieldIdCust, id);
 }
 
 bool TfrmMove::CheckTargetLibrary(int& replacedCustId)
 {
     replacedCustId = 0;
-    const QString name = Data1->Customer->FieldByName(kName).AsString();
+    const QString name = Data1->Customer->FieldByName(kFieldNameCust).AsString();
     Data1->ReopenDataSet(Data1->CustTQ);
     db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
-    const QString libName = libs->FieldByName(kLibName).AsString();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
+    const QString libName = libs->FieldByName(kFieldNameLib).AsString();
     bool held = false;
     try {
-        held = Data1->Librarys->Locate(kLib, idLib) && Data1->Librarys->LockRecord();
+        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
     } catch (const db::DbError&) {
         held = false;
     }
@@ -115,7 +98,7 @@ bool TfrmMove::CheckTargetLibrary(int& replacedCustId)
         return false;
     }
     db::DataSet* files = Data1->CustTQ;
-    if (!files->Locate(kName, name, {.caseInsensitive = true}))
+    if (!files->Locate(kFieldNameCust, name, {.caseInsensitive = true}))
         return true;
     if (files->FieldByName(QStringLiteral("Default")).AsBoolean()) {
         Msg(25, MB_ICONINFORMATION, name);
@@ -123,7 +106,7 @@ bool TfrmMove::CheckTargetLibrary(int& replacedCustId)
     }
     if (Msg(11, MB_YESNO | MB_ICONQUESTION, libName + QLatin1Char('/') + name) != mrYes)
         return false;
-    const int other = files->FieldByName(kId).AsInteger();
+    const int other = files->FieldByName(kFieldIdCust).AsInteger();
     if (!Data1->Data.Scalar(QStringLiteral("SELECT 1 FROM customer WHERE id_cust = ?"), {other}).isValid()) {
         Data1->ShowMsg(63);
         return false;
@@ -137,7 +120,7 @@ void TfrmMove::MoveBtnClick(QObject*)
     db::DataSet* customer = Data1->Customer;
     const db::Bookmark start = customer->GetBookmark();
     const int target = Data1->MoveTargetLib;
-    if (!Data1->Librarys->Locate(kLib, target)) {
+    if (!Data1->Librarys->Locate(kFieldIdLib, target)) {
         Data1->ShowMsg(64);
         FormShow();
         return;
@@ -162,7 +145,7 @@ void TfrmMove::MoveBtnClick(QObject*)
         }
         PasscodeRetries().Succeeded();
     }
-    const QString targetName = Data1->Librarys->FieldByName(kLibName).AsString();
+    const QString targetName = Data1->Librarys->FieldByName(kFieldNameLib).AsString();
     const bool several = fromOpen();
     const auto release = [] { Data1->Librarys->ReleaseRecordLocks(); };
     int moved = 0;
@@ -171,16 +154,16 @@ void TfrmMove::MoveBtnClick(QObject*)
     for (int i = 0; i < count; ++i) {
         GoToSelectedFile(i);
         const db::Bookmark position = customer->GetBookmark();
-        const QString name = customer->FieldByName(kName).AsString();
+        const QString name = customer->FieldByName(kFieldNameCust).AsString();
         int replaced = 0;
         const bool passed = CheckTargetLibrary(replaced);
         release();
-        goBack(customer, position);
+        customer->ReturnTo(position);
         bool stored = false;
         if (passed) {
             try {
                 customer->Edit();
-                customer->FieldByName(kLib).SetAsInteger(target);
+                customer->FieldByName(kFieldIdLib).SetAsInteger(target);
                 // The same-named file goes only together with the move being stored.
                 stored = replaced ? Data1->ReplaceCustomerFile(replaced) : Data1->SaveCustomerFile();
             } catch (const db::DbError& e) {
@@ -203,7 +186,7 @@ void TfrmMove::MoveBtnClick(QObject*)
             done(mrCancel);
             return;
         }
-        goBack(customer, start);
+        customer->ReturnTo(start);
     } else {
         MsgBox(FillMsg(FillMsg(MsgText(21), movedName), targetName), windowTitle(), MB_ICONINFORMATION);
     }

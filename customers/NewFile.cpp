@@ -1,5 +1,6 @@
 #include "customers/NewFile.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "customers/MsgTable.h"
 #include "foundation/ColListView.h"
@@ -22,12 +23,6 @@ namespace pravel {
 
 namespace {
 
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kName = QStringLiteral("name_cust");
-const QString kLibName = QStringLiteral("name_lib");
-const QString kType = QStringLiteral("id_s_type");
-const QString kVersion = QStringLiteral("Version");
 
 struct ModelItem {
     const char* text;
@@ -39,15 +34,6 @@ constexpr ModelItem kModels[] = {
     {"Ondrel Pelmar", 10, 3}, {"Ondrel Pelmar Hybrid", 10, 1}, {"Halvex", 10, 2},
     {"Brimlo", 10, 5},        {"Sleddon", 15, 4},              {"Marvix", 15, 6},
 };
-
-void goBack(db::DataSet* ds, const db::Bookmark& mark)
-{
-    try {
-        if (mark.valid)
-            ds->GotoBookmark(mark);
-    } catch (const db::DbError&) {
-    }
-}
 
 bool fileExists(int idCust)
 {
@@ -61,13 +47,13 @@ TfrmNewFile::TfrmNewFile(QWidget* parent) : TCustDialog(parent)
     CustTQ = new db::DataSet(Data1->Data, this);
     CustTQ->setObjectName(QStringLiteral("CustTQ"));
     CustTQ->SetTableName(QStringLiteral("customer"));
-    CustTQ->SetColumns({kName, QStringLiteral("Default"), kId, kLib, kType, kVersion});
+    CustTQ->SetColumns({kFieldNameCust, QStringLiteral("Default"), kFieldIdCust, kFieldIdLib, kFieldPanelType, kFieldVersion});
     CustTQ->SetFilter(QStringLiteral("id_lib = 1 AND id_s_type = 1"));
     CustTQ->SetFiltered(true);
     CustTQ->SetReadOnly(true);
     CustTQ->BeforeOpen = [](db::DataSet& ds) { Data1->CustTQBeforeOpen(ds); };
     CustTQ->AfterOpen = [this](db::DataSet& ds) {
-        ds.FieldByName(kName).OnGetText = [this](const db::Field& f) { return CustTQname_custGetText(f); };
+        ds.FieldByName(kFieldNameCust).OnGetText = [this](const db::Field& f) { return CustTQname_custGetText(f); };
     };
     CPPar = new db::DataSet(Data1->Data, this);
     CPPar->setObjectName(QStringLiteral("CPPar"));
@@ -104,7 +90,7 @@ QString TfrmNewFile::CustTQname_custGetText(const db::Field& field) const
     const db::DataSet& ds = field.DataSetOf();
     if (!ds.FieldByName(QStringLiteral("Default")).AsBoolean())
         return field.AsString();
-    return CPModelName(field.AsString(), ds.FieldByName(kType).AsInteger(), ds.FieldByName(kVersion).AsString());
+    return CPModelName(field.AsString(), ds.FieldByName(kFieldPanelType).AsInteger(), ds.FieldByName(kFieldVersion).AsString());
 }
 
 void TfrmNewFile::FillPanelTypes()
@@ -161,10 +147,10 @@ void TfrmNewFile::FormShow()
     db::DataSet* libs = Data1->LibTQ;
     libs->SetFilter(QString());
     LibSel->LoadItems();
-    if (Data1->CurLibId == 0 || !Data1->Librarys->Locate(kLib, Data1->CurLibId))
+    if (Data1->CurLibId == 0 || !Data1->Librarys->Locate(kFieldIdLib, Data1->CurLibId))
         Data1->Librarys->First();
     if (!Data1->Librarys->IsEmpty())
-        LibSel->SelectItem(Data1->Librarys->Value(kLibName), true);
+        LibSel->SelectItem(Data1->Librarys->Value(kFieldNameLib), true);
     NewName->clear();
     NewName->setFocus();
 
@@ -206,7 +192,7 @@ void TfrmNewFile::ListBoxAddColListViewItem(QObject*, bool& add)
     const int type = ItemType(number);
     if (number < 0 || (type != 10 && type != 15))
         return;
-    const QString version = CustTQ->FieldByName(kVersion).AsString();
+    const QString version = CustTQ->FieldByName(kFieldVersion).AsString();
     const auto has = [&](int feature) { return VersionFeature(version, feature, type); };
     switch (ItemVariant(number)) {
     case 3: add = !has(29) && !has(35) && !has(63); break;
@@ -223,7 +209,7 @@ int TfrmNewFile::templateId() const
 {
     if (ListBox->SelCount() == 0 || !ListBox->GotoRowRecord(ListBox->FocusedRow()))
         return 0;
-    return CustTQ->FieldByName(kId).AsInteger();
+    return CustTQ->FieldByName(kFieldIdCust).AsInteger();
 }
 
 void TfrmNewFile::stdCancelBtnClick(QObject*)
@@ -238,11 +224,11 @@ bool TfrmNewFile::CheckTargetLibrary(int& replacedCustId)
     const int templ = templateId();
     Data1->ReopenDataSet(Data1->CustTQ);
     db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
-    const QString libName = libs->FieldByName(kLibName).AsString();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
+    const QString libName = libs->FieldByName(kFieldNameLib).AsString();
     bool held = false;
     try {
-        held = Data1->Librarys->Locate(kLib, idLib) && Data1->Librarys->LockRecord();
+        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
     } catch (const db::DbError&) {
         held = false;
     }
@@ -253,9 +239,9 @@ bool TfrmNewFile::CheckTargetLibrary(int& replacedCustId)
         return false;
     }
     db::DataSet* files = Data1->CustTQ;
-    if (!files->Locate(kName, name, {.caseInsensitive = true}))
+    if (!files->Locate(kFieldNameCust, name, {.caseInsensitive = true}))
         return true;
-    const int found = files->FieldByName(kId).AsInteger();
+    const int found = files->FieldByName(kFieldIdCust).AsInteger();
     if (files->FieldByName(QStringLiteral("Default")).AsBoolean() || found == templ) {
         Msg(25, MB_ICONINFORMATION, name);
         return false;
@@ -286,9 +272,9 @@ void TfrmNewFile::NewBtnClick(QObject*)
     db::DataSet* libs = Data1->LibTQ;
     if (!libs->Active() || libs->IsEmpty() || LibSel->currentIndex() < 0)
         return;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
     if (idLib >= 2 && idLib != Data1->CurLibId && RestrictedMode &&
-        Data1->AskLibraryPasscode(MsgText(39) + QStringLiteral(" - ") + libs->FieldByName(kLibName).AsString(), idLib))
+        Data1->AskLibraryPasscode(MsgText(39) + QStringLiteral(" - ") + libs->FieldByName(kFieldNameLib).AsString(), idLib))
         return;
 
     db::DataSet* customer = Data1->Customer;
@@ -297,38 +283,38 @@ void TfrmNewFile::NewBtnClick(QObject*)
     const auto release = [] { Data1->Librarys->ReleaseRecordLocks(); };
     int replaced = 0;
     if (!CheckTargetLibrary(replaced)) {
-        goBack(customer, mark);
+        customer->ReturnTo(mark);
         release();
         return;
     }
     bool stored = false;
     try {
-        if (!customer->Locate(kId, templ)) {
+        if (!customer->Locate(kFieldIdCust, templ)) {
             Data1->ShowMsg(63);
             release();
-            goBack(customer, mark);
+            customer->ReturnTo(mark);
             ListBox->LoadItems();
             return;
         }
         Data1->CopyRecordToNew();
-        customer->FieldByName(kName).SetAsString(name);
+        customer->FieldByName(kFieldNameCust).SetAsString(name);
         // The same-named file goes only together with the new one being stored.
         stored = replaced ? Data1->ReplaceCustomerFile(replaced) : Data1->SaveCustomerFile();
     } catch (const db::DbError&) {
         customer->Cancel();
         Data1->ShowMsg(63);
         release();
-        goBack(customer, mark);
+        customer->ReturnTo(mark);
         ListBox->LoadItems();
         return;
     }
     if (!stored) {
         release();
-        goBack(customer, mark);
+        customer->ReturnTo(mark);
         return;
     }
-    Data1->CurCustId = customer->FieldByName(kId).AsInteger();
-    Data1->CurLibId = customer->FieldByName(kLib).AsInteger();
+    Data1->CurCustId = customer->FieldByName(kFieldIdCust).AsInteger();
+    Data1->CurLibId = customer->FieldByName(kFieldIdLib).AsInteger();
     customer->ReleaseOtherRecordLocks();
     release();
     done(mrOk);

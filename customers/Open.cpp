@@ -1,5 +1,6 @@
 #include "customers/Open.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "customers/Find.h"
 #include "customers/MsgTable.h"
@@ -19,24 +20,6 @@
 namespace pravel {
 
 TfrmOpen* frmOpen = nullptr;
-
-namespace {
-
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kLibName = QStringLiteral("name_lib");
-
-void goBack(db::DataSet* ds, const db::Bookmark& mark)
-{
-    try {
-        if (mark.valid)
-            ds->GotoBookmark(mark);
-    } catch (const db::DbError&) {
-        // The record went (it was one of those deleted).
-    }
-}
-
-}  // namespace
 
 TfrmOpen::TfrmOpen(QWidget* parent) : TCustDialog(parent)
 {
@@ -89,10 +72,10 @@ void TfrmOpen::FormShow()
     ListedIndex = -1;
     UnlockedLib = Data1->CurLibId;
     LibSel->LoadItems();
-    if (Data1->CurCustId == 0 || !Data1->Librarys->Locate(kLib, Data1->CurLibId))
+    if (Data1->CurCustId == 0 || !Data1->Librarys->Locate(kFieldIdLib, Data1->CurLibId))
         Data1->Librarys->First();
     if (!Data1->Librarys->IsEmpty())
-        LibSel->SelectItem(Data1->Librarys->Value(kLibName), true);
+        LibSel->SelectItem(Data1->Librarys->Value(kFieldNameLib), true);
     Open->setEnabled(ColLView->SelCount() == 1);
 }
 
@@ -125,12 +108,12 @@ void TfrmOpen::applyLibrary(QChar key)
     if (key == QChar(27)) {
         // Browsed to another library without choosing it: the listed one stays.
         if (LibBookmark.valid) {
-            goBack(libs, LibBookmark);
-            LibSel->SelectItem(libs->Value(kLibName), false);
+            libs->ReturnTo(LibBookmark);
+            LibSel->SelectItem(libs->Value(kFieldNameLib), false);
         }
         return;
     }
-    const int idLib = libs->FieldByName(kLib).AsInteger();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
     LibBookmark = libs->GetBookmark();
     const QString filter = libraryFilter(idLib);
     if (frmFind)
@@ -196,11 +179,11 @@ void TfrmOpen::DelFileClick(QObject*)
                 continue;
             if (firstDeleted < 0)
                 firstDeleted = row;
-            const int idLib = sort->FieldByName(kLib).AsInteger();
-            const int idCust = sort->FieldByName(kId).AsInteger();
-            const QString prompt = MsgText(39) + QStringLiteral(" - ") + sort->FieldByName(kLibName).AsString();
+            const int idLib = sort->FieldByName(kFieldIdLib).AsInteger();
+            const int idCust = sort->FieldByName(kFieldIdCust).AsInteger();
+            const QString prompt = MsgText(39) + QStringLiteral(" - ") + sort->FieldByName(kFieldNameLib).AsString();
             if (RestrictedMode && idLib > 1 && idLib != UnlockedLib && Data1->AskLibraryPasscode(prompt, idLib)) {
-                goBack(customer, mark);
+                customer->ReturnTo(mark);
                 return;
             }
             UnlockedLib = idLib;
@@ -209,7 +192,7 @@ void TfrmOpen::DelFileClick(QObject*)
             deleted = true;
             bool libraryHeld = false;
             try {
-                libraryHeld = Data1->Librarys->Locate(kLib, UnlockedLib) && Data1->Librarys->LockRecord();
+                libraryHeld = Data1->Librarys->Locate(kFieldIdLib, UnlockedLib) && Data1->Librarys->LockRecord();
             } catch (const db::DbError&) {
                 libraryHeld = false;
             }
@@ -218,7 +201,7 @@ void TfrmOpen::DelFileClick(QObject*)
                 break;
             }
             try {
-                if (customer->Locate(kId, idCust))
+                if (customer->Locate(kFieldIdCust, idCust))
                     customer->Delete();
             } catch (const db::DbError&) {
                 // Locked by another workstation (or gone meanwhile): the others are still deleted.
@@ -226,7 +209,7 @@ void TfrmOpen::DelFileClick(QObject*)
             }
             Data1->Librarys->ReleaseRecordLocks();
         }
-        goBack(customer, mark);
+        customer->ReturnTo(mark);
     }
     if (!deleted)
         return;
@@ -242,7 +225,7 @@ void TfrmOpen::MoveClick(QObject*)
     db::DataSet* libs = Data1->LibTQ;
     if (!libs->Active() || libs->IsEmpty())
         return;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
     libs->SetFilter(QStringLiteral("id_lib<>%1").arg(idLib));
     Data1->ReopenDataSet(libs);
     const QString custFilter = Data1->CustQ->Filter();
@@ -256,11 +239,11 @@ void TfrmOpen::MoveClick(QObject*)
         MsgBox(MsgText(15), windowTitle(), MB_ICONINFORMATION);
     }
     libs->SetFilter(QString());
-    goBack(libs, LibBookmark);
+    libs->ReturnTo(LibBookmark);
     Data1->CustQ->SetFilter(custFilter);
     Data1->ReopenDataSet(Data1->CustQ);
     if (Data1->CurCustId != 0)
-        Data1->CustQ->Locate(kId, Data1->CurCustId);
+        Data1->CustQ->Locate(kFieldIdCust, Data1->CurCustId);
     Open->setEnabled(ColLView->SelCount() == 1);
 }
 
@@ -278,7 +261,7 @@ void TfrmOpen::FFileClick(QObject*)
         return;
     }
     sort->SetFilter(filter);
-    goBack(sort, mark);
+    sort->ReturnTo(mark);
 }
 
 bool TfrmOpen::CloseQuery(int)

@@ -1,5 +1,6 @@
 #include "customers/SaveAs.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "customers/Find.h"
 #include "customers/MsgTable.h"
@@ -15,24 +16,11 @@ namespace pravel {
 
 namespace {
 
-const QString kId = QStringLiteral("id_cust");
-const QString kLib = QStringLiteral("id_lib");
-const QString kName = QStringLiteral("name_cust");
-const QString kLibName = QStringLiteral("name_lib");
-
-void goBack(db::DataSet* ds, const db::Bookmark& mark)
-{
-    try {
-        if (mark.valid)
-            ds->GotoBookmark(mark);
-    } catch (const db::DbError&) {
-    }
-}
 
 bool isKey(const QString& field)
 {
-    return field.compare(kId, Qt::CaseInsensitive) == 0 || field.compare(kLib, Qt::CaseInsensitive) == 0 ||
-           field.compare(kName, Qt::CaseInsensitive) == 0;
+    return field.compare(kFieldIdCust, Qt::CaseInsensitive) == 0 || field.compare(kFieldIdLib, Qt::CaseInsensitive) == 0 ||
+           field.compare(kFieldNameCust, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -67,8 +55,8 @@ void TfrmSaveAs::FormShow()
             if (!isKey(f->FieldName()))
                 kept_.fields.append({f->FieldName(), f->Value()});
         }
-        kept_.idLib = customer->Value(kLib);
-        kept_.idCust = state == db::DataSetState::Insert ? 0 : customer->FieldByName(kId).AsInteger();
+        kept_.idLib = customer->Value(kFieldIdLib);
+        kept_.idCust = state == db::DataSetState::Insert ? 0 : customer->FieldByName(kFieldIdCust).AsInteger();
     }
     if (Data1->ParData->Modified())
         kept_.image = Data1->ParData->Buffer();
@@ -99,9 +87,9 @@ void TfrmSaveAs::FormShow()
     libBookmark_ = db::Bookmark();
     LibSel->LoadItems();
     if (Data1->CurLibId != 0)
-        Data1->Librarys->Locate(kLib, Data1->CurLibId);
+        Data1->Librarys->Locate(kFieldIdLib, Data1->CurLibId);
     if (!Data1->Librarys->IsEmpty())
-        LibSel->SelectItem(Data1->Librarys->Value(kLibName), true);
+        LibSel->SelectItem(Data1->Librarys->Value(kFieldNameLib), true);
     NewName->clear();
     NewName->setFocus();
 }
@@ -134,12 +122,12 @@ void TfrmSaveAs::applyLibrary(QChar key)
         return;
     if (key == QChar(27) && libBookmark_.valid) {
         // A library browsed to without choosing it is dropped.
-        goBack(libs, libBookmark_);
-        LibSel->SelectItem(libs->Value(kLibName), false);
+        libs->ReturnTo(libBookmark_);
+        LibSel->SelectItem(libs->Value(kFieldNameLib), false);
         return;
     }
     libBookmark_ = libs->GetBookmark();
-    frmFind->Sort->SetFilter(QStringLiteral("id_lib=%1").arg(libs->FieldByName(kLib).AsInteger()));
+    frmFind->Sort->SetFilter(QStringLiteral("id_lib=%1").arg(libs->FieldByName(kFieldIdLib).AsInteger()));
     loading_ = true;
     ListBox->LoadItems();
     loading_ = false;
@@ -160,11 +148,11 @@ bool TfrmSaveAs::CheckTargetLibrary(int& replacedCustId)
     db::DataSet* sort = frmFind->Sort;
     Data1->ReopenDataSet(sort);
     db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
-    const QString libName = libs->FieldByName(kLibName).AsString();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
+    const QString libName = libs->FieldByName(kFieldNameLib).AsString();
     bool held = false;
     try {
-        held = Data1->Librarys->Locate(kLib, idLib) && Data1->Librarys->LockRecord();
+        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
     } catch (const db::DbError&) {
         held = false;
     }
@@ -175,20 +163,20 @@ bool TfrmSaveAs::CheckTargetLibrary(int& replacedCustId)
         return false;
     }
     const db::Bookmark mark = sort->GetBookmark();
-    bool found = sort->Locate(kName, name, {.caseInsensitive = true});
+    bool found = sort->Locate(kFieldNameCust, name, {.caseInsensitive = true});
     if (!found) {
         // A default file is known by the model name it shows, not by its stored name.
         int shownAs = 0;
-        const db::Field& fileName = sort->FieldByName(kName);
+        const db::Field& fileName = sort->FieldByName(kFieldNameCust);
         const db::Field& isDefault = sort->FieldByName(QStringLiteral("Default"));
         sort->ForEachRecord([&] {
             if (shownAs == 0 && isDefault.AsBoolean() && fileName.DisplayText().compare(name, Qt::CaseInsensitive) == 0)
-                shownAs = sort->FieldByName(kId).AsInteger();
+                shownAs = sort->FieldByName(kFieldIdCust).AsInteger();
         });
-        found = shownAs != 0 && sort->Locate(kId, shownAs);
+        found = shownAs != 0 && sort->Locate(kFieldIdCust, shownAs);
     }
     if (!found) {
-        goBack(sort, mark);
+        sort->ReturnTo(mark);
         return true;
     }
     if (sort->FieldByName(QStringLiteral("Default")).AsBoolean()) {
@@ -197,7 +185,7 @@ bool TfrmSaveAs::CheckTargetLibrary(int& replacedCustId)
     }
     if (Msg(11, MB_YESNO | MB_ICONQUESTION, name) != mrYes)
         return false;
-    const int other = sort->FieldByName(kId).AsInteger();
+    const int other = sort->FieldByName(kFieldIdCust).AsInteger();
     if (!Data1->Data.Scalar(QStringLiteral("SELECT 1 FROM customer WHERE id_cust = ?"), {other}).isValid()) {
         Data1->ShowMsg(63);
         return false;
@@ -238,9 +226,9 @@ void TfrmSaveAs::SaveBtnClick(QObject*)
         return;
     }
     db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kLib).AsInteger();
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
     if (idLib >= 2 && idLib != Data1->CurLibId && RestrictedMode && appliedIndex_ >= 0 &&
-        Data1->AskLibraryPasscode(MsgText(39) + QStringLiteral(" - ") + libs->FieldByName(kLibName).AsString(), idLib))
+        Data1->AskLibraryPasscode(MsgText(39) + QStringLiteral(" - ") + libs->FieldByName(kFieldNameLib).AsString(), idLib))
         return;
 
     db::DataSet* customer = Data1->Customer;
@@ -249,15 +237,15 @@ void TfrmSaveAs::SaveBtnClick(QObject*)
     int replaced = 0;
     if (!CheckTargetLibrary(replaced)) {
         release();
-        goBack(customer, mark);
+        customer->ReturnTo(mark);
         ListBox->LoadItems();
         return;
     }
     bool stored = false;
     try {
         customer->Append();
-        customer->FieldByName(kLib).SetAsInteger(idLib);
-        customer->FieldByName(kName).SetAsString(name);
+        customer->FieldByName(kFieldIdLib).SetAsInteger(idLib);
+        customer->FieldByName(kFieldNameCust).SetAsString(name);
         for (const auto& [field, value] : kept_.fields)
             customer->FieldByName(field).SetValue(value);
         customer->FieldByName(QStringLiteral("Default")).SetAsBoolean(false);
@@ -274,13 +262,13 @@ void TfrmSaveAs::SaveBtnClick(QObject*)
         release();
         {
             LoadPause pause;
-            goBack(customer, mark);
+            customer->ReturnTo(mark);
         }
         ListBox->LoadItems();
         return;
     }
     release();
-    Data1->CurCustId = customer->FieldByName(kId).AsInteger();
+    Data1->CurCustId = customer->FieldByName(kFieldIdCust).AsInteger();
     Data1->CurLibId = idLib;
     customer->ReleaseOtherRecordLocks();
     Data1->CustomerSDataChange(nullptr);
@@ -301,7 +289,7 @@ void TfrmSaveAs::restore()
     // Only the file that was open gets its unsaved state back, never another stored one; an
     // untitled file becomes the new unsaved record it was.
     if (kept_.idCust != 0) {
-        if (!customer->Locate(kId, kept_.idCust))
+        if (!customer->Locate(kFieldIdCust, kept_.idCust))
             return;
         try {
             customer->Edit();
@@ -310,7 +298,7 @@ void TfrmSaveAs::restore()
         }
     } else {
         customer->Append();
-        customer->FieldByName(kLib).SetValue(kept_.idLib);
+        customer->FieldByName(kFieldIdLib).SetValue(kept_.idLib);
     }
     for (const auto& [field, value] : kept_.fields)
         customer->FieldByName(field).SetValue(value);
@@ -323,7 +311,7 @@ int TfrmSaveAs::FormClose(int)
     if (!finished_)
         restore();
     db::DataSet* libs = Data1->LibTQ;
-    const int current = Data1->Librarys->IsEmpty() ? 0 : Data1->Librarys->FieldByName(kLib).AsInteger();
+    const int current = Data1->Librarys->IsEmpty() ? 0 : Data1->Librarys->FieldByName(kFieldIdLib).AsInteger();
     libs->SetFilter(QStringLiteral("id_lib<>%1").arg(current));
     libs->SetFiltered(true);
     Data1->ReopenDataSet(libs);

@@ -939,6 +939,18 @@ void DataSet::GotoBookmark(const Bookmark& bookmark)
     moved();
 }
 
+bool DataSet::ReturnTo(const Bookmark& bookmark)
+{
+    try {
+        if (!BookmarkValid(bookmark))
+            return false;
+        GotoBookmark(bookmark);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
 void DataSet::requireRecord(const char* what) const
 {
     if (state_ != DataSetState::Browse || index_ < 0 || index_ >= rowIds_.size())

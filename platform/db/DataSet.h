@@ -188,6 +188,9 @@ public:
     bool BookmarkValid(const Bookmark& bookmark) const;
     // Raises DbError RecordDeleted when the record is no longer in the data set.
     void GotoBookmark(const Bookmark& bookmark);
+    // Goes back to a remembered record when it is still there; false (and no move) when it went
+    // or the set is being edited.
+    bool ReturnTo(const Bookmark& bookmark);
 
     // --- changes
     void Edit();
