@@ -140,21 +140,9 @@ void TfrmChange::NCodeExit(QObject*)
 
 void TfrmChange::stdOKBtnClick(QObject*)
 {
+    if (!NewPasscodeConfirmed(NCode, CCode, stdOKBtn))
+        return;
     const QString fresh = NCode->text();
-    if (fresh.isEmpty()) {
-        Msg(18, MB_ICONINFORMATION);
-        NCode->setFocus();
-        return;
-    }
-    if (fresh.size() != 6) {
-        stdOKBtn->setFocus();
-        return;
-    }
-    if (CCode->text().toLower() != fresh.toLower()) {
-        Msg(19, MB_ICONINFORMATION);
-        CCode->setFocus();
-        return;
-    }
     if (TargetPasscode) {
         *TargetPasscode = HashPasscode(fresh);
     } else {

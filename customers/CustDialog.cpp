@@ -123,4 +123,25 @@ void LimitToPasscodeCharacters(QLineEdit* edit)
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), edit));
 }
 
+bool TCustDialog::NewPasscodeConfirmed(QLineEdit* fresh, QLineEdit* again, QWidget* okButton)
+{
+    const QString code = fresh->text();
+    if (code.isEmpty()) {
+        Msg(18, MB_ICONINFORMATION);
+        fresh->setFocus();
+        return false;
+    }
+    if (code.size() != 6) {
+        okButton->setFocus();
+        return false;
+    }
+    // Passcodes are digits and Latin letters, compared without regard to letter case.
+    if (again->text().compare(code, Qt::CaseInsensitive) != 0) {
+        Msg(19, MB_ICONINFORMATION);
+        again->setFocus();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace pravel

@@ -60,6 +60,9 @@ protected:
 
     // The numbered message, its "?" filled with value, under the dialog's caption.
     int Msg(int number, int flags, const QString& value = QString());
+    // A new passcode typed twice: false (after saying why, and with the focus where the user
+    // goes on) when it is empty, not six characters long, or typed differently the second time.
+    bool NewPasscodeConfirmed(QLineEdit* fresh, QLineEdit* again, QWidget* okButton);
 
     void showEvent(QShowEvent* event) override;
     void done(int requested) override;

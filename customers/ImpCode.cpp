@@ -55,21 +55,9 @@ void TfrmImpCode::NCodeExit(QObject*)
 
 void TfrmImpCode::stdOKBtnClick(QObject*)
 {
+    if (!NewPasscodeConfirmed(NCode, CCode, stdOKBtn))
+        return;
     const QString code = NCode->text();
-    if (code.isEmpty()) {
-        Msg(18, MB_ICONINFORMATION);
-        NCode->setFocus();
-        return;
-    }
-    if (code.size() != 6) {
-        stdOKBtn->setFocus();
-        return;
-    }
-    if (CCode->text().toUpper() != code.toUpper()) {
-        Msg(19, MB_ICONINFORMATION);
-        CCode->setFocus();
-        return;
-    }
     if (TargetPasscode)
         *TargetPasscode = code.toLatin1();
     Cancelled = false;
