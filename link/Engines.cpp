@@ -478,6 +478,7 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     l.ReconnectWait.store(false);
     l.OnlyChanges.store(false);
     l.ForceWrite.store(savedForce);
+    l.CommandBlockWrite.store(false);
     if (!state.complete)
         l.ExpectReply();
     SetProgressBar(-1);
