@@ -22,6 +22,9 @@ void InstallSessions(TMainForm& main)
     SetMainCommand(QStringLiteral("OffHookClick"), [w](QObject* s) { w->OffHookClick(s); });
     SetMainCommand(QStringLiteral("ModInitClick"), [w](QObject* s) { w->ModInitClick(s); });
     SetMainCommand(QStringLiteral("DisconBtnClick"), [w](QObject* s) { w->DisconBtnClick(s); });
+    SetMainCommand(QStringLiteral("UploadClick"), [w](QObject* s) { w->UploadClick(s); });
+    SetMainCommand(QStringLiteral("DownloadClick"), [w](QObject* s) { w->DnLoadClick(s); });
+    SetMainCommand(QStringLiteral("DnLoadChgsClick"), [w](QObject* s) { w->DnLoadChgsClick(s); });
 
     LinkHooks& hooks = MainLinkHooks();
     hooks.LinkTick = [] { LinkTick(); };
