@@ -162,6 +162,8 @@ TEST_F(MonitorHooksTest, RefusesCommandRecordsItCannotWrite)
     CloseNotify();
     EXPECT_TRUE(link.panel->Writes().isEmpty());
     EXPECT_EQ(DownloadCommandBlock(QStringLiteral("0x2004"), QByteArray(5, '\1')) & 1, 1);
+    // A record is written without a read-back, so the panel may still be taking it in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.panel->Writes().isEmpty(); }, 2000));
     ASSERT_EQ(link.panel->Writes().size(), 1);
     EXPECT_EQ(link.panel->Writes().first().address, 0x2004);
 }
