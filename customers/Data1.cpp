@@ -2,6 +2,7 @@
 
 #include "app/CommLog.h"
 #include "customers/Folders.h"
+#include "customers/LinkData.h"
 #include "customers/MsgTable.h"
 #include "customers/Passcodes.h"
 #include "customers/Schema.h"
@@ -55,6 +56,8 @@ TData1::TData1(QObject* parent) : TDataModule(parent)
     SetMessageService(this);
     LoadComponents();
     SetHoleService(this);
+    linkServices_ = std::make_unique<Data1LinkServices>(*this);
+    SetLinkDataService(linkServices_.get());
 
     LoadDescriptions();
 
@@ -115,6 +118,8 @@ TData1::~TData1()
         SetMessageService(nullptr);
     if (HoleService() == this)
         SetHoleService(nullptr);
+    if (LinkDataService() == linkServices_.get())
+        SetLinkDataService(nullptr);
     delete logo_.data();
     // The data sets use the databases, which are members: they go first.
     for (db::DataSet* ds : {CustQ, CustTQ, LibTQ, RepHV, DefFiles, CPParFre, CPPar, Setup, Librarys, Customer})

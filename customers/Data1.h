@@ -26,12 +26,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace pravel {
 
+class Data1LinkServices;
 class IniFile;
 class SingleInstance;
 
@@ -100,7 +102,8 @@ public:
     QString ChosenFolder;
     // The access-code parameter of the current panel type's map, when that map exists.
     QPointer<TParameter> AccessCodeParam;
-    bool ConnectInProgress = false;
+    // A dial-out session waits for its panel; the link's threads read it.
+    std::atomic<bool> ConnectInProgress{false};
     // A key was taken for the customer record being posted (the library record has its own).
     bool AssigningId = false;
     bool LoadSuspended = false;
@@ -304,6 +307,7 @@ private:
     QPointer<QWidget> logo_;
     bool assigningLibId_ = false;
     bool recentFilesRead_ = false;
+    std::unique_ptr<Data1LinkServices> linkServices_;
 };
 
 // The one instance; set when its construction begins, as the other permanent objects rely on.

@@ -21,10 +21,10 @@ public:
     explicit TspeNotify(QWidget* parent = nullptr);
     ~TspeNotify() override;
 
-    // The window may close (true while hidden and after Cancel).
-    bool Closed = true;
+    // The window may close (true while hidden and after Cancel). The link's threads read both.
+    std::atomic<bool> Closed{true};
     // The Cancel handler is running.
-    bool Busy = false;
+    std::atomic<bool> Busy{false};
     bool Dragging = false;
     // The main window was minimised when Cancel ran.
     bool MinimizedAtCancel = false;

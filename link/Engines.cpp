@@ -407,6 +407,9 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     for (;;) {
         l.ClearErrors();
         TransferClaim claim;
+        // A link tick that began before the claim finishes first: its request must not take
+        // the answer of the first write.
+        WaitLinkCondition([&] { return !l.TickBusy.load(); }, INT_MAX, true);
         const int variant = l.LinkVariant.load();
         if (variant != 2 && !cancel.Cancelled())
             ShowNotify(Caption(), Message(message), cancelable);
@@ -478,6 +481,7 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     l.ReconnectWait.store(false);
     l.OnlyChanges.store(false);
     l.ForceWrite.store(savedForce);
+    l.CommandBlockWrite.store(false);
     if (!state.complete)
         l.ExpectReply();
     SetProgressBar(-1);

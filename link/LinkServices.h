@@ -46,6 +46,16 @@ public:
     virtual void Beep() {}
     // The wireless monitor shows the device names of a newly read image.
     virtual void RefreshWirelessDeviceNames() {}
+
+    // The customer header's "300 bps" box is visible, enabled and checked.
+    virtual bool LowCostBoxChecked() const { return false; }
+    // Posts a user code to the window (2 closes the progress window, 4 reports a missing
+    // account number); any thread.
+    virtual void PostToWindow(int code) { (void)code; }
+    // Ends the session the way the disconnect command does without a sender.
+    virtual void AutoDisconnect() {}
+    // Draws the window now.
+    virtual void RepaintWindow() {}
 };
 LinkWindowServices* LinkWindowService();
 void SetLinkWindowService(LinkWindowServices* service);
@@ -85,16 +95,24 @@ struct LinkExtensions {
     // Block protocol: the CRC test of a received frame (count bytes from the slot's start) and
     // the handling of a frame while the read thread dispatches.
     std::function<bool(const unsigned char* frame, int count)> CheckFrameCrc;
-    std::function<void(int slot)> PollGprsFrame;
+    // Handles a received block-protocol frame; 7 when the panel ended the session.
+    std::function<int(int slot)> PollGprsFrame;
     // Block-protocol transfers of whole blocks; position in and out.
     std::function<bool(TDataInfo& block, QByteArray& buffer, int& position)> UploadGprs;
     std::function<bool(TDataInfo& block, int& position)> DownloadGprs;
     std::function<void()> StartGprsSession;
+    // Marks the blocks of the image whose digest differs from the panel's; true when any does.
+    std::function<bool(const QByteArray& image)> MarkChangedBlocks;
+    // The whole block-protocol frame of a command with its body and header byte.
+    std::function<QByteArray(int command, const QByteArray& body, int header)> BuildGprsFrame;
     // Byte of a block-protocol status record.
     std::function<quint8(int record, int byte)> GprsStatusByte;
     // Direct cable in bus mode: the receiver of a whole port event, and the wrapping of a frame.
     std::function<void(const QByteArray& received)> BusReceive;
     std::function<QByteArray(const QByteArray& frame)> BusWrap;
+    // Finds out which direct cable is attached and sets it up; true when the port is open and
+    // the link tick runs.
+    std::function<bool()> DetectPCConnect;
     // Wireless panels: signatures and panel descriptors into the signature block.
     std::function<bool(TDataInfo& signatures)> ReadDeviceSignatures;
     std::function<bool(TDataInfo& signatures)> ReadPanelDescriptors;

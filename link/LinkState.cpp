@@ -61,10 +61,13 @@ void LinkState::Reset()
     HaGsmDownload = false;
     OnlyChanges = false;
     ForceWrite = false;
+    CommandBlockWrite = false;
     SkipRanges.Set(StringList());
     CurrentReadBlock = nullptr;
     ConnectedPanelInfo.Set(QByteArray(24, '\0'));
     AutoReconnect = false;
+    HangUpPending = false;
+    CallbackWait = false;
     TcpTimeoutSeconds = 0;
     HaGsmDlTimeoutMs = 6000;
     HaGsmDlCheck = true;
@@ -77,6 +80,8 @@ void LinkState::Reset()
     GprsLogRecords = 512;
     GprsDispatchOnReceive = false;
     BusCableMode = false;
+    BusCodesType11 = false;
+    GprsSegmentLength = 160;
     LastRingTick = 0;
     for (auto& length : SlotLength)
         length = 0;

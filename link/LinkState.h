@@ -104,6 +104,11 @@ public:
 
     std::atomic<bool> AutoReconnect{false};
 
+    // The session's own steps: the next link tick sends the goodbye of the variant; the session
+    // hung up after identification and waits for the panel to call back.
+    std::atomic<bool> HangUpPending{false};
+    std::atomic<bool> CallbackWait{false};
+
     // Settings of the local settings file, read by the main window.
     std::atomic<int> TcpTimeoutSeconds{0};     // TCPTimeout
     std::atomic<int> HaGsmDlTimeoutMs{6000};   // HA_GSM_DL_TO_ms
@@ -121,6 +126,10 @@ public:
     std::atomic<int> GprsLogRecords{512};
     std::atomic<bool> GprsDispatchOnReceive{false};
     std::atomic<bool> BusCableMode{false};
+    // The customer's panel type is 11: the cable speaks that type's bus codes.
+    std::atomic<bool> BusCodesType11{false};
+    // Bytes of a block-protocol segment: 224 over TCP and the direct cable, 160 on a modem.
+    std::atomic<int> GprsSegmentLength{160};
 
     std::atomic<int> ErrorCount{0};
     std::atomic<int> MaxSubSeqErrs{33};
@@ -150,6 +159,8 @@ public:
     std::atomic<bool> HaGsmDownload{false};
     std::atomic<bool> OnlyChanges{false};
     std::atomic<bool> ForceWrite{false};
+    // A monitor's command record is being written on variant 3; the Download engine clears it.
+    std::atomic<bool> CommandBlockWrite{false};
     SharedList SkipRanges;
     // The block the variant-2 reader fills (its numeric address and length bound the request).
     std::atomic<TDataInfo*> CurrentReadBlock{nullptr};

@@ -50,6 +50,42 @@ struct LinkTiming {
     int UploadSettleMs = 4000;         // the link settles before an upload reads
     int CompleteShowMs = 1000;         // "100% Complete." stays up this long
     int ReconnectPauseMs = 500;        // after a reconnection, before the transfer goes on
+
+    // Session: the link tick and the supervision step.
+    int LinkTickMs = 3000;             // interval of the link tick
+    int TcpTimeoutUnitMs = 1000;       // added to the tick interval per second of TCPTimeout
+    int SupervisionMs = 2000;          // interval of the supervision step
+    int SignatureWaitMs = 2000;        // before the first signature read of a wireless session
+    int GprsSessionWaitMs = 2000;      // before the block-protocol session starts
+    int GprsSessionShownMs = 1000;     // the started session's message stays up this long
+
+    // Session: connect, answer and modem set-up of the main window.
+    int PortResetWaitMs = 100;         // after the port was closed and its adapter reset
+    int PortOpenRetryWaitMs = 100;     // after an open that failed, before the second try
+    int PortOpenSettleMs = 500;        // after each try to open the port
+    int ModemInitShownMs = 500;        // "Initializing modem" stays up before the port opens
+    int ModemCommandWaitMs = 200;      // before the initialisation command
+    int CountdownStepMs = 1000;        // one second of a dialling or callback countdown
+    int CallbackGapSeconds = 8;        // between the first and the second call of a callback
+    int DialCommaMs = 2000;            // dial time estimate: a comma
+    int DialPulseCharMs = 600;         // dial time estimate: a character, pulse dialling
+    int DialToneCharMs = 100;          // dial time estimate: a character, tone dialling
+    int DialPulseStepMs = 100;         // dial time estimate: each pulse of a digit
+    int DialPulseZeroMs = 1000;        // dial time estimate: the further wait of a 0
+    int DialAnswerMs = 2800;           // dial time estimate: the modem's answer
+    int Bell103AnswerMs = 5000;        // added to the estimate before "ATA" on Bell 103
+    int PulseDigitPauseMs = 1000;      // pulse dialling: before each digit
+    int PulseOffMs = 60;               // pulse dialling: DTR off
+    int PulseOnMs = 40;                // pulse dialling: DTR on
+    int PulseNoDelayWaitMs = 3000;     // pulse dialling without a dialling delay: after the digits
+
+    // Session: disconnect and download.
+    int GoodbyeDelayMs = 2000;         // "Auto-disconnect after download": before the goodbye
+    int GoodbyeAttemptMs = 4000;       // how long one goodbye waits for the link tick
+    int GoodbyeAfterMs = 2000;         // after an answered goodbye, before the line drops
+    int LineDropMs = 1000;             // DTR (and RTS) off before the line counts as dropped
+    int DisconnectSettleMs = 1000;     // after the line was dropped
+    int AutoDisconnectWaitMs = 4000;   // a download's progress window may stay this long
 };
 
 LinkTiming CurrentLinkTiming();

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
+#include <iterator>
+
 namespace pravel {
 
 namespace {
@@ -24,6 +27,24 @@ std::atomic<LinkSocket*> g_socket{nullptr};
 
 // A pause that the protocol needs whatever the user does: events go on being served on the
 // user-interface thread, but Cancel does not shorten it.
+// The system's number of a socket error.
+int socketErrorCode(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
+    case QAbstractSocket::RemoteHostClosedError: return ECONNRESET;
+    case QAbstractSocket::HostNotFoundError: return EHOSTUNREACH;
+    case QAbstractSocket::SocketAccessError: return EACCES;
+    case QAbstractSocket::SocketResourceError: return ENOBUFS;
+    case QAbstractSocket::SocketTimeoutError: return ETIMEDOUT;
+    case QAbstractSocket::NetworkError: return ENETUNREACH;
+    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
+    case QAbstractSocket::UnsupportedSocketOperationError: return EOPNOTSUPP;
+    default: return EIO;
+    }
+}
+
 void pauseMs(int ms)
 {
     if (ms <= 0)
@@ -182,14 +203,25 @@ void SendRequest(const QByteArray& command, const QByteArray& data)
 
 // ---------------------------------------------------------------------------------------------
 
+QString TcpLink::ErrorText(int event, int code)
+{
+    static const char* const names[] = {"", "General", "Send", "Receive", "Disconnect", "Accept"};
+    const char* name = event >= 0 && event < int(std::size(names)) ? names[event] : "";
+    return QStringLiteral("On ") + QLatin1String(name) + QStringLiteral("Error Code - ") + QString::number(code);
+}
+
 TcpLink::TcpLink(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this))
 {
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QTcpSocket::connected, this, &TcpLink::onConnected);
     connect(socket_, &QTcpSocket::disconnected, this, &TcpLink::onDisconnected);
     connect(socket_, &QTcpSocket::readyRead, this, &TcpLink::onReadyRead);
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        emit LinkError(socket_->errorString());
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        const int event = error == QAbstractSocket::RemoteHostClosedError ? eeDisconnect
+                          : connected_.load()                             ? eeGeneral
+                                                                          : eeConnect;
+        CommLog("Socket error: %s\n", qUtf8Printable(socket_->errorString()));
+        emit LinkError(event, socketErrorCode(error), socket_->errorString());
     });
 }
 

@@ -53,9 +53,15 @@ public:
     bool Connected() const override { return connected_.load(); }
     qint64 Send(const QByteArray& bytes) override;
 
+    // Where a socket error happened.
+    enum ErrorEvent : int { eeConnect = 0, eeGeneral = 1, eeSend = 2, eeReceive = 3, eeDisconnect = 4, eeAccept = 5 };
+    // The text the window shows for an error: "On " + the event's name + "Error Code - " + code.
+    static QString ErrorText(int event, int code);
+
 signals:
-    // A socket error, as text, for the window to report.
-    void LinkError(const QString& text);
+    // A socket error: where it happened, its code (the system's number for it) and the
+    // system's reason.
+    void LinkError(int event, int code, const QString& reason);
 
 private:
     void onConnected();

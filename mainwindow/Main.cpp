@@ -15,6 +15,8 @@
 #include "foundation/StandardComponents.h"
 #include "link/CommModem.h"
 #include "link/ReceiveParser.h"
+#include "link/LinkTiming.h"
+#include "link/Sender.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
@@ -23,6 +25,8 @@
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
 #include "platform/IniFile.h"
+#include "platform/SerialPortList.h"
+#include "platform/Threading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,8 +102,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // Texts, the link settings and the link's start values.
     Link().OnlyChanges = false;
     Dialing = false;
-    if (Data1 && Data1->LocalIni)
+    if (Data1 && Data1->LocalIni) {
         Settings = ReadLinkSettings(*Data1->LocalIni);
+        // The port numbers of the local settings name the devices.
+        SetCommPortIniFile(Data1->LocalIni->FileName());
+    }
     ApplyCommPortSetting();
     Link().QZModemMode = Settings.ModemType == mtLineInterface;
     Link().PcConnectMode = Settings.ModemType == mtPcConnect && !Settings.TcpMode;
@@ -254,8 +261,12 @@ void TMainForm::loadForm()
     Comm->setObjectName(QStringLiteral("Comm"));
     // The port's events go to the link's receive parser on the port's read thread.
     Comm->SetOnCommEvent([](TCommModem* sender) { CommReceive(sender); });
-    CSock = new QTcpSocket(this);
+    CSock = new TcpLink(this);
     CSock->setObjectName(QStringLiteral("CSock"));
+    connect(CSock, &TcpLink::LinkError, this,
+            [this](int event, int code, const QString&) { CSockError(TcpLink::ErrorText(event, code), code); });
+    quietInit_ = new QObject(this);
+    quietInit_->setObjectName(QStringLiteral("QuietInit"));
 }
 
 QAction* TMainForm::Item(const QString& name) const
@@ -290,7 +301,7 @@ void TMainForm::FormCreate()
     protocolTimer_->SetOnTimer([this] { ProtocolTimerTick(); });
     protocolTimer_->SetEnabled(false);
     supervisionTimer_->setPriority(QThread::NormalPriority);
-    supervisionTimer_->SetInterval(2000);
+    supervisionTimer_->SetInterval(CurrentLinkTiming().SupervisionMs);
     supervisionTimer_->SetOnTimer([this] { SupervisionTimerTick(); });
     supervisionTimer_->SetEnabled(true);
 
@@ -474,6 +485,10 @@ void TMainForm::FormDestroy()
         SetMainWindowService(nullptr);
     if (LinkWindowService() == this)
         SetLinkWindowService(nullptr);
+    if (LinkComm() == Comm)
+        SetLinkComm(nullptr);
+    if (CSock && CurrentLinkSocket() == CSock)
+        SetLinkSocket(nullptr);
 }
 
 // --- services -----------------------------------------------------------------------------------------
@@ -494,26 +509,64 @@ void TMainForm::SetSupervisionTimerEnabled(bool enabled)
         supervisionTimer_->SetEnabled(enabled);
 }
 
+void TMainForm::refreshCheckCopies()
+{
+    cellularCopy_ = DialGSM && DialGSM->isChecked();
+    dialOnesCopy_ = DialOnes && DialOnes->isChecked();
+    QAction* autoAnswer = Item(QStringLiteral("AutoAn"));
+    autoAnswerCopy_ = autoAnswer && autoAnswer->isVisible() && autoAnswer->isChecked();
+    QAction* errors = Item(QStringLiteral("VErrCount"));
+    viewErrorsCopy_ = errors && errors->isChecked();
+    lowCostCopy_ = LowCostPSTN && !LowCostPSTN->isHidden() && LowCostPSTN->isEnabled() && LowCostPSTN->isChecked();
+}
+
 bool TMainForm::CellularDialChecked() const
 {
-    return DialGSM && DialGSM->isChecked();
+    if (IsUiThread())
+        return DialGSM && DialGSM->isChecked();
+    return cellularCopy_;
 }
 
 bool TMainForm::DialOnesChecked() const
 {
-    return DialOnes && DialOnes->isChecked();
+    if (IsUiThread())
+        return DialOnes && DialOnes->isChecked();
+    return dialOnesCopy_;
 }
 
 bool TMainForm::AutoAnswerChecked() const
 {
-    QAction* item = Item(QStringLiteral("AutoAn"));
-    return item && item->isVisible() && item->isChecked();
+    if (IsUiThread()) {
+        QAction* item = Item(QStringLiteral("AutoAn"));
+        return item && item->isVisible() && item->isChecked();
+    }
+    return autoAnswerCopy_;
 }
 
 bool TMainForm::ViewErrorCountChecked() const
 {
-    QAction* item = Item(QStringLiteral("VErrCount"));
-    return item && item->isChecked();
+    if (IsUiThread()) {
+        QAction* item = Item(QStringLiteral("VErrCount"));
+        return item && item->isChecked();
+    }
+    return viewErrorsCopy_;
+}
+
+bool TMainForm::LowCostBoxChecked() const
+{
+    if (IsUiThread())
+        return LowCostPSTN && !LowCostPSTN->isHidden() && LowCostPSTN->isEnabled() && LowCostPSTN->isChecked();
+    return lowCostCopy_;
+}
+
+void TMainForm::PostToWindow(int code)
+{
+    PostUserCode(this, code);
+}
+
+void TMainForm::RepaintWindow()
+{
+    repaint();
 }
 
 bool TMainForm::LinkTickEnabled() const

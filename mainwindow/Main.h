@@ -41,6 +41,7 @@ class LoadedForm;
 class PanelScreenApi;
 class StatusBar;
 class TCommModem;
+class TcpLink;
 class TDBCheckBox;
 class TDBEdit;
 class TDBMemo;
@@ -64,7 +65,8 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // --- MainWindowServices and LinkWindowServices
+    // --- MainWindowServices and LinkWindowServices (the link's threads read the check boxes
+    // and items through copies the user-interface thread keeps current)
     QWidget* MainWidget() override { return this; }
     bool OtherLanguageChecked() const override;
     bool PulseDialing() const override { return !PulseDialNumber.isEmpty(); }
@@ -83,6 +85,9 @@ public:
     void SetProgressBar(int position) override;
     void ShowPendingMessage(const QString& text) override;
     void Beep() override;
+    bool LowCostBoxChecked() const override;
+    void PostToWindow(int code) override;
+    void RepaintWindow() override;
 
     // --- components of the form ----------------------------------------------------------
     QMenu* File1 = nullptr;
@@ -127,7 +132,7 @@ public:
     ThrTimer* SupervisionTimer() const { return supervisionTimer_.get(); }
     QTimer* RITmr = nullptr;
     TCommModem* Comm = nullptr;
-    QTcpSocket* CSock = nullptr;
+    TcpLink* CSock = nullptr;
     // The libraries other than the open file's (the move dialog's choice).
     db::DataSet* LibMove = nullptr;
     QString CSockHost;
@@ -176,7 +181,7 @@ public:
     void AppRestore();
     bool AppHelp(int command, const QString& keyword);
     void ShowLinkNotice();
-    void AutoDisconnect();
+    void AutoDisconnect() override;
 
     // --- timers
     void ProtocolTimerTick();
@@ -185,6 +190,32 @@ public:
     // The supervision step's test of the program file in a network installation (tests put
     // their own).
     std::function<bool()> ProgramFileReachable;
+
+    // --- sessions with a panel (their commands are installed by InstallSessions)
+    void ConectClick(QObject* sender);
+    void OffHookClick(QObject* sender);
+    // sender: none for the Device Setup dialog's OK, QuietInit() for the disconnect's
+    // re-initialisation (no progress window), anything else for a full set-up.
+    void ModInitClick(QObject* sender);
+    QObject* QuietInit() const { return quietInit_; }
+    void DisconBtnClick(QObject* sender);
+    void UploadClick(QObject* sender);
+    void DnLoadClick(QObject* sender);
+    void DnLoadChgsClick(QObject* sender);
+    void LowCostPSTNClick(QObject* sender);
+    void PulseDial();
+    // A numbered message with its "?" replaced by the display name of the open file's panel.
+    QString PanelMsgText(int number, const QString& fallback) const;
+    // The panel type of the open file has a link variant of its own and the 300 bps option
+    // does not apply (sets the first link variant as a side effect).
+    bool NormalModulation() const;
+    // The socket's reports.
+    void CSockConnect();
+    void CSockError(const QString& text, int code);
+    // The modem was initialised with its standard modulation command.
+    bool StandardModulation = true;
+    // The dial time estimate of a dial string (ms).
+    static int DialTimeEstimate(const QByteArray& dialString, bool pulse);
 
     // --- docking
     void PaneV18Change(QObject* sender);
@@ -280,6 +311,22 @@ private:
     std::unique_ptr<ThrTimer> supervisionTimer_;
     AppFilter* appFilter_ = nullptr;
     std::unique_ptr<LoadedForm> form_;
+
+    // The session steps that may not run twice at once.
+    bool sessionCommand(const char* name, QObject* sender);
+    bool connectFailed(QObject* sender);
+    bool sendModemCommand(const QByteArray& command, bool showMessage);
+    void refreshCheckCopies();
+    bool uploadRunning_ = false;
+    bool downloadRunning_ = false;
+    bool connecting_ = false;
+    bool disconnecting_ = false;
+    QObject* quietInit_ = nullptr;
+    std::atomic<bool> dialOnesCopy_{false};
+    std::atomic<bool> cellularCopy_{false};
+    std::atomic<bool> autoAnswerCopy_{true};
+    std::atomic<bool> viewErrorsCopy_{false};
+    std::atomic<bool> lowCostCopy_{false};
 
     std::atomic<bool> tickBusy_{false};
     std::atomic<bool> supervisionBusy_{false};

@@ -272,6 +272,7 @@ void TMainForm::UpdateAllActions()
     }
     if (ReadWri)
         ReadWri->setVisible(Item(QStringLiteral("VErrCount"))->isChecked());
+    refreshCheckCopies();
     inRuleUpdate_ = false;
 }
 

@@ -88,6 +88,8 @@ void TMainForm::SupervisionTimerTick()
 
 void TMainForm::RITmrTimer()
 {
+    // The link's threads read the check boxes and items through these copies.
+    refreshCheckCopies();
     // "Modem: RING" from the receive parser stays for one tick.
     if (StatIcon && StatIcon->text() == QLatin1String("Modem: RING")) {
         if (ringCountdown_ > 0)

@@ -2,6 +2,7 @@
 
 #include "foundation/DynForm.h"
 #include "mainwindow/About.h"
+#include "mainwindow/CommSet.h"
 #include "mainwindow/Convert.h"
 #include "mainwindow/FileDialogService.h"
 
@@ -9,6 +10,7 @@ namespace pravel {
 
 void RegisterMainWindowForms()
 {
+    RegisterDynForm(1, [] { return new TfrmCommSet; });
     RegisterDynForm(2, [] { return new TfrmConvert; });
     RegisterDynForm(3, [] { return new TspeAbout; });
     if (!FileDialogs())

@@ -24,6 +24,15 @@ QString comparablePrefix(const QString& version)
     return version.left(2);
 }
 
+// The framed protocol reaches a panel of the other families over TCP/IP too, at the panel's
+// own network interface; only the cellular link runs on a serial line alone.
+bool tcpServes(int type, bool cellular)
+{
+    if (type < 1 || type > 15 || type == 13)
+        return false;
+    return !((type == 3 || type == 14) && cellular);
+}
+
 }  // namespace
 
 bool UsbCablePanel(int panelType, const QString& version)
@@ -68,7 +77,7 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
                                      !fileHas(29) && !s.dialGsmChecked;
         if (!s.tcpMode && line && enabled("ModInit") && fitsModem)
             connect = true;
-        else if (s.tcpMode && (t == 10 || t == 15))
+        else if (s.tcpMode && (t == 10 || t == 15 || tcpServes(t, s.dialGsmChecked)))
             connect = true;
         else
             connect = s.bell103 && lowCostSelected;

@@ -40,6 +40,8 @@ public:
     // Screens without dependent fields leave it empty and say so.
     virtual void RefreshDependentFields() = 0;
     virtual bool HasDependentFields() const { return true; }
+    // The screen is loading a file (between AdaptToVersion and RefreshDependentFields).
+    virtual bool Loading() const { return false; }
     // The alternative-language state the screen's adaptation follows.
     virtual void SetOtherLanguage(bool on) { Q_UNUSED(on); }
     // Rebuilds the screen's list of the panel's languages after the language names were read

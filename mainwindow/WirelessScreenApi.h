@@ -5,6 +5,8 @@
 // buttons the rules enable (UploadRN, UplProd, DnlProd, DnlSMSCe, DnlLangDef) and the factory
 // group FaGrpSettings are found on the screen by name.
 
+#include <QString>
+
 namespace pravel {
 
 class WirelessScreenApi {
@@ -16,6 +18,8 @@ public:
     virtual int LimitedCodeSlot() const { return 0; }
     // The event-group grid has the focus.
     virtual bool EventGroupGridFocused() const { return false; }
+    // The panel's production serial number as ten digits; empty when the image holds none.
+    virtual QString GetProdSerialText() const { return QString(); }
 };
 
 }  // namespace pravel

@@ -102,7 +102,8 @@ bool FakeModemLines::SetRts(int, bool on)
 
 bool FakeModemLines::SetDtr(int, bool on)
 {
-    dtr_.store(on);
+    if (dtr_.exchange(on) && !on)
+        dtrDrops_.fetch_add(1);
     return true;
 }
 

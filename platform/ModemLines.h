@@ -51,6 +51,8 @@ public:
     int Inputs() const { return inputs_.load(); }
     bool Rts() const { return rts_.load(); }
     bool Dtr() const { return dtr_.load(); }
+    // How often DTR went from on to off (a modem hangs up on it).
+    int DtrDrops() const { return dtrDrops_.load(); }
     bool BreakOn() const { return break_.load(); }
 
     int Status(int fd) override;
@@ -64,6 +66,7 @@ private:
     std::atomic<int> inputs_{0};
     std::atomic<bool> rts_{false};
     std::atomic<bool> dtr_{false};
+    std::atomic<int> dtrDrops_{0};
     std::atomic<bool> break_{false};
     int eventFd_ = -1;
 };

@@ -11,6 +11,7 @@
 #include "mainwindow/LogoBMap.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
+#include "mainwindow/Sessions.h"
 #include "params/Maps.h"
 #include "screens/ScreenForms.h"
 #include "translation/Lang.h"
@@ -32,7 +33,11 @@ void ProvideProgramObjects(StartupSequence& s)
             throw StartupEnded(data->Outcome() == StartupOutcome::AnotherCopyRaised ? 0 : 1);
         return data.release();
     });
-    s.Provide(Permanent::MainForm, [] { return new TMainForm; });
+    s.Provide(Permanent::MainForm, [] {
+        auto* main = new TMainForm;
+        InstallSessions(*main);
+        return main;
+    });
     s.Provide(Permanent::frmEnter, [] { return new TfrmEnter; });
     s.Provide(Permanent::frmFind, [] { return new TfrmFind; });
     s.Provide(Permanent::frmOpen, [] { return new TfrmOpen; });

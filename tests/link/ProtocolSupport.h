@@ -22,7 +22,9 @@
 #include <QMap>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace pravel::test {
 
@@ -132,7 +134,7 @@ public:
     TDataInfo* Log = nullptr;
     TParameter* AccessCode = nullptr;
     StringList Holes;
-    bool connecting = false;
+    std::atomic<bool> connecting{false};
     int CustomerId = 0;
     int CustomerType = 0;
     QString CustomerVersionText;
@@ -173,16 +175,38 @@ public:
     }
     void SetProgressBar(int position) override { progress.append(position); }
     void ShowPendingMessage(const QString& text) override { messages.append(text); }
+    void PostToWindow(int code) override
+    {
+        std::lock_guard<std::mutex> lock(postLock_);
+        posted.append(code);
+    }
+    void AutoDisconnect() override
+    {
+        ++disconnects;
+        if (onDisconnect)
+            onDisconnect();
+    }
+    QList<int> Posted() const
+    {
+        std::lock_guard<std::mutex> lock(postLock_);
+        return posted;
+    }
 
-    bool cellular = false;
-    bool dialOnes = false;
-    bool autoAnswer = true;
-    bool viewErrors = false;
-    bool tickEnabled = false;
+    std::atomic<bool> cellular{false};
+    std::atomic<bool> dialOnes{false};
+    std::atomic<bool> autoAnswer{true};
+    std::atomic<bool> viewErrors{false};
+    std::atomic<bool> tickEnabled{false};
     QStringList statusTexts;
     QStringList hexLines;
     QStringList messages;
     QList<int> progress;
+    std::atomic<int> disconnects{0};
+    std::function<void()> onDisconnect;
+
+private:
+    mutable std::mutex postLock_;
+    QList<int> posted;
 };
 
 // The program's progress window while the object lives.

@@ -90,7 +90,11 @@ TEST(MenuRules, EnablingFollowsTheLinkTheAccessLevelAndThePanelType)
          with(Offline, [](MenuState& s) { s.custType = 15; s.modemType = 2; s.portOpen = false; }), "CommConn", true},
         {"TCP serves types 10 and 15", with(Offline, [](MenuState& s) { s.tcpMode = true; s.custType = 10; }),
          "CommConn", true},
-        {"TCP does not serve Tarsel", with(Offline, [](MenuState& s) { s.tcpMode = true; }), "CommConn", false},
+        {"TCP serves Tarsel", with(Offline, [](MenuState& s) { s.tcpMode = true; }), "CommConn", true},
+        {"TCP does not serve the cellular link",
+         with(Offline, [](MenuState& s) { s.tcpMode = true; s.custType = 14; s.dialGsmChecked = true; }), "CommConn", false},
+        {"TCP serves no panel without an image", with(Offline, [](MenuState& s) { s.tcpMode = true; s.custType = 13; }),
+         "CommConn", false},
         {"modem init only while idle", Connected, "ModInit", false},
         {"modem init offline", Offline, "ModInit", true},
         // files

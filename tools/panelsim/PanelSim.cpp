@@ -72,6 +72,17 @@ ModemResponder::ModemResponder(std::shared_ptr<Responder> panel, const QByteArra
 {
 }
 
+bool ModemResponder::isCommandLine(const QByteArray& bytes)
+{
+    if (bytes.size() < 3 || bytes.size() > 64 || !bytes.toUpper().startsWith("AT") || !bytes.endsWith('\r'))
+        return false;
+    for (const char c : bytes.chopped(1)) {
+        if (quint8(c) < 0x20 || quint8(c) > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 QList<QByteArray> ModemResponder::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -82,8 +93,12 @@ void ModemResponder::Received(PanelSim& sim, const QByteArray& bytes)
 {
     if (dataMode_.load()) {
         const auto lines = sim.Lines();
-        if (lines && dtrAtConnect_ && !lines->Dtr()) {
+        if (lines && dtrAtConnect_ && (!lines->Dtr() || lines->DtrDrops() != dtrDropsAtConnect_)) {
             hangUp(sim);  // the program dropped DTR: the modem hangs up and listens for commands
+        } else if (isCommandLine(bytes)) {
+            // A program in another process cannot show its DTR here; its hang-up command is
+            // taken as what dropping DTR would have done.
+            hangUp(sim);
         } else if (bytes == "+++") {
             dataMode_.store(false);
             sim.SendRaw("\r\nOK\r\n");
@@ -119,7 +134,10 @@ void ModemResponder::line(PanelSim& sim, const QByteArray& text)
         std::lock_guard<std::mutex> lock(lock_);
         commands_.append(text);
     }
-    if (command.startsWith("ATD")) {
+    if (command.startsWith("ATD") && command.endsWith(';')) {
+        // Dials and stays in command mode.
+        sim.SendRaw("\r\nOK\r\n");
+    } else if (command.startsWith("ATD")) {
         connect(sim);
     } else if (command.startsWith("ATA")) {
         if (ringing_)
@@ -141,6 +159,7 @@ void ModemResponder::connect(PanelSim& sim)
     sim.SendRaw("\r\n" + connectLine_ + "\r\n");
     const auto lines = sim.Lines();
     dtrAtConnect_ = lines && lines->Dtr();
+    dtrDropsAtConnect_ = lines ? lines->DtrDrops() : 0;
     if (lines)
         lines->SetInput(ModemLines::Rlsd, true);
 }

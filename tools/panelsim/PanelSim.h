@@ -48,9 +48,10 @@ public:
 };
 
 // A modem in front of a panel. In command mode it answers AT command lines: "ATD..." and, after
-// a ring, "ATA" connect ("CONNECT <rate>", carrier on) and switch to data mode, "ATH" hangs up,
-// any other AT line gets "OK". In data mode the bytes go to the panel responder, until the
-// program drops DTR (hang-up) or sends "+++" alone.
+// a ring, "ATA" connect ("CONNECT <rate>", carrier on) and switch to data mode, "ATD...;" dials
+// and stays in command mode ("OK"), "ATH" hangs up, any other AT line gets "OK". In data mode the bytes go to the panel responder, until the
+// program drops DTR (hang-up), sends a whole AT command line (taken as a hang-up and then as
+// the command: a program in another process cannot show its DTR) or sends "+++" alone.
 class ModemResponder : public Responder {
 public:
     explicit ModemResponder(std::shared_ptr<Responder> panel, const QByteArray& connectLine = "CONNECT 9600");
@@ -64,6 +65,7 @@ private:
     void line(PanelSim& sim, const QByteArray& text);
     void connect(PanelSim& sim);
     void hangUp(PanelSim& sim);
+    static bool isCommandLine(const QByteArray& bytes);
 
     std::shared_ptr<Responder> panel_;
     QByteArray connectLine_;
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> dataMode_{false};
     bool ringing_ = false;
     bool dtrAtConnect_ = false;
+    int dtrDropsAtConnect_ = 0;
 };
 
 struct ReplyFault {

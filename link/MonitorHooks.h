@@ -1,0 +1,93 @@
+#pragma once
+
+// How the link reaches the live monitors and the event-log views. They share method names but
+// no base class of the widget library: each implements the interface below, and the link finds
+// the window of the panel family through the form registry ("monQuimbo", "monTarsel_2",
+// "monWLess_6", "lgvTarsel_2", "lgvWLess_6"). No window of a family: every dispatcher does
+// nothing.
+
+#include <QByteArray>
+#include <QString>
+
+class QObject;
+class QWidget;
+
+namespace pravel {
+
+// What a monitor offers the link. The family-specific commands do nothing by default.
+class MonitorWindow {
+public:
+    virtual ~MonitorWindow() = default;
+    // Copies the status answer in the reply slot into the status block; index: the status
+    // block's place in the poll cycle (0 where the family has one).
+    virtual void StoreStatusFrame(int index) = 0;
+    // A status was stored: the panel time goes to the status bar and the window is told to
+    // refresh (user code 3).
+    virtual void StatusArrived() = 0;
+    // Refreshes the controls from the status block (user-interface thread).
+    virtual void UpdateControls() = 0;
+    // The Quimbo-family monitor: clears the panel's event log.
+    virtual void ClearLog() {}
+    // The Tarsel-family monitor: writes a command record to a panel address.
+    virtual void SendCommand(const QString& address, const QByteArray& record) { (void)address, (void)record; }
+    // The Tarsel-family monitor: a frame-level command (kind 2 clears the log on variant 1).
+    virtual void ExchangeCommand(int kind, const QByteArray& record) { (void)kind, (void)record; }
+    // The wireless monitor: runs the command the sender stands for.
+    virtual void Cmd8Click(QObject* sender) { (void)sender; }
+};
+
+// What an event-log view offers the link.
+class LogViewWindow {
+public:
+    virtual ~LogViewWindow() = default;
+    // The view decodes the log block again when it is next shown.
+    virtual void SetReconvert(bool on) = 0;
+};
+
+// The wireless screens re-evaluate whether their registered-device grids may be edited once
+// the wireless monitor exists.
+class RegisteredDevicesScreen {
+public:
+    virtual ~RegisteredDevicesScreen() = default;
+    virtual void UpdateRegisteredState() = 0;
+};
+
+// Modes of OpenMonitor.
+enum : int { omCreate = 1, omShow = 2, omFree = 3 };
+
+// The registry name of the monitor of a panel type; empty for a type without one.
+QString MonitorNameOf(int panelType);
+// The registry name of the log view of a panel type; empty for a type without one.
+QString LogViewNameOf(int panelType);
+// The monitor of LinkPanelType, when it exists.
+MonitorWindow* CurrentMonitor();
+
+// 1 creates the monitor of LinkPanelType hidden (once), 2 shows it modally (and frees the
+// hidden monitors when the connection is gone afterwards), 3 frees every monitor that is not on
+// screen and forgets the connected panel type.
+void OpenMonitor(int mode);
+// The monitor of LinkPanelType takes a status that arrived / refreshes its controls.
+void NotifyStatusArrived();
+void RefreshMonitorControls();
+// Clears the panel's event log through the monitor of the family, by link variant.
+void ClearPanelLog();
+
+// Writes a command record to a panel address ("0x2001" ...) through the Download engine. Bit 0
+// of the result: written (for the periodic-test reset of types 8 and 9 at "0x2001": the status
+// read-back answered); bit 1: the progress window was no longer up at the end. 0 when another
+// operation shows the progress window, the link tick is stopped or the record is shorter than
+// it is written.
+int DownloadCommandBlock(const QString& address, const QByteArray& record);
+// The arm and disarm record of a monitor button named "Cmd1" to "Cmd6" with a value byte,
+// written to "0x2001".
+int SendArmCommand(const QObject* button, quint8 value);
+// The first byte of the arm record by button number 1 to 6.
+quint8 ArmCode(int button);
+
+// Opens the log view of the customer's panel type; the view decodes the log again unless the
+// sender is the "View Log" menu item.
+void ShowLogView(const QObject* sender);
+// Closes the log views that are on screen, then lets pending events run.
+void CloseLogViews();
+
+}  // namespace pravel

@@ -1,0 +1,36 @@
+#include "mainwindow/Sessions.h"
+
+#include "link/LinkTick.h"
+#include "link/ModemLinesIni.h"
+#include "link/MonitorHooks.h"
+#include "link/Sender.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/SessionHooks.h"
+
+namespace pravel {
+
+void InstallSessions(TMainForm& main)
+{
+    static IniModemLines modemLines;
+    if (!ModemLineService())
+        SetModemLineService(&modemLines);
+    SetLinkComm(main.Comm);
+    SetLinkSocket(main.CSock);
+
+    TMainForm* w = &main;
+    SetMainCommand(QStringLiteral("ConectClick"), [w](QObject* s) { w->ConectClick(s); });
+    SetMainCommand(QStringLiteral("OffHookClick"), [w](QObject* s) { w->OffHookClick(s); });
+    SetMainCommand(QStringLiteral("ModInitClick"), [w](QObject* s) { w->ModInitClick(s); });
+    SetMainCommand(QStringLiteral("DisconBtnClick"), [w](QObject* s) { w->DisconBtnClick(s); });
+    SetMainCommand(QStringLiteral("UploadClick"), [w](QObject* s) { w->UploadClick(s); });
+    SetMainCommand(QStringLiteral("DownloadClick"), [w](QObject* s) { w->DnLoadClick(s); });
+    SetMainCommand(QStringLiteral("DnLoadChgsClick"), [w](QObject* s) { w->DnLoadChgsClick(s); });
+
+    LinkHooks& hooks = MainLinkHooks();
+    hooks.LinkTick = [] { LinkTick(); };
+    hooks.OpenMonitor = [](int mode) { OpenMonitor(mode); };
+    hooks.RefreshMonitorControls = [] { RefreshMonitorControls(); };
+    hooks.CloseLogViews = [] { CloseLogViews(); };
+}
+
+}  // namespace pravel

@@ -1,0 +1,97 @@
+// Choosing how the program reaches panels: the Device Setup dialog, what it writes to the local
+// settings and what the running program does with it.
+
+#include "tests/e2e/SessionFixture.h"
+
+#include "mainwindow/CommSet.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace pravel {
+namespace {
+
+using namespace test;
+
+class DeviceSetup : public SessionTest {
+protected:
+    QString Setting(const char* key) { return IniFile(folder.File("Pravel.ini")).ReadString("Configuration", key, "<missing>"); }
+};
+
+// A new workstation knows no modem: the first start says so; the installer chooses TCP/IP in
+// the Device Setup, and the next connect reaches the panel there.
+TEST_F(DeviceSetup, FirstStartChoosesTcpAndConnects)
+{
+    StartPanel(Line::Tcp, Pattern(1));
+    prompter.AnswerMessage(mrOk);
+    StartProgramWith("[Configuration]\n");
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_TRUE(prompter.MessageTexts()[0].startsWith("No modem is configured."));
+
+    prompter.AnswerDialog([&](QDialog& d) {
+        return Drive(d, [&] {
+            auto& setup = dynamic_cast<TfrmCommSet&>(d);
+            EXPECT_TRUE(setup.RButtSPo->isChecked());
+            EXPECT_FALSE(setup.TCPGrp->isEnabled());
+            setup.RButtTCP->click();
+            EXPECT_TRUE(setup.TCPGrp->isEnabled());
+            EXPECT_FALSE(setup.SPoGrp->isEnabled());
+            setup.HostEdt->setText("127.0.0.1");
+            setup.PortEdt->setText(QString::number(Sim().TcpPort()));
+            setup.rbPanIdenByAcc->click();
+            setup.stdOKBtn->click();
+        });
+    });
+    ASSERT_TRUE(Trigger("Config"));
+    EXPECT_EQ(Setting("TCPConnect"), "YES");
+    EXPECT_EQ(Setting("TCPHost"), "127.0.0.1");
+    EXPECT_EQ(Setting("TCPPort"), QString::number(Sim().TcpPort()));
+    EXPECT_EQ(Setting("PanelIdentBy"), "Account#1");
+    EXPECT_TRUE(Link().TcpMode);
+
+    OpenFile(Pattern(2));
+    ASSERT_TRUE(Trigger("CommConn"));
+    EXPECT_TRUE(WaitIdentified());
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// A TCP port no socket can use is refused and not stored; Cancel leaves the settings and the
+// open port of the modem as they were.
+TEST_F(DeviceSetup, RefusesATcpPortAboveTheRangeAndCancelRestoresThePort)
+{
+    StartPanel(Line::Modem, Pattern(1));
+    StartProgram();
+    ASSERT_TRUE(main_->Comm->PortOpen());
+    prompter.AnswerMessage(mrOk);
+    prompter.AnswerDialog([&](QDialog& d) {
+        return Drive(d, [&] {
+            auto& setup = dynamic_cast<TfrmCommSet&>(d);
+            // The pseudo-terminal of the panel is port 9 of the list.
+            bool listed = false;
+            for (int i = 0; i < setup.Ports().Count(); ++i)
+                listed = listed || setup.Ports()[i].startsWith("9=");
+            EXPECT_TRUE(listed);
+            EXPECT_EQ(setup.ModemT->currentIndex(), 1);
+            EXPECT_EQ(setup.ProvList->currentText(), "Sim Modem");
+            EXPECT_FALSE(setup.PortsCbo->isEnabled());  // a modem's port comes from its line
+            setup.RButtTCP->click();
+            setup.PortEdt->setText("70000");
+            setup.stdOKBtn->click();
+            EXPECT_TRUE(setup.isVisible());
+            setup.stdCancelBtn->click();
+        });
+    });
+    ASSERT_TRUE(Trigger("Config"));
+    EXPECT_EQ(prompter.MessageTexts().value(0), "The port must be a number from 0 to 65535.");
+    EXPECT_EQ(Setting("TCPPort"), "<missing>");
+    EXPECT_EQ(Setting("TCPConnect"), "<missing>");
+    EXPECT_FALSE(Link().TcpMode);
+    EXPECT_TRUE(main_->Comm->PortOpen());
+    EXPECT_EQ(main_->Comm->ModemLineName(), "Sim Modem");
+}
+
+}  // namespace
+}  // namespace pravel

@@ -1,0 +1,308 @@
+#pragma once
+
+// The whole program in the test process: the permanent objects in their start-up order over a
+// real SQLite database in a temporary program folder, the main window on the offscreen
+// platform, and a simulated Tarsel panel over loopback TCP or behind a modem on a
+// pseudo-terminal. The steps are the installer's: menu commands, typing, the progress window.
+
+#include "app/Startup.h"
+#include "app/program/ProgramObjects.h"
+#include "customers/Data1.h"
+#include "foundation/DynForm.h"
+#include "foundation/Notify.h"
+#include "foundation/StandardComponents.h"
+#include "link/CommModem.h"
+#include "link/LinkState.h"
+#include "link/LinkTiming.h"
+#include "link/ThrTimer.h"
+#include "mainwindow/FileDialogService.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/SessionHooks.h"
+#include "params/ParEdit.h"
+#include "params/ParamGrid.h"
+#include "platform/IniFile.h"
+#include "platform/ModemLines.h"
+#include "tests/customers/CustomersFixture.h"
+#include "tools/panelsim/PanelProtocol.h"
+#include "tools/panelsim/PanelSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace pravel::test {
+
+// The file dialogs as an installer answers them: the Open dialog opens the file given.
+class OpenFileDialogs : public FileDialogService {
+public:
+    int fileToOpen = 0;
+    int library = 2;
+    int ShowOpenDialog() override
+    {
+        Data1->CurCustId = fileToOpen;
+        Data1->CurLibId = library;
+        return 1;
+    }
+    void ClearFindFilter() override {}
+    bool ShowFindDialog() override { return false; }
+    bool SelectRecentFile(QObject*) override { return false; }
+    bool EntryDialogVisible() const override { return false; }
+};
+
+// A panel that answers until it is told to fall silent.
+class SwitchablePanel : public sim::Responder {
+public:
+    explicit SwitchablePanel(std::shared_ptr<sim::Responder> panel) : panel_(std::move(panel)) {}
+    void Received(sim::PanelSim& sim, const QByteArray& bytes) override
+    {
+        const int seen = ++requests;
+        if (silentFrom.load() > 0 && seen >= silentFrom.load())
+            return;
+        panel_->Received(sim, bytes);
+    }
+    // From the n-th chunk received on (counted from 1) nothing is answered; 0 answers all.
+    std::atomic<int> silentFrom{0};
+    std::atomic<int> requests{0};
+
+private:
+    std::shared_ptr<sim::Responder> panel_;
+};
+
+inline LinkTiming SessionTiming()
+{
+    LinkTiming t;
+    t.WriteTimeOutMs = 300;
+    t.IoSetupWaitMs = 2000;
+    t.ThreadStopWaitMs = 3000;
+    t.ModemStatusPollMs = 5;
+    t.TimerCreateFirstWaitMs = 20;
+    t.TimerCreateRetries = 3;
+    t.TimerCreateRetryWaitMs = 20;
+    t.UsbReenableWaitMs = 0;
+    t.SendLeadMs = 0;
+    t.SendTrailMs = 0;
+    t.SendByteBudgetMs = 0;
+    t.SlowByteGapMs = 1;
+    t.TcpSendRetryMs = 1;
+    t.ReplyTimeoutMs = 250;
+    t.ReplyTimeoutVariant1Ms = 250;
+    t.ReplyTimeoutIdleMs = 400;
+    t.ReplyTimeoutModemMs = 300;
+    t.CarrierLossWaitMs = 200;
+    t.WrongAnswerWaitMs = 5;
+    t.DaStartWaitMs = 0;
+    t.DaChunkPauseMs = 0;
+    t.UploadSettleMs = 0;
+    t.CompleteShowMs = 0;
+    t.ReconnectPauseMs = 0;
+    t.LinkTickMs = 30;
+    t.TcpTimeoutUnitMs = 10;
+    t.SupervisionMs = 40;
+    t.PortResetWaitMs = 0;
+    t.PortOpenRetryWaitMs = 10;
+    t.PortOpenSettleMs = 10;
+    t.ModemInitShownMs = 0;
+    t.ModemCommandWaitMs = 0;
+    t.CountdownStepMs = 2;
+    t.DialCommaMs = 5;
+    t.DialPulseCharMs = 1;
+    t.DialToneCharMs = 1;
+    t.DialPulseStepMs = 1;
+    t.DialPulseZeroMs = 1;
+    t.DialAnswerMs = 20;
+    t.Bell103AnswerMs = 5;
+    t.GoodbyeDelayMs = 10;
+    t.GoodbyeAttemptMs = 1000;
+    t.GoodbyeAfterMs = 10;
+    t.LineDropMs = 10;
+    t.DisconnectSettleMs = 10;
+    t.AutoDisconnectWaitMs = 100;
+    return t;
+}
+
+enum class Line { Tcp, Modem };
+
+class SessionTest : public CustomersTest {
+protected:
+    static constexpr int kType = 14;
+    static constexpr int kImageSize = 742;
+
+    void SetUp() override
+    {
+        CustomersTest::SetUp();
+        Site("QZAccess=1\n");
+    }
+
+    void TearDown() override
+    {
+        if (main_ && Link().LinkConnected)
+            main_->DisconBtnClick(nullptr);
+        sequence_.reset();
+        ResetDynForms();
+        ResetSessionHooks();
+        SetFileDialogs(nullptr);
+        SetModemLineService(nullptr);
+        if (sim_)
+            sim_->Stop();
+        Link().Reset();
+        CustomersTest::TearDown();
+    }
+
+    // A Tarsel panel with its image, reached over the line.
+    void StartPanel(Line line, const QByteArray& image)
+    {
+        line_ = line;
+        panel = std::make_shared<sim::FramedPanel>(kType, 3);
+        gate = std::make_shared<SwitchablePanel>(panel);
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetPanelType(kType);
+        sim_->LoadImage(image);
+        QString error;
+        if (line == Line::Tcp) {
+            panel->SetTcp();
+            sim_->SetResponder(gate);
+            ASSERT_TRUE(sim_->StartTcp(0, &error)) << error.toStdString();
+        } else {
+            modem = std::make_shared<sim::ModemResponder>(gate);
+            sim_->SetResponder(modem);
+            ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+        }
+    }
+
+    // The program with the local settings of the line, started as the program starts.
+    void StartProgram(int maxErrors = 4)
+    {
+        QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n";
+        if (line_ == Line::Tcp) {
+            ini += "TCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=" + QByteArray::number(sim_->TcpPort()) + "\n";
+        } else {
+            ini += "ModemType=1\nModemDriver=Sim Modem\nCommPort=9\n[ModemLines]\nSim Modem=9\n[CommPorts]\n9=" +
+                   sim_->Address().toUtf8() + "\n";
+        }
+        StartProgramWith(ini);
+    }
+
+    // The program over local settings as given.
+    void StartProgramWith(const QByteArray& ini)
+    {
+        folder.Write("Pravel.ini", ini);
+        sequence_ = std::make_unique<StartupSequence>();
+        ProvideProgramObjects(*sequence_);
+        sequence_->Run();
+        main_ = MainForm;
+        ASSERT_NE(main_, nullptr);
+        main_->EndProgram = [](int) {};
+        SetFileDialogs(&files);
+        main_->show();
+        main_->FormActivate();
+        ASSERT_FALSE(main_->FirstActivation);
+    }
+
+    // A Tarsel file in library 2, opened through File, Open.
+    int OpenFile(const QByteArray& image, const QString& version = "FH020400")
+    {
+        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
+                         "\"Default\", DialDly) VALUES (?, 2, 'Corner Shop', ?, ?, ?, '5551234', 0, '3')",
+                         {id, kType, image, version});
+        Data1->Customer->Refresh();
+        Data1->Librarys->Refresh();
+        files.fileToOpen = id;
+        Trigger("FileOpen");
+        return id;
+    }
+
+    // Runs a menu command as a click does, once the rules have caught up with the state.
+    bool Trigger(const char* item)
+    {
+        main_->UpdateAllActions();
+        QAction* action = main_->Item(QLatin1String(item));
+        if (!action || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
+
+    bool WaitIdentified(int ms = 5000)
+    {
+        return QTest::qWaitFor([] { return Link().PanelIdentified.load() && !NotifyNotCancelled(); }, ms);
+    }
+
+    bool WaitOffLine(int ms = 5000)
+    {
+        return QTest::qWaitFor([this] { return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected; }, ms);
+    }
+
+    QString StatusPanel(int panel) const { return main_->StatusBar1->Panel(panel)->text(); }
+
+    QVariant Stored(int id, const char* field)
+    {
+        return Data1->Data.Scalar(QStringLiteral("SELECT \"%1\" FROM customer WHERE id_cust = ?").arg(QLatin1String(field)),
+                                  {id});
+    }
+
+    // The panel image with the ranges a Download leaves out read as nothing (the Upload skips
+    // them).
+    QByteArray WithoutHoles(QByteArray image, const QString& version)
+    {
+        const RangeList holes = Data1->GetHoles(version, kType, false, true, true);
+        EXPECT_TRUE(holes.Built());
+        for (int i = 0; i < holes.lines.Count(); ++i) {
+            int first = 0;
+            int last = 0;
+            if (ParseRangeLine(holes.lines[i], first, last))
+                image.replace(first, last - first + 1, QByteArray(last - first + 1, '\0'));
+        }
+        return image;
+    }
+
+    // An image whose every half-byte is a decimal digit, so that no text of it has blanks the
+    // screen would normalise away.
+    static QByteArray Pattern(int seed)
+    {
+        QByteArray b(kImageSize, '\0');
+        for (int i = 0; i < kImageSize; ++i)
+            b[i] = char(((i * 3 + seed) % 10) | (((i * 7 + seed) % 10) << 4));
+        return b;
+    }
+
+    // Shows a dialog of the registry the way ShowDynForm's modal showing does, and runs steps
+    // on it while it is up.
+    static int Drive(QDialog& d, const std::function<void()>& steps)
+    {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        QCoreApplication::processEvents();
+        steps();
+        QCoreApplication::processEvents();
+        if (d.isVisible()) {
+            d.hide();
+            return -1;
+        }
+        return d.result();
+    }
+
+    ScopedLinkTiming timing{SessionTiming()};
+    OpenFileDialogs files;
+    std::shared_ptr<sim::FramedPanel> panel;
+    std::shared_ptr<SwitchablePanel> gate;
+    std::shared_ptr<sim::ModemResponder> modem;
+    TMainForm* main_ = nullptr;
+
+private:
+    Line line_ = Line::Tcp;
+    std::unique_ptr<sim::PanelSim> sim_;
+    std::unique_ptr<StartupSequence> sequence_;
+
+protected:
+    sim::PanelSim& Sim() { return *sim_; }
+};
+
+}  // namespace pravel::test
