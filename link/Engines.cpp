@@ -257,6 +257,8 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
         WaitLinkCondition(
             [&] { return !l.TickBusy.load() && (blockProtocol || settle.elapsed() >= timing.UploadSettleMs); },
             INT_MAX, true);
+        // The reader starts with no error of a link tick that ran into the claim.
+        l.ClearErrors();
         // A late answer to the last request is taken in; with no request unanswered there is
         // none to wait for.
         if (!blockProtocol && l.Reply() == LinkState::kNoReply)
@@ -405,11 +407,12 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     TransferState state;
     bool ended = false;
     for (;;) {
-        l.ClearErrors();
         TransferClaim claim;
         // A link tick that began before the claim finishes first: its request must not take
-        // the answer of the first write.
+        // the answer of the first write, and an error it counts must not make the changes-only
+        // writer send chunks that did not change.
         WaitLinkCondition([&] { return !l.TickBusy.load(); }, INT_MAX, true);
+        l.ClearErrors();
         const int variant = l.LinkVariant.load();
         if (variant != 2 && !cancel.Cancelled())
             ShowNotify(Caption(), Message(message), cancelable);

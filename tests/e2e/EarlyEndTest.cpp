@@ -23,7 +23,8 @@ protected:
 };
 
 // A panel that never answers is asked until the error limit; then the supervision ends the
-// session, and a panel that answers again is connected as before.
+// session and tries twice more before it gives up, and a panel that answers again is connected
+// as before.
 TEST_F(EarlyEnd, SilentPanelIsDisconnectedAfterTheErrorLimit)
 {
     StartPanel(Line::Tcp, Pattern(1));
@@ -31,11 +32,19 @@ TEST_F(EarlyEnd, SilentPanelIsDisconnectedAfterTheErrorLimit)
     OpenFile(Pattern(2));
     gate->silentFrom = 1;
     ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitOffLine());
-    // Identification was asked while the count stayed below the limit.
-    EXPECT_EQ(gate->requests.load(), 3);
+    const auto givenUp = [this] {
+        return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected && !main_->ReconnectPending &&
+               Link().ReconnectsLeft == 0 && !NotifyNotCancelled();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(givenUp, 10000));
+    // Each of the three attempts asked for the identification while the count stayed below the
+    // limit (ticks that run before the socket is up count as well); nothing is asked after.
+    const int asked = gate->FramesWith("XDP");
+    EXPECT_GE(asked, 3);
+    EXPECT_LE(asked, 9);
+    QTest::qWait(200);
+    EXPECT_EQ(gate->FramesWith("XDP"), asked);
     EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
-    EXPECT_FALSE(NotifyNotCancelled());
     EXPECT_TRUE(prompter.Messages().isEmpty());
 
     gate->silentFrom = 0;

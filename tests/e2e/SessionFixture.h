@@ -35,6 +35,7 @@
 #include <QTest>
 
 #include <memory>
+#include <mutex>
 
 namespace pravel::test {
 
@@ -61,10 +62,21 @@ public:
     explicit SwitchablePanel(std::shared_ptr<sim::Responder> panel) : panel_(std::move(panel)) {}
     void Received(sim::PanelSim& sim, const QByteArray& bytes) override
     {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            received_ += bytes;
+        }
         const int seen = ++requests;
         if (silentFrom.load() > 0 && seen >= silentFrom.load())
             return;
         panel_->Received(sim, bytes);
+    }
+    // How often the frames received so far hold the command (e.g. "XDP", the identification):
+    // a frame can come in more than one chunk when the machine is busy.
+    int FramesWith(const QByteArray& command) const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return int(received_.count(command));
     }
     // From the n-th chunk received on (counted from 1) nothing is answered; 0 answers all.
     std::atomic<int> silentFrom{0};
@@ -72,6 +84,8 @@ public:
 
 private:
     std::shared_ptr<sim::Responder> panel_;
+    mutable std::mutex lock_;
+    QByteArray received_;
 };
 
 inline LinkTiming SessionTiming()
