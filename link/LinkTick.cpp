@@ -322,15 +322,19 @@ void readSignatures(LinkState& l, TickClaim& claim)
         if (signatures)
             signatures->SetModified(ok);
     });
-    if (!ok && !l.LinkConnected.load()) {
-        l.TransferActive.store(false);
-        return;
-    }
-    WithLinkWindow([](LinkWindowServices& w) {
-        w.SetProgressBar(0);
-        w.RepaintWindow();
-    });
-    if (failed(ok))
+    // After each read: true when the tick ends here.
+    const auto readEnds = [&] {
+        if (!ok && !l.LinkConnected.load()) {
+            l.TransferActive.store(false);
+            return true;
+        }
+        WithLinkWindow([](LinkWindowServices& w) {
+            w.SetProgressBar(0);
+            w.RepaintWindow();
+        });
+        return failed(ok);
+    };
+    if (readEnds())
         return;
     if (type == 10 || type == 15) {
         CallSynchronized([&] {
@@ -338,15 +342,7 @@ void readSignatures(LinkState& l, TickClaim& claim)
             if (signatures)
                 signatures->SetModified(ok);
         });
-        if (!ok && !l.LinkConnected.load()) {
-            l.TransferActive.store(false);
-            return;
-        }
-        WithLinkWindow([](LinkWindowServices& w) {
-            w.SetProgressBar(0);
-            w.RepaintWindow();
-        });
-        if (failed(ok))
+        if (readEnds())
             return;
     }
     CallSynchronized([] {

@@ -246,31 +246,35 @@ void TfrmCommSet::RButtSPoClick(QObject* sender)
     TCPGrp->setEnabled(RButtTCP->isChecked());
 }
 
+int TfrmCommSet::applyChosenModem(bool& applied)
+{
+    modified_ = true;
+    TCommModem* comm = MainForm ? MainForm->Comm : nullptr;
+    if (comm && comm->PortOpen())
+        comm->SetPortOpen(false);
+    const int index = ProvList->currentIndex();
+    if (index < 0 || index >= configurations_.size())
+        return -1;
+    applied = SetModemConfig(ProvList->currentText(), configurations_[index]);
+    return index;
+}
+
 void TfrmCommSet::ProvListClick(QObject*)
 {
     if (filling_)
         return;
     Config->setEnabled(false);
-    modified_ = true;
-    TCommModem* comm = MainForm ? MainForm->Comm : nullptr;
-    if (comm && comm->PortOpen())
-        comm->SetPortOpen(false);
-    const int index = ProvList->currentIndex();
-    if (index < 0 || index >= configurations_.size())
-        return;
-    Config->setEnabled(SetModemConfig(ProvList->currentText(), configurations_[index]));
+    bool applied = false;
+    if (applyChosenModem(applied) >= 0)
+        Config->setEnabled(applied);
 }
 
 void TfrmCommSet::ConfigClick(QObject*)
 {
-    modified_ = true;
-    TCommModem* comm = MainForm ? MainForm->Comm : nullptr;
-    if (comm && comm->PortOpen())
-        comm->SetPortOpen(false);
-    const int index = ProvList->currentIndex();
-    if (index < 0 || index >= configurations_.size())
+    bool applied = false;
+    const int index = applyChosenModem(applied);
+    if (index < 0)
         return;
-    SetModemConfig(ProvList->currentText(), configurations_[index]);
     setEnabled(false);
     const QByteArray changed = ModemConfigDialog(ProvList->currentText());
     if (!changed.isEmpty())

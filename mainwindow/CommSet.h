@@ -67,6 +67,9 @@ protected:
 
 private:
     int chosenPort() const;
+    // Marks the dialog changed, closes the port and sets the chosen modem's configuration up;
+    // the index of the modem in ProvList, or -1 when none is chosen.
+    int applyChosenModem(bool& applied);
 
     StringList ports_;
     QList<QByteArray> configurations_;  // one per entry of ProvList

@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/ModemLines.h"
 #include "tests/customers/CustomersFixture.h"
+#include "tests/link/LinkTestSupport.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
@@ -90,14 +91,7 @@ private:
 
 inline LinkTiming SessionTiming()
 {
-    LinkTiming t;
-    t.WriteTimeOutMs = 300;
-    t.IoSetupWaitMs = 2000;
-    t.ThreadStopWaitMs = 3000;
-    t.ModemStatusPollMs = 5;
-    t.TimerCreateFirstWaitMs = 20;
-    t.TimerCreateRetries = 3;
-    t.TimerCreateRetryWaitMs = 20;
+    LinkTiming t = ShortTiming();
     t.UsbReenableWaitMs = 0;
     t.SendLeadMs = 0;
     t.SendTrailMs = 0;
