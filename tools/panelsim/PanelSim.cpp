@@ -435,7 +435,8 @@ void PanelSim::Ring(int holdMs)
 QByteArray PanelSim::Received() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    return received_;
+    // A copy of its own: the panel's thread goes on appending to the shared one.
+    return QByteArray(received_.constData(), received_.size());
 }
 
 void PanelSim::ClearReceived()
