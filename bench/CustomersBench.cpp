@@ -1,56 +1,20 @@
 // Opening a library's list of customer files and finding a file by name, in a database of
 // 50,000 customer files in 200 libraries.
 
-#include "customers/Schema.h"
+#include "bench/FilledCustomers.h"
 #include "platform/db/DataSet.h"
-#include "platform/db/Database.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <memory>
 
 using namespace pravel;
+using namespace pravel::bench;
 
 namespace {
-
-constexpr int kLibraries = 200;
-constexpr int kFiles = 50000;
-
-struct Filled {
-    QTemporaryDir dir;
-    db::Database db;
-
-    Filled()
-    {
-        db.Open(dir.filePath("Pravel.sqlite"));
-        CreateOrUpgradeSharedSchema(db, QStringLiteral("847159"));
-        db::Transaction t(db);
-        for (int lib = 2; lib < kLibraries + 2; ++lib)
-            db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib) VALUES (?, ?)"),
-                    {QStringLiteral("Library %1").arg(lib), lib});
-        const QList<PanelTypeSeed>& types = PanelTypeSeeds();
-        for (int i = 0; i < kFiles; ++i) {
-            const PanelTypeSeed& type = types[i % types.size()];
-            db.Exec(QStringLiteral("INSERT INTO customer (id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                                   "\"Default\", DialDly, DTime, City) VALUES (?, ?, ?, ?, 'S2.10', '0123456789', 0, "
-                                   "'30', 0, 'Town')"),
-                    {2 + i % kLibraries, Name(i), type.type, QByteArray(type.imageSize, char(i))});
-        }
-        t.Commit();
-    }
-
-    static QString Name(int i) { return QStringLiteral("Customer %1 Street %2").arg(i).arg(i * 7919 % 1000); }
-};
-
-Filled& Data()
-{
-    static Filled filled;
-    return filled;
-}
 
 void BM_OpenLibraryList(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 #include "customers/CustDialog.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Data1.h"
+#include "foundation/DBCBox.h"
 #include "customers/MsgTable.h"
 #include "foundation/Messages.h"
 #include "params/FieldChecks.h"
@@ -121,6 +123,25 @@ void LimitToPasscodeCharacters(QLineEdit* edit)
     static const QString ranges = QStringLiteral("[0-9],[a-z],[A-Z]");
     SetKeyPressHandler(edit, [](QObject* sender, QChar& key) { CheckRangeKey(qobject_cast<QWidget*>(sender), key, ranges); });
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]*")), edit));
+}
+
+bool TCustDialog::LockChosenLibrary(TDBCBox* libSel, QString& libName)
+{
+    db::DataSet* libs = Data1->LibTQ;
+    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
+    libName = libs->FieldByName(kFieldNameLib).AsString();
+    bool held = false;
+    try {
+        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
+    } catch (const db::DbError&) {
+        held = false;
+    }
+    if (!held) {
+        Data1->ShowMsg(64);
+        libSel->LoadItems();
+        libSel->SelectItem(libName, true);
+    }
+    return held;
 }
 
 bool TCustDialog::NewPasscodeConfirmed(QLineEdit* fresh, QLineEdit* again, QWidget* okButton)

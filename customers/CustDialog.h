@@ -18,6 +18,8 @@ class QLineEdit;
 
 namespace pravel {
 
+class TDBCBox;
+
 class TCustDialog : public QDialog {
     Q_OBJECT
 public:
@@ -63,6 +65,10 @@ protected:
     // A new passcode typed twice: false (after saying why, and with the focus where the user
     // goes on) when it is empty, not six characters long, or typed differently the second time.
     bool NewPasscodeConfirmed(QLineEdit* fresh, QLineEdit* again, QWidget* okButton);
+    // Locks the library chosen in libSel (the current row of the library list) for the file
+    // about to be written into it, and gives its name. When another workstation holds it: says
+    // so, reloads the list keeping the choice, and answers false.
+    bool LockChosenLibrary(TDBCBox* libSel, QString& libName);
 
     void showEvent(QShowEvent* event) override;
     void done(int requested) override;

@@ -82,21 +82,9 @@ bool TfrmMove::CheckTargetLibrary(int& replacedCustId)
     replacedCustId = 0;
     const QString name = Data1->Customer->FieldByName(kFieldNameCust).AsString();
     Data1->ReopenDataSet(Data1->CustTQ);
-    db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
-    const QString libName = libs->FieldByName(kFieldNameLib).AsString();
-    bool held = false;
-    try {
-        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
-    } catch (const db::DbError&) {
-        held = false;
-    }
-    if (!held) {
-        Data1->ShowMsg(64);
-        LibSel->LoadItems();
-        LibSel->SelectItem(libName, true);
+    QString libName;
+    if (!LockChosenLibrary(LibSel, libName))
         return false;
-    }
     db::DataSet* files = Data1->CustTQ;
     if (!files->Locate(kFieldNameCust, name, {.caseInsensitive = true}))
         return true;

@@ -147,21 +147,9 @@ bool TfrmSaveAs::CheckTargetLibrary(int& replacedCustId)
     const QString name = NewName->text();
     db::DataSet* sort = frmFind->Sort;
     Data1->ReopenDataSet(sort);
-    db::DataSet* libs = Data1->LibTQ;
-    const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
-    const QString libName = libs->FieldByName(kFieldNameLib).AsString();
-    bool held = false;
-    try {
-        held = Data1->Librarys->Locate(kFieldIdLib, idLib) && Data1->Librarys->LockRecord();
-    } catch (const db::DbError&) {
-        held = false;
-    }
-    if (!held) {
-        Data1->ShowMsg(64);
-        LibSel->LoadItems();
-        LibSel->SelectItem(libName, true);
+    QString libName;
+    if (!LockChosenLibrary(LibSel, libName))
         return false;
-    }
     const db::Bookmark mark = sort->GetBookmark();
     bool found = sort->Locate(kFieldNameCust, name, {.caseInsensitive = true});
     if (!found) {

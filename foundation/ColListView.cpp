@@ -755,22 +755,8 @@ void TColListView::mouseMoveEvent(QMouseEvent* event)
 
 void TColListView::keyPressEvent(QKeyEvent* event)
 {
-    if (OnKeyDown) {
-        int key = event->key();
-        OnKeyDown(this, key, event->modifiers());
-        if (key == 0) {
-            event->accept();
-            return;
-        }
-    }
-    if (OnKeyPress && !event->text().isEmpty()) {
-        QChar key = event->text().front();
-        OnKeyPress(this, key);
-        if (key.isNull()) {
-            event->accept();
-            return;
-        }
-    }
+    if (KeyTakenByHandlers(this, event, OnKeyDown, OnKeyPress))
+        return;
     ReportListView::keyPressEvent(event);
 }
 

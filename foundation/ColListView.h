@@ -13,6 +13,7 @@
 //   4  a packed stamp's time of day   by time of day
 // Text order is the user locale's, without regard to letter case.
 
+#include "foundation/KeyEvents.h"
 #include "foundation/ReportList.h"
 #include "platform/StringList.h"
 #include "platform/db/DataSet.h"
@@ -66,8 +67,8 @@ class TColListView : public ReportListView {
     Q_OBJECT
 public:
     using AddItemEvent = std::function<void(QObject* sender, bool& add)>;
-    using KeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
-    using KeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+    using KeyDownEvent = pravel::KeyDownEvent;
+    using KeyPressEvent = pravel::KeyPressEvent;
 
     explicit TColListView(QWidget* parent = nullptr);
     ~TColListView() override;

@@ -85,22 +85,8 @@ bool TDBCBox::eventFilter(QObject* watched, QEvent* event)
 
 void TDBCBox::keyPressEvent(QKeyEvent* event)
 {
-    if (OnKeyDown) {
-        int key = event->key();
-        OnKeyDown(this, key, event->modifiers());
-        if (key == 0) {
-            event->accept();
-            return;
-        }
-    }
-    if (OnKeyPress && !event->text().isEmpty()) {
-        QChar key = event->text().front();
-        OnKeyPress(this, key);
-        if (key.isNull()) {
-            event->accept();
-            return;
-        }
-    }
+    if (KeyTakenByHandlers(this, event, OnKeyDown, OnKeyPress))
+        return;
     QComboBox::keyPressEvent(event);
 }
 

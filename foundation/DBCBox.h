@@ -4,6 +4,7 @@
 // alphabetical order whatever the order of the records, and whose choice moves the data set
 // to the chosen record.
 
+#include "foundation/KeyEvents.h"
 #include "platform/db/DataSet.h"
 
 #include <QComboBox>
@@ -16,8 +17,8 @@ namespace pravel {
 class TDBCBox : public QComboBox {
     Q_OBJECT
 public:
-    using KeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
-    using KeyPressEvent = std::function<void(QObject* sender, QChar& key)>;
+    using KeyDownEvent = pravel::KeyDownEvent;
+    using KeyPressEvent = pravel::KeyPressEvent;
 
     explicit TDBCBox(QWidget* parent = nullptr);
 

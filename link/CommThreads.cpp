@@ -46,11 +46,22 @@ void drainFd(int fd)
     [[maybe_unused]] const ssize_t n = ::read(fd, &count, sizeof count);
 }
 
-void reportStuck(const char* which, const QString& path, int waitMs)
+// Waits (serving the synchronized calls) for a thread told to stop; one that does not end in
+// time is left to end on its own, and said so.
+template <class State>
+bool joinStopped(const std::shared_ptr<State>& state, const char* which, int waitMs)
 {
-    qWarning("The %s thread of %s did not end within %d ms; it is left to end on its own.", which,
-             qUtf8Printable(path), waitMs);
-    CommLog("The %s thread of %s did not end within %d ms.\n", which, qUtf8Printable(path), waitMs);
+    const bool ended = WaitServingSynchronized([state] { return state->ended(); }, waitMs);
+    if (ended) {
+        state->thread.join();
+    } else {
+        const QString path = state->port->Path();
+        qWarning("The %s thread of %s did not end within %d ms; it is left to end on its own.", which,
+                 qUtf8Printable(path), waitMs);
+        CommLog("The %s thread of %s did not end within %d ms.\n", which, qUtf8Printable(path), waitMs);
+        state->thread.detach();
+    }
+    return ended;
 }
 
 }  // namespace
@@ -223,15 +234,7 @@ bool thrReadCom::Stop(int waitMs)
         return true;
     s_->stop.store(true);
     signalFd(s_->wakeFd);
-    std::shared_ptr<State> state = s_;
-    const bool ended = WaitServingSynchronized([state] { return state->ended(); }, waitMs);
-    if (ended) {
-        s_->thread.join();
-    } else {
-        reportStuck("read", s_->port->Path(), waitMs);
-        s_->thread.detach();
-    }
-    return ended;
+    return joinStopped(s_, "read", waitMs);
 }
 
 bool thrReadCom::Running() const
@@ -435,15 +438,7 @@ bool thrWriteCom::Stop(int waitMs)
     }
     s_->changed.notify_all();
     signalFd(s_->wakeFd);
-    std::shared_ptr<State> state = s_;
-    const bool ended = WaitServingSynchronized([state] { return state->ended(); }, waitMs);
-    if (ended) {
-        s_->thread.join();
-    } else {
-        reportStuck("write", s_->port->Path(), waitMs);
-        s_->thread.detach();
-    }
-    return ended;
+    return joinStopped(s_, "write", waitMs);
 }
 
 bool thrWriteCom::Running() const

@@ -107,12 +107,29 @@ AddressRanges ParseRanges(const StringList& lines)
     return ranges;
 }
 
-int RangeListSize(const StringList& lines)
+int RangesSize(const AddressRanges& ranges)
 {
     int total = 0;
-    for (const auto& [first, last] : ParseRanges(lines))
+    for (const auto& [first, last] : ranges)
         total += last - first + 1;
     return total;
+}
+
+int RangeListSize(const StringList& lines)
+{
+    return RangesSize(ParseRanges(lines));
+}
+
+void TransferState::SkipRanges(const AddressRanges& ranges)
+{
+    while (rangeIndex < ranges.size() && ranges[rangeIndex].first <= position) {
+        const int last = ranges[rangeIndex].second;
+        if (last + 1 > position) {
+            skipped += last + 1 - position;
+            position = last + 1;
+        }
+        ++rangeIndex;
+    }
 }
 
 bool UploadDataInfoBlocks(TDataInfo& block, QByteArray& buffer, TransferState& state, int message,
@@ -143,21 +160,12 @@ bool UploadDataInfoBlocks(TDataInfo& block, QByteArray& buffer, TransferState& s
         state.skipped = 0;
         state.rangeIndex = 0;
     }
-    int skippedTotal = 0;
-    for (const auto& [first, last] : ranges)
-        skippedTotal += last - first + 1;
+    const int skippedTotal = RangesSize(ranges);
     const int progressBase = std::max(count - skippedTotal, 1);
 
     bool ended = false;
     while (state.position < count && MayGoOn()) {
-        while (state.rangeIndex < ranges.size() && ranges[state.rangeIndex].first <= state.position) {
-            const int last = ranges[state.rangeIndex].second;
-            if (last + 1 > state.position) {
-                state.skipped += last + 1 - state.position;
-                state.position = last + 1;
-            }
-            ++state.rangeIndex;
-        }
+        state.SkipRanges(ranges);
         if (state.position >= count)
             break;
         ShowProgress(message, Percent(state.position - state.skipped, progressBase));

@@ -56,7 +56,13 @@ struct TransferState {
     std::vector<bool> received;
     int window = 10;        // variant-1 window of the type-14 image, in 11-byte frames
     int goodWindows = 0;
+
+    // Moves the position past every range that starts at or before it, counting what it passes.
+    void SkipRanges(const AddressRanges& ranges);
 };
+
+// Bytes the ranges cover.
+int RangesSize(const AddressRanges& ranges);
 
 // Variants 0, 2 and 3. Returns true when the panel ended the session.
 bool UploadDataInfoBlocks(TDataInfo& block, QByteArray& buffer, TransferState& state, int message,

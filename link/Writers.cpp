@@ -299,9 +299,7 @@ void DownloadDataInfoDC(TDataInfo& block, TransferState& state, bool cancelable,
         state.skipped = 0;
         state.rangeIndex = 0;
     }
-    int skippedTotal = 0;
-    for (const auto& [first, last] : ranges)
-        skippedTotal += last - first + 1;
+    const int skippedTotal = RangesSize(ranges);
     const int progressBase = length - skippedTotal;
     if (progressBase > 0)
         ShowNotify(Caption(), Message(message), cancelable);
@@ -309,14 +307,7 @@ void DownloadDataInfoDC(TDataInfo& block, TransferState& state, bool cancelable,
     const QByteArray command = (!options.onlyChanges || variant == 3) ? QByteArray("DD") : QByteArray("DC");
 
     while (state.position < length && MayGoOn()) {
-        while (state.rangeIndex < ranges.size() && ranges[state.rangeIndex].first <= state.position) {
-            const int last = ranges[state.rangeIndex].second;
-            if (last + 1 > state.position) {
-                state.skipped += last + 1 - state.position;
-                state.position = last + 1;
-            }
-            ++state.rangeIndex;
-        }
+        state.SkipRanges(ranges);
         if (state.position >= length)
             break;
         int n = record ? recordLength : std::min(chunk, length - state.position);

@@ -10,45 +10,11 @@
 #include <map>
 
 using namespace pravel;
+using pravel::test::MapDefinitions;
 using pravel::test::TarselMaps;
 using pravel::test::TestData1;
 
 namespace {
-
-// Every definition of a parameter as text, so that two states of a map can be compared.
-QString definition(const TParameter* p)
-{
-    const auto name = [](const QObject* o) { return o ? o->objectName() : QStringLiteral("-"); };
-    return QStringLiteral("%1 a=%2 m=%3 n=%4 o=%5 t=%6 c=%7 l=%8 inc=%9 min=%10 max=%11 minl=%12 var=%13 "
-                          "blk=%14 get=%15 next=%16 name=%17 tag=%18 list=%19 chars=%20 range=%21")
-        .arg(p->objectName())
-        .arg(p->Address())
-        .arg(p->BoolinMask())
-        .arg(p->ItemCount())
-        .arg(p->ItemOffset())
-        .arg(int(p->DataType()))
-        .arg(int(p->CharLength()))
-        .arg(p->MaxLength())
-        .arg(p->Increment())
-        .arg(p->MinValue())
-        .arg(p->MaxValue())
-        .arg(p->MinLength())
-        .arg(p->LookUpVar())
-        .arg(name(p->DataInfo()))
-        .arg(name(p->LookUpGet()))
-        .arg(name(p->NextColParam()))
-        .arg(p->ParamName())
-        .arg(p->Tag())
-        .arg(p->LookUpList().Text(), p->CharConvert().Text(), p->Range().Text());
-}
-
-QStringList definitions(const TDataModule& map)
-{
-    QStringList out;
-    for (const TParameter* p : map.Parameters())
-        out.append(definition(p));
-    return out;
-}
 
 // --- loading ---------------------------------------------------------------------------------------
 
@@ -140,7 +106,7 @@ TEST(TarselMap, TheTypeFourteenOverlayMovesTheLayoutAndTheRestoreBringsItBack)
     TestData1 data1;
     TarselMaps maps;
     TParameterTarsel& map = *maps.base;
-    const QStringList fresh = definitions(map);
+    const QStringList fresh = MapDefinitions(map);
     TParameter* zoneType = map.Param("ZoFun");
     QString mask;
     EXPECT_EQ(zoneType->GetAddress(2, &mask), 7);
@@ -168,7 +134,7 @@ TEST(TarselMap, TheTypeFourteenOverlayMovesTheLayoutAndTheRestoreBringsItBack)
 
     // A type-2 file after the type-14 file: every definition as loaded, the blocks the map's own.
     EXPECT_FALSE(map.AdaptToPanelType(2));
-    const QStringList restored = definitions(map);
+    const QStringList restored = MapDefinitions(map);
     ASSERT_EQ(restored.size(), fresh.size());
     for (qsizetype i = 0; i < fresh.size(); ++i)
         EXPECT_EQ(restored[i], fresh[i]);

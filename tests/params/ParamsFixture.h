@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <ostream>
@@ -69,5 +71,40 @@ struct TarselMaps {
     std::unique_ptr<TParameterTarselOrig> orig;
     std::unique_ptr<TParameterTarselXL> xl;
 };
+
+// Every definition of a parameter as text, so that two states of a map can be compared.
+inline QString ParameterDefinition(const TParameter* p)
+{
+    const auto name = [](const QObject* o) { return o ? o->objectName() : QStringLiteral("-"); };
+    return QStringLiteral("%1 a=%2 m=%3 n=%4 o=%5 t=%6 c=%7 l=%8 inc=%9 min=%10 max=%11 minl=%12 var=%13 "
+                          "blk=%14 get=%15 next=%16 name=%17 tag=%18 list=%19 chars=%20 range=%21")
+        .arg(p->objectName())
+        .arg(p->Address())
+        .arg(p->BoolinMask())
+        .arg(p->ItemCount())
+        .arg(p->ItemOffset())
+        .arg(int(p->DataType()))
+        .arg(int(p->CharLength()))
+        .arg(p->MaxLength())
+        .arg(p->Increment())
+        .arg(p->MinValue())
+        .arg(p->MaxValue())
+        .arg(p->MinLength())
+        .arg(p->LookUpVar())
+        .arg(name(p->DataInfo()))
+        .arg(name(p->LookUpGet()))
+        .arg(name(p->NextColParam()))
+        .arg(p->ParamName())
+        .arg(p->Tag())
+        .arg(p->LookUpList().Text(), p->CharConvert().Text(), p->Range().Text());
+}
+
+inline QStringList MapDefinitions(const TDataModule& map)
+{
+    QStringList out;
+    for (const TParameter* p : map.Parameters())
+        out.append(ParameterDefinition(p));
+    return out;
+}
 
 }  // namespace pravel::test

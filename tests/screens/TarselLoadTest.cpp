@@ -8,34 +8,6 @@ using namespace pravel::test;
 
 namespace {
 
-QString definition(const TParameter* p)
-{
-    const auto name = [](const QObject* o) { return o ? o->objectName() : QStringLiteral("-"); };
-    return QStringLiteral("%1 a=%2 m=%3 n=%4 o=%5 t=%6 c=%7 l=%8 min=%9 max=%10 minl=%11 get=%12 next=%13 "
-                          "blk=%14 name=%15 list=%16 chars=%17 range=%18")
-        .arg(p->objectName())
-        .arg(p->Address())
-        .arg(p->BoolinMask())
-        .arg(p->ItemCount())
-        .arg(p->ItemOffset())
-        .arg(int(p->DataType()))
-        .arg(int(p->CharLength()))
-        .arg(p->MaxLength())
-        .arg(p->MinValue())
-        .arg(p->MaxValue())
-        .arg(p->MinLength())
-        .arg(name(p->LookUpGet()), name(p->NextColParam()), name(p->DataInfo()), p->ParamName(),
-             p->LookUpList().Text(), p->CharConvert().Text(), p->Range().Text());
-}
-
-QStringList mapState(const TDataModule& map)
-{
-    QStringList out;
-    for (const TParameter* p : map.Parameters())
-        out.append(definition(p));
-    return out;
-}
-
 // What the installer sees, and what the screen's own parameters hold.
 QStringList screenState(TpanTarsel_2& s)
 {
@@ -47,7 +19,7 @@ QStringList screenState(TpanTarsel_2& s)
         if (auto* w = qobject_cast<QWidget*>(o))
             line += QStringLiteral(" hidden=%1 enabled=%2").arg(w->isHidden()).arg(w->isEnabled());
         if (auto* p = qobject_cast<TParameter*>(o))
-            line += QLatin1Char(' ') + definition(p);
+            line += QLatin1Char(' ') + ParameterDefinition(p);
         if (auto* e = qobject_cast<TParEdit*>(o)) {
             line += QStringLiteral(" text=%1 index=%2 param=%3")
                         .arg(e->text())
@@ -136,7 +108,7 @@ TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
     Load(QStringLiteral(" S030"));
     EXPECT_FALSE(Screen().XL());
     const QStringList reused = screenState(Screen());
-    const QStringList mapAfter = mapState(*maps.base);
+    const QStringList mapAfter = MapDefinitions(*maps.base);
 
     // The main window's road: a new screen for the new type, over the same map.
     screen.reset();
@@ -144,7 +116,7 @@ TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
     Screen().SetPanelType(2);
     Load(QStringLiteral(" S030"));
     const QStringList fresh = screenState(Screen());
-    EXPECT_EQ(mapState(*maps.base), mapAfter);
+    EXPECT_EQ(MapDefinitions(*maps.base), mapAfter);
     ASSERT_EQ(reused.size(), fresh.size());
     for (qsizetype i = 0; i < fresh.size(); ++i)
         EXPECT_EQ(reused[i], fresh[i]);
