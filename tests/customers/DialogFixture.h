@@ -17,6 +17,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/StartupValues.h"
 #include "link/LinkState.h"
+#include "tests/common/DriveDialog.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -80,21 +81,7 @@ protected:
         RecordTest::TearDown();
     }
 
-    // Shows the dialog as its modal showing would, runs the steps and gives the result it closed
-    // with; -1 when it is still open (it is then hidden).
-    static int Drive(QDialog& d, const std::function<void()>& steps)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QCoreApplication::processEvents();
-        steps();
-        QCoreApplication::processEvents();
-        if (d.isVisible()) {
-            d.hide();
-            return -1;
-        }
-        return d.result();
-    }
+    static int Drive(QDialog& d, const std::function<void()>& steps) { return DriveDialog(d, steps); }
 
     // The Entry Passcode dialog, asked through the prompter, answers with the passcode.
     void AnswerPasscode(const QString& code)

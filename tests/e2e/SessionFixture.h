@@ -22,6 +22,7 @@
 #include "params/ParamGrid.h"
 #include "platform/IniFile.h"
 #include "platform/ModemLines.h"
+#include "tests/common/DriveDialog.h"
 #include "tests/customers/CustomersFixture.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tools/panelsim/PanelProtocol.h"
@@ -281,21 +282,7 @@ protected:
         return b;
     }
 
-    // Shows a dialog of the registry the way ShowDynForm's modal showing does, and runs steps
-    // on it while it is up.
-    static int Drive(QDialog& d, const std::function<void()>& steps)
-    {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        QCoreApplication::processEvents();
-        steps();
-        QCoreApplication::processEvents();
-        if (d.isVisible()) {
-            d.hide();
-            return -1;
-        }
-        return d.result();
-    }
+    static int Drive(QDialog& d, const std::function<void()>& steps) { return DriveDialog(d, steps); }
 
     ScopedLinkTiming timing{SessionTiming()};
     OpenFileDialogs files;
