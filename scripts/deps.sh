@@ -29,8 +29,13 @@ pravel_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# PRAVEL_JOBS caps the build's and ctest's parallel jobs (several builds sharing a machine).
 pravel_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${PRAVEL_JOBS:-}" ]; then
+    echo "$PRAVEL_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }
 
 pravel_launcher() {
