@@ -100,13 +100,19 @@ bool BuildConversionChain(std::string& source, std::string& targetDigits)
     const std::vector<std::string> knots = IniText::FromFile(config).Keys(kKnotsSection);
     if (knots.empty())
         return false;
-    // A list out of order is refused whatever part of it a request would use.
+    // A list out of order is refused whatever part of it a request would use. A key that is no
+    // knot fails only a scan that reaches it: one behind the range a request needs is no reason
+    // to refuse the request.
     std::vector<int32_t> values;
     values.reserve(knots.size());
+    int32_t previous = 0;
     for (const std::string& key : knots) {
         const int32_t value = knotValue(key);
-        if (value < 0 || (!values.empty() && value < values.back()))
-            return false;
+        if (value >= 0) {
+            if (value < previous)
+                return false;
+            previous = value;
+        }
         values.push_back(value);
     }
 
@@ -121,6 +127,8 @@ bool BuildConversionChain(std::string& source, std::string& targetDigits)
     int end = -1;
     for (int i = 0; i < count; ++i) {
         const int32_t value = values[std::size_t(i)];
+        if (value < 0)
+            return false;
         if (start < 0) {
             if (value < low || value > high)
                 continue;

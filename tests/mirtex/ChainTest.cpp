@@ -125,7 +125,12 @@ TEST(MirtexCheck, RefusesWhatIsNoVersionOrNoChainAndLeavesTheTargetText)
         {"source that is no number", kKnots, "SZ.00", "S2.14", mirtex::kCheckNoChain, "S2.14"},
         {"source without S", kKnots, "2.11", "S2.14", mirtex::kCheckNoChain, "S2.14"},
         {"knots out of order", {"20000", "21300", "21100", "21400"}, "S2.13", "S2.14", mirtex::kCheckNoChain, "S2.14"},
-        {"knot that is no number", {"20000", "2X100"}, "S2.00", "S2.00", mirtex::kCheckNoChain, "S2.00"},
+        {"knot that is no number within the range", {"20000", "2X100", "21400"}, "S2.00", "S2.14",
+         mirtex::kCheckNoChain, "S2.14"},
+        {"knot that is no number before the range", {"Comment", "20000", "21400"}, "S2.00", "S2.14",
+         mirtex::kCheckNoChain, "S2.14"},
+        {"knot that is no number after every knot in order", {"20000", "21400", "2X100"}, "S2.00", "S2.20",
+         mirtex::kCheckNoChain, "S2.20"},
         {"no knots", {}, "S2.11", "S2.14", mirtex::kCheckNoChain, "S2.14"},
         // S2.00.0000 would not fit the caller's 10 bytes.
         {"reached key too long for the buffer", {"2000000", "2140000"}, "S2.00", "S2.14", mirtex::kCheckNoChain,
@@ -141,6 +146,23 @@ TEST(MirtexCheck, RefusesWhatIsNoVersionOrNoChainAndLeavesTheTargetText)
         EXPECT_EQ(out.maxKnown, -1) << "the highest version is told only on success";
         EXPECT_TRUE(out.bufferIntact);
     }
+}
+
+TEST(MirtexCheck, AKnotThatTheScanNeverReachesIsNoReasonToFail)
+{
+    ConvFolder folder;
+    // The scan stops at 21400, the first knot above the target.
+    folder.Knots({"20000", "21100", "21400", "Comment"});
+    folder.Step("20000", "21100");
+    addDefaults(folder);
+    const CheckOutcome out = Check(folder.Name(), "S2.00", "S2.11");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.target, "S2.11");
+    EXPECT_EQ(Convert(folder.Name(), sourceImage(), "S2.00", "S2.11").result, 0);
+
+    // Knots out of order fail every check, also one whose range lies before them.
+    folder.Knots({"20000", "21100", "21400", "21300"});
+    EXPECT_EQ(Check(folder.Name(), "S2.00", "S2.11").result, mirtex::kCheckNoChain);
 }
 
 TEST(MirtexCheck, WithoutItsConfigurationTheFolderHasNoChain)
