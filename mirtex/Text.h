@@ -30,8 +30,8 @@ std::string RemoveChar(std::string_view text, char c);
 // Fills text on the right with c until it is length characters long.
 std::string PadRight(std::string text, std::size_t length, char c);
 
-// The lines of a text file: split at line feeds, one carriage return before each dropped; a
-// last line without its line feed counts, a final line feed opens no empty line.
+// The lines of a text file, ended by a line feed, a carriage return or both (CR LF); a last
+// line without its end counts, a final line end opens no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 
 }  // namespace mirtex

@@ -96,6 +96,32 @@ TEST(MirtexBuffer, RefusesWhatItCannotConvert)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Mirtex: Wrong File Format"), std::string::npos);
 }
 
+TEST(MirtexTextFiles, TakeEveryLineEnd)
+{
+    for (const QByteArray& eol : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r")}) {
+        SCOPED_TRACE(eol.toHex().constData());
+        const auto lines = [&eol](const QList<QByteArray>& list) { return list.join(eol) + eol; };
+        ConvFolder folder;
+        folder.Write("Mirtex.ini", lines({"[Knots List]", "21300=1", "21400=1", "", "[Configuration]", "MaxKnownVer=214"}));
+        folder.Step("21300", "21400", lines({"; moved", "[0]", "Address=100", "Size=16"}));
+        folder.Default("21300", char(0x13));
+        folder.Default("21400", char(0x14));
+        folder.Write("NewPars.txt", lines({"S213", "New Parameter", "B", "a", "New Parameter Value", "note", "S214"}));
+
+        const CheckOutcome check = Check(folder.Name(), "S2.13", "S2.14");
+        EXPECT_EQ(check.result, 0);
+        EXPECT_EQ(check.maxKnown, 0x21400);
+        const QByteArray image = pattern(4096);
+        const ConvertOutcome out = Convert(folder.Name(), image, "S2.13", "S2.14");
+        ASSERT_EQ(out.result, 0);
+        EXPECT_EQ(out.image.mid(100, 16), image.left(16));
+        char* text = nullptr;
+        _GetNewParams("S2.13", "S2.14", &text);
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, "New Parameter\r\na\r\nB\r\nNew Parameter Value\r\nnote\r\n");
+    }
+}
+
 class MirtexFile : public ::testing::Test {
 protected:
     QString source(const ParamFileSpec& spec) const { return files.Write("source.zqe", BuildParamFile(spec)); }
