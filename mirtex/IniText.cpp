@@ -105,4 +105,14 @@ int32_t IniText::Section::Integer(std::string_view key, int32_t fallback) const
     return ParseIntDef(Value(key, {}), fallback);
 }
 
+bool IniText::Section::StrictInteger(std::string_view key, int32_t fallback, int32_t& value) const
+{
+    const Entry* e = find(key);
+    if (!e) {
+        value = fallback;
+        return true;
+    }
+    return TryParseInt(e->value, value);
+}
+
 }  // namespace mirtex

@@ -23,6 +23,9 @@ public:
         std::string Value(std::string_view key, std::string_view fallback) const;
         // The value read as an integer; fallback when missing or no number.
         int32_t Integer(std::string_view key, int32_t fallback) const;
+        // The value read as an integer, fallback when the key is missing; false when the key is
+        // there but holds no number, which a damaged file may not pass off as the fallback.
+        bool StrictInteger(std::string_view key, int32_t fallback, int32_t& value) const;
 
     private:
         friend class IniText;

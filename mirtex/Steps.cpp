@@ -49,7 +49,11 @@ bool applySection(const IniText::Section& section, const std::string& working, s
     if (backward)
         std::swap(from, to);
 
-    const int32_t size = section.Integer("Size", 0);
+    // Only a missing Size makes a bit-field transfer, and only a missing MaskOut keeps the bits
+    // in place: a value that is no number marks a damaged step file, not a default.
+    int32_t size = 0;
+    if (!section.StrictInteger("Size", 0, size))
+        return false;
     if (size != 0) {
         if (!inside(from, size, working.size()) || !inside(to, size, target.size()))
             return false;
@@ -60,7 +64,10 @@ bool applySection(const IniText::Section& section, const std::string& working, s
     auto mask = uint8_t(section.Integer("Mask", 0));
     if (mask == 0 || !inside(from, 1, working.size()) || !inside(to, 1, target.size()))
         return false;
-    auto maskOut = uint8_t(section.Integer("MaskOut", 0));
+    int32_t maskOutValue = 0;
+    if (!section.StrictInteger("MaskOut", 0, maskOutValue))
+        return false;
+    auto maskOut = uint8_t(maskOutValue);
     const auto source = uint8_t(working[std::size_t(from)]);
     auto& destination = reinterpret_cast<unsigned char&>(target[std::size_t(to)]);
     if (maskOut == 0) {

@@ -110,6 +110,10 @@ TEST(MirtexStep, AnyFaultySectionFailsTheWholeStep)
         {"nothing before the #", "[#1]\nAddress=20\nSize=1\n"},
         {"bit field beyond the image", "[500]\nAddress=20\nMask=1\n"},
         {"a good section, then a bad one", "[10]\nAddress=20\nSize=1\n[11]\nSize=1\n"},
+        // Read as 0 they would turn a byte copy into a bit-field transfer, or move bits elsewhere.
+        {"Size that is no number", "[50]\nAddress=70\nSize=four\nMask=0x0F\n"},
+        {"empty Size", "[50]\nAddress=70\nSize=\nMask=0x0F\n"},
+        {"MaskOut that is no number", "[50]\nAddress=70\nMask=0x30\nMaskOut=0x0G\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
