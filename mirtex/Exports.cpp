@@ -118,8 +118,10 @@ MIRTEX_EXPORT int32_t _Mirtex_FileToFile(const char* sourceFile, const char* tar
             record.FileType = "10";
             record.VersionText = "S1.01";
         }
-        ReplacementFile out(destination);
-        if (!out.IsOpen() || !WriteParamFile(out.File(), record) || !out.Commit())
+        // The target itself is written, so that its links, owner and rights stay, and a caller
+        // needs the right to write the file, not its folder.
+        TargetFile out(destination);
+        if (!out.IsOpen() || !WriteParamFile(out.File(), record) || !out.Finish())
             return kConvertTargetNotWritten;
         return kConvertOk;
     });

@@ -163,41 +163,60 @@ bool ReadTextFile(const std::string& path, std::string& text)
     return file.IsOpen() && ReadRest(file, text, kTextLimit);
 }
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target))
+TargetFile::TargetFile(std::string path) : path_(std::move(path))
 {
-    const std::size_t slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    struct stat old {};
-    const bool replaces = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
-        temp_ = folder + "." + name + ".mirtex-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        file_ = FileHandle(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file_.IsOpen() && errno != EEXIST)
-            break;
-    }
-    if (file_.IsOpen() && replaces)
-        (void)::fchmod(file_.Fd(), old.st_mode & 07777);
+    file_ = FileHandle(::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (file_.IsOpen() || errno != ENOENT)
+        return;
+    // Not there (or a link to nothing): created, and so removed again should the write fail.
+    struct stat st {};
+    const bool linkThere = ::lstat(path_.c_str(), &st) == 0;
+    file_ = FileHandle(::open(path_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
+    created_ = file_.IsOpen() && !linkThere;
 }
 
-ReplacementFile::~ReplacementFile()
+TargetFile::~TargetFile()
 {
     if (file_.IsOpen()) {
         file_.Close();
-        ::unlink(temp_.c_str());
+        if (created_)
+            ::unlink(path_.c_str());
     }
 }
 
-bool ReplacementFile::Commit()
+bool TargetFile::Finish()
 {
     if (!file_.IsOpen())
         return false;
     const bool synced = ::fsync(file_.Fd()) == 0 || errno == EINVAL;
-    if (!file_.Close() || !synced || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        ::unlink(temp_.c_str());
+    const bool closed = file_.Close();
+    if (synced && closed)
+        return true;
+    if (created_)
+        ::unlink(path_.c_str());
+    return false;
+}
+
+bool ReplaceContents(const FileHandle& file, std::string_view bytes)
+{
+    struct stat st {};
+    if (::fstat(file.Fd(), &st) != 0)
         return false;
+    const bool regular = S_ISREG(st.st_mode);
+    if (regular && off_t(bytes.size()) > st.st_size) {
+        const int error = ::posix_fallocate(file.Fd(), 0, off_t(bytes.size()));
+        // Where the file system cannot reserve room, the write itself tells. Room taken in part
+        // is given back, so that the old contents stay as they were.
+        if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+            (void)::ftruncate(file.Fd(), st.st_size);
+            return false;
+        }
     }
-    return true;
+    if (regular && ::lseek(file.Fd(), 0, SEEK_SET) != 0)
+        return false;
+    if (!WriteAll(file, bytes.data(), bytes.size()))
+        return false;
+    return !regular || ::ftruncate(file.Fd(), off_t(bytes.size())) == 0;
 }
 
 }  // namespace mirtex

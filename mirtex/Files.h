@@ -1,10 +1,11 @@
 #pragma once
 
 // Files of the conversion library: where the program lives, names found without regard to
-// letter case, whole-file reads, and target files that are replaced only once written whole.
+// letter case, whole-file reads, and target files written in place.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace mirtex {
@@ -62,22 +63,29 @@ bool ReadRest(const FileHandle& file, std::string& data, std::size_t limit);
 bool WriteAll(const FileHandle& file, const void* data, std::size_t size);
 bool ReadTextFile(const std::string& path, std::string& text);
 
-// Writes a new file beside target and puts it in target's place on Commit, so that a failed
-// write leaves an existing target as it was. Without Commit the new file is removed.
-class ReplacementFile {
+// The file at a path, opened for writing as it stands: an existing file, or the file a symbolic
+// link names, is written itself and keeps its links, owner and rights; a missing one is created.
+// A file that was created here is removed again unless Finish succeeds.
+class TargetFile {
 public:
-    explicit ReplacementFile(std::string target);
-    ~ReplacementFile();
-    ReplacementFile(const ReplacementFile&) = delete;
-    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    explicit TargetFile(std::string path);
+    ~TargetFile();
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
     bool IsOpen() const { return file_.IsOpen(); }
     const FileHandle& File() const { return file_; }
-    bool Commit();
+    // Brings the written contents to the disk and closes the file.
+    bool Finish();
 
 private:
-    std::string target_;
-    std::string temp_;
+    std::string path_;
     FileHandle file_;
+    bool created_ = false;
 };
+
+// Puts bytes in place of the file's contents. Room for them is taken first, so that a full disk
+// is found before the old contents are touched; then they are written from the start and the
+// file is cut to their length.
+bool ReplaceContents(const FileHandle& file, std::string_view bytes);
 
 }  // namespace mirtex

@@ -150,7 +150,7 @@ bool WriteParamFile(const FileHandle& file, const ParamFileRecord& record)
     pravel::ScrambleText(header, true);
     out += header;
     out += record.DataBlock;
-    return ::lseek(file.Fd(), 0, SEEK_SET) == 0 && WriteAll(file, out.data(), out.size());
+    return ReplaceContents(file, out);
 }
 
 }  // namespace mirtex

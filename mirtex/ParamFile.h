@@ -34,7 +34,7 @@ int64_t DataBlockSize(int32_t panelType, int64_t bytesLeft);
 // Reads the file from its start. A file that fails the format test is logged as
 // "Wrong File Format" and leaves the record as it was.
 bool ReadParamFile(const FileHandle& file, ParamFileRecord& record, const std::string& nameForLog);
-// Writes the record from the start of a new file; false when any write fails.
+// Writes the record in place of the file's contents; false when any write fails.
 bool WriteParamFile(const FileHandle& file, const ParamFileRecord& record);
 
 }  // namespace mirtex

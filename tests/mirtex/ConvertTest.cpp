@@ -13,10 +13,12 @@
 #include <QProcess>
 
 #include <csignal>
+#include <optional>
 #include <utility>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pravel::test;
 
@@ -312,6 +314,75 @@ TEST_F(MirtexFile, AFailedWriteIsReportedAndLeavesTheOldTargetAsItWas)
     EXPECT_EQ(result, mirtex::kConvertTargetNotWritten);
     EXPECT_EQ(ReadFile(target()), old);
     EXPECT_EQ(QDir(files.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no half-written file is left";
+}
+
+TEST_F(MirtexFile, WritesTheTargetItselfKeepingItsLinksOwnerAndRights)
+{
+    ParamFileSpec spec;
+    spec.texts = HeaderTexts("S2.13");
+    spec.data = pattern(4096);
+    const QString from = source(spec);
+    const QString real = files.Write("real.zqe", QByteArray(5000, 'o'));
+    const QString twin = files.Path() + "/twin.zqe";
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(twin).constData()), 0);
+    ASSERT_EQ(::symlink("real.zqe", QFile::encodeName(target()).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    std::optional<OwnedBy> other;
+    if (::geteuid() == 0)
+        other.emplace(real, kOtherUser);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &before), 0);
+
+    ASSERT_EQ(Check(folder.Name(), "S2.13", "S2.14").result, 0);
+    ASSERT_EQ(convert(from, target(), "S2.13", "S2.14"), 0);
+
+    EXPECT_TRUE(QFileInfo(target()).isSymLink()) << "the link was replaced by a file of its own";
+    ParamFileSpec out;
+    ASSERT_TRUE(ParseParamFile(ReadFile(real), out)) << "the linked file was not written";
+    EXPECT_EQ(out.data.mid(100, 16), spec.data.left(16));
+    EXPECT_EQ(out.data.size(), 4096) << "the longer old contents are cut off";
+    EXPECT_EQ(ReadFile(twin), ReadFile(real));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+TEST_F(MirtexFile, WritesATargetInAFolderTheCallerMayNotChange)
+{
+    ParamFileSpec spec;
+    spec.texts = HeaderTexts("S2.13");
+    spec.data = pattern(4096);
+    const QString from = source(spec);
+    ASSERT_TRUE(QDir(files.Path()).mkdir("locked"));
+    const QString locked = files.Path() + "/locked";
+    const QString inside = files.Write("locked/target.zqe", "the file that was there");
+    ASSERT_EQ(Check(folder.Name(), "S2.13", "S2.14").result, 0);
+
+    // The caller may write the file but not the folder. Root may write anywhere, so as root
+    // the call runs as another user who owns the file.
+    std::optional<OwnedBy> owner;
+    if (::geteuid() == 0) {
+        owner.emplace(inside, kOtherUser);
+        for (const QString& path : {folder.Path(), files.Path()})
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    int result = -1;
+    {
+        std::optional<ActingAs> caller;
+        if (::geteuid() == 0)
+            caller.emplace(kOtherUser);
+        result = convert(from, inside, "S2.13", "S2.14");
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+
+    ASSERT_EQ(result, 0);
+    ParamFileSpec out;
+    ASSERT_TRUE(ParseParamFile(ReadFile(inside), out));
+    EXPECT_EQ(out.data.mid(100, 16), spec.data.left(16));
+    EXPECT_EQ(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{"target.zqe"});
 }
 
 class MirtexHook : public ::testing::Test {

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pravel::test {
 
@@ -183,6 +185,37 @@ QByteArray ReadFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+OwnedBy::OwnedBy(const QString& path, unsigned user) : path_(QFile::encodeName(path))
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path_.constData(), &st), 0) << path_.constData();
+    user_ = st.st_uid;
+    group_ = st.st_gid;
+    mode_ = st.st_mode & 07777;
+    EXPECT_EQ(::chown(path_.constData(), user, user), 0) << path_.constData();
+}
+
+OwnedBy::~OwnedBy()
+{
+    // A change of owner may clear the set-id bits, so the rights go back after the owner.
+    EXPECT_EQ(::chown(path_.constData(), user_, group_), 0);
+    ::chmod(path_.constData(), mode_);
+}
+
+ActingAs::ActingAs(unsigned user)
+{
+    // The file-system ids belong to this thread alone and can be set back, unlike the user id.
+    ::setfsgid(user);
+    ::setfsuid(user);
+    EXPECT_EQ(unsigned(::setfsuid(user)), user) << "cannot act as another user";
+}
+
+ActingAs::~ActingAs()
+{
+    ::setfsuid(::geteuid());
+    ::setfsgid(::getegid());
 }
 
 InstalledHook::InstalledHook()

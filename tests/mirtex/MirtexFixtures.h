@@ -69,6 +69,35 @@ ConvertOutcome Convert(const QByteArray& folder, const QByteArray& image, const 
 
 QByteArray ReadFile(const QString& path);
 
+// A user and group that own nothing on this machine.
+constexpr unsigned kOtherUser = 4321;
+
+// Gives a file or folder to another user and group while the object lives, then gives it back
+// with its rights. Only root may do this.
+class OwnedBy {
+public:
+    OwnedBy(const QString& path, unsigned user);
+    ~OwnedBy();
+    OwnedBy(const OwnedBy&) = delete;
+    OwnedBy& operator=(const OwnedBy&) = delete;
+
+private:
+    QByteArray path_;
+    unsigned user_ = 0;
+    unsigned group_ = 0;
+    unsigned mode_ = 0;
+};
+
+// Makes the calling thread meet files as another user while the object lives: root's right to
+// write anywhere is gone meanwhile. Only root may do this.
+class ActingAs {
+public:
+    explicit ActingAs(unsigned user);
+    ~ActingAs();
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+};
+
 // The recording hook library, installed beside the test program while the object lives.
 class InstalledHook {
 public:
