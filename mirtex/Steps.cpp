@@ -7,11 +7,14 @@
 #include "mirtex/Text.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mirtex {
 
@@ -103,9 +106,48 @@ void hookNote(const std::string& text)
     g.HookNoteGiven = true;
 }
 
-bool writableByOthers(const struct stat& st)
+// The hook library runs inside the program, so only the program's user or root may have put
+// it, or its folder, in place, and no one else may change either.
+const char* untrustedBecause(const struct stat& file, const struct stat& folder)
 {
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const auto foreign = [](const struct stat& st) { return st.st_uid != ::geteuid() && st.st_uid != 0; };
+    const auto writable = [](const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; };
+    if (!S_ISREG(file.st_mode))
+        return "it is no regular file";
+    if (foreign(file))
+        return "it belongs to another user";
+    if (foreign(folder))
+        return "the program folder belongs to another user";
+    if (writable(file) || writable(folder))
+        return "it or its folder is writable by others than its owner";
+    return nullptr;
+}
+
+// The hook library beside the program, open for loading once it passed the checks; nothing open
+// when there is none or it may not be loaded. It is opened without following a symbolic link
+// and checked through the open descriptor, so the file checked is the file loaded.
+FileHandle openHookLibrary(const std::string& folder, const std::string& path)
+{
+    const FileHandle dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileHandle file(dir.IsOpen() ? ::openat(dir.Fd(), kHookLibrary, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                                 : -1);
+    if (!file.IsOpen()) {
+        if (errno != ENOENT)
+            hookNote("hook library " + path + " not loaded: " +
+                     (errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno))));
+        return {};
+    }
+    struct stat fileStat {};
+    struct stat dirStat {};
+    if (::fstat(file.Fd(), &fileStat) != 0 || ::fstat(dir.Fd(), &dirStat) != 0) {
+        hookNote("hook library " + path + " not loaded: " + std::strerror(errno));
+        return {};
+    }
+    if (const char* reason = untrustedBecause(fileStat, dirStat)) {
+        hookNote("hook library " + path + " not loaded: " + reason);
+        return {};
+    }
+    return file;
 }
 
 }  // namespace
@@ -126,19 +168,16 @@ bool ApplyConversionStep(std::string& working)
 
 void RunExternalStep(const std::string& previous, std::string& next, const std::string& stepFile)
 {
-    // Only the program's own folder is searched: a library found on a search path, or one that
-    // others than its owner may replace, would run foreign code inside the program.
+    // Only the program's own folder is searched: a library found on a search path would run
+    // foreign code inside the program.
     const std::string folder = ProgramFolder();
     const std::string path = JoinPath(folder, kHookLibrary);
-    struct stat file {};
-    struct stat dir {};
-    if (::stat(path.c_str(), &file) != 0)
+    FileHandle file = openHookLibrary(folder, path);
+    if (!file.IsOpen())
         return;
-    if (::stat(folder.c_str(), &dir) != 0 || writableByOthers(file) || writableByOthers(dir)) {
-        hookNote("hook library " + path + " not loaded: it or its folder is writable by others than its owner");
-        return;
-    }
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded through the descriptor, not by name: the name may meanwhile lead to another file.
+    void* handle = ::dlopen(("/proc/self/fd/" + std::to_string(file.Fd())).c_str(), RTLD_NOW | RTLD_LOCAL);
+    file.Close();
     if (!handle) {
         const char* error = ::dlerror();
         hookNote("hook library " + path + " not loaded: " + (error ? error : "unknown error"));

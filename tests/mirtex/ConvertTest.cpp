@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <optional>
@@ -387,6 +388,24 @@ TEST_F(MirtexFile, WritesATargetInAFolderTheCallerMayNotChange)
 
 class MirtexHook : public ::testing::Test {
 protected:
+    // Converts with the hook in place and returns what the library said on standard error; the
+    // conversion itself must succeed without the hook.
+    std::string convertRefusingTheHook()
+    {
+        testing::internal::CaptureStderr();
+        const ConvertOutcome out = Convert(folder.Name(), pattern(4096), "S2.13", "S2.14");
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(hook.Calls().isEmpty()) << "the hook ran";
+        EXPECT_NE(log.find("libMirtexExt.so not loaded"), std::string::npos) << log;
+        return log;
+    }
+    void expectLoadedAgain()
+    {
+        Convert(folder.Name(), pattern(4096), "S2.13", "S2.14");
+        EXPECT_EQ(hook.Calls().size(), 1) << "loaded again once the file is the program's own";
+    }
+
     InstalledHook hook;
     ConvFolder folder = stepFolder();
 };
@@ -431,23 +450,48 @@ TEST_F(MirtexHook, AHookThatChangesNothingGivesTheResultOfNoHook)
 TEST_F(MirtexHook, IsNotLoadedWhenOthersMayChangeItOrItsFolder)
 {
     const QString programFolder = QFileInfo(hook.Path()).path();
-    const QByteArray image = pattern(4096);
     for (const bool folderWritable : {false, true}) {
         SCOPED_TRACE(folderWritable ? "folder writable by the group" : "file writable by all");
         const QByteArray path = QFile::encodeName(folderWritable ? programFolder : hook.Path());
         struct stat st {};
         ASSERT_EQ(::stat(path.constData(), &st), 0);
         ASSERT_EQ(::chmod(path.constData(), st.st_mode | (folderWritable ? S_IWGRP : S_IWOTH)), 0);
-        testing::internal::CaptureStderr();
-        const ConvertOutcome out = Convert(folder.Name(), image, "S2.13", "S2.14");
-        const std::string log = testing::internal::GetCapturedStderr();
+        convertRefusingTheHook();
         ::chmod(path.constData(), st.st_mode & 07777);
-        EXPECT_EQ(out.result, 0);
-        EXPECT_TRUE(hook.Calls().isEmpty());
-        EXPECT_NE(log.find("libMirtexExt.so not loaded"), std::string::npos) << log;
     }
-    Convert(folder.Name(), image, "S2.13", "S2.14");
-    EXPECT_EQ(hook.Calls().size(), 1) << "loaded again once the rights are right";
+    expectLoadedAgain();
+}
+
+TEST_F(MirtexHook, IsNotLoadedFromAFileOrFolderOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the hook library or the program folder to another user";
+    const QString programFolder = QFileInfo(hook.Path()).path();
+    for (const bool ofFolder : {false, true}) {
+        SCOPED_TRACE(ofFolder ? "program folder of another user" : "hook library of another user");
+        const OwnedBy other(ofFolder ? programFolder : hook.Path(), kOtherUser);
+        convertRefusingTheHook();
+    }
+    expectLoadedAgain();
+}
+
+TEST_F(MirtexHook, IsNotLoadedThroughASymbolicLink)
+{
+    // The linked file is the program user's and closed to others, but it lies in a folder that
+    // anyone may write, so anyone could put other code in its place.
+    QTemporaryDir open;
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0777), 0);
+    const QString linked = open.filePath("libMirtexExt.so");
+    ASSERT_TRUE(QFile::copy(hook.Path(), linked));
+    ASSERT_EQ(::chmod(QFile::encodeName(linked).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::remove(hook.Path()));
+    ASSERT_TRUE(QFile::link(linked, hook.Path()));
+    EXPECT_NE(convertRefusingTheHook().find("symbolic link"), std::string::npos);
+
+    ASSERT_TRUE(QFile::remove(hook.Path()));
+    ASSERT_TRUE(QFile::copy(linked, hook.Path()));
+    ASSERT_EQ(::chmod(QFile::encodeName(hook.Path()).constData(), 0755), 0);
+    expectLoadedAgain();
 }
 
 TEST(MirtexLibrary, ShowsExactlyItsFourCalls)
