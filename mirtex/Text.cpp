@@ -143,11 +143,15 @@ std::vector<std::string> SplitLines(std::string_view text)
 {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    const std::size_t size = text.size();
+    while (start < size) {
+        // A plain scan: find_first_of would search the set of line ends once per character.
+        std::size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
         lines.emplace_back(text.substr(start, end - start));
         start = end + 1;
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+        if (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n')
             ++start;
     }
     return lines;
