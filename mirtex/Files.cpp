@@ -165,8 +165,14 @@ bool ReadTextFile(const std::string& path, std::string& text)
 
 TargetFile::TargetFile(std::string path) : path_(std::move(path))
 {
-    file_ = FileHandle(::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (file_.IsOpen() || errno != ENOENT)
+    // Opened without blocking, so that a pipe without a reader cannot hold the call; the writes
+    // then block as usual.
+    file_ = FileHandle(::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (file_.IsOpen()) {
+        (void)::fcntl(file_.Fd(), F_SETFL, ::fcntl(file_.Fd(), F_GETFL) & ~O_NONBLOCK);
+        return;
+    }
+    if (errno != ENOENT)
         return;
     // Not there (or a link to nothing): created, and so removed again should the write fail.
     struct stat st {};

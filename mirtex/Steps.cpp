@@ -132,15 +132,17 @@ FileHandle openHookLibrary(const std::string& folder, const std::string& path)
     FileHandle file(dir.IsOpen() ? ::openat(dir.Fd(), kHookLibrary, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                                  : -1);
     if (!file.IsOpen()) {
-        if (errno != ENOENT)
+        const int error = errno;
+        if (error != ENOENT)
             hookNote("hook library " + path + " not loaded: " +
-                     (errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno))));
+                     (error == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(error))));
         return {};
     }
     struct stat fileStat {};
     struct stat dirStat {};
     if (::fstat(file.Fd(), &fileStat) != 0 || ::fstat(dir.Fd(), &dirStat) != 0) {
-        hookNote("hook library " + path + " not loaded: " + std::strerror(errno));
+        const int error = errno;
+        hookNote("hook library " + path + " not loaded: " + std::strerror(error));
         return {};
     }
     if (const char* reason = untrustedBecause(fileStat, dirStat)) {
