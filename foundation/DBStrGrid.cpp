@@ -147,10 +147,21 @@ void TDBStrGrid::UpdateDataSet(int column, int row, const QString& text)
         list_->Rows()->SetText(listRow, index, text);
 }
 
+bool TDBStrGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (!QTableWidget::edit(index, trigger, event))
+        return false;
+    if (QWidget* editor = indexWidget(index)) {
+        editedCell_ = index;
+        editedBy_ = editor;
+    }
+    return true;
+}
+
 void TDBStrGrid::commitData(QWidget* editor)
 {
     const auto* edit = qobject_cast<QLineEdit*>(editor);
-    const QModelIndex cell = currentIndex();
+    const QModelIndex cell = editor && editor == editedBy_ ? QModelIndex(editedCell_) : currentIndex();
     editorModified_ = edit && edit->isModified();
     QTableWidget::commitData(editor);
     if (edit && cell.isValid())

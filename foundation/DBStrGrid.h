@@ -50,6 +50,7 @@ public:
     TColListView* ListView() const { return list_; }
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void commitData(QWidget* editor) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -67,6 +68,10 @@ private:
     int defaultSortedCol_ = 0;
     int fixedCols_ = 1;
     TColListView* list_ = nullptr;
+    // The cell of the open editor: code may move the current cell before the editor is
+    // written back.
+    QPersistentModelIndex editedCell_;
+    QPointer<QWidget> editedBy_;
     bool editorModified_ = false;
     bool refreshing_ = false;
 };

@@ -905,10 +905,18 @@ void TParEdit::keyPressEvent(QKeyEvent* event)
 
 void TParEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    // Composed text is typed text: it passes the same filter.
+    // Composed text is typed text: it passes the same filter and fits the same length, so
+    // that the editor never shows more than the parameter stores.
     if (!event->commitString().isEmpty()) {
+        qsizetype room = std::numeric_limits<int>::max();
+        if (maxLength_ > 0) {
+            const qsizetype kept = text().size() - selectedText().size();
+            room = maxLength_ - kept + qBound(0, event->replacementLength(), int(kept));
+        }
         QString accepted;
         for (QChar c : event->commitString()) {
+            if (accepted.size() >= room)
+                break;
             if (isControl(c))
                 continue;
             QChar k = c;

@@ -168,18 +168,22 @@ int TParameter::GetByteLength() const
     return maxLength_;
 }
 
-// The bytes a read or write actually touches.
-qint64 TParameter::itemSpan() const
+// The bytes one read or one write of an item touches. A multi-byte number is read whole (its
+// first four bytes at most) even when a lookup list names its values, but a lookup write puts
+// one byte; a nibble text reads every byte of its digits but writes only whole pairs.
+qint64 TParameter::touchedBytes(bool writing) const
 {
+    const bool lookup = !GetLookUpList().IsEmpty();
     qint64 span = 1;
-    if (!GetLookUpList().IsEmpty() || dataType_ == dtInteger)
+    if (dataType_ == dtMBInt && !(writing && lookup))
+        span = std::min<qint64>((qint64(maxLength_) + 1) / 2, 4);
+    else if (lookup || dataType_ == dtInteger || (writing && dataType_ == dtString && maxLength_ == 1))
         span = 1;
-    else if (dataType_ == dtMBInt)
-        span = (qint64(maxLength_) + 1) / 2;
-    else if (charLength_ == cl4Bits && !charConvert_.IsEmpty())
-        span = (qint64(maxLength_) + 1) / 2;
+    else if (charLength_ == cl4Bits && !charConvert_.IsEmpty() && charToCode_)
+        span = writing ? qint64(maxLength_) / 2 : (qint64(maxLength_) + 1) / 2;
     else
         span = maxLength_;
+    // Every read and write looks at the item's first byte at least.
     return std::max<qint64>(span, 1);
 }
 
@@ -203,7 +207,7 @@ UpdResult TParameter::UpdValues(QString& text, int index, char mode)
     UpdResult refusal = UpdResult::Ok;
     if (!block || !block->HasBuffer())
         refusal = UpdResult::NoBlock;
-    else if (!place(index, p) || !block->Contains(p.address, itemSpan()))
+    else if (!place(index, p) || !block->Contains(p.address, touchedBytes(mode == 'W')))
         refusal = UpdResult::OutOfBlock;
     if (refusal != UpdResult::Ok) {
         if (mode != 'W') {

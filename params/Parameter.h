@@ -143,7 +143,7 @@ private:
         uchar shift = 0;  // bit position of the lowest mask bit
     };
     bool place(int index, Place& out) const;
-    qint64 itemSpan() const;
+    qint64 touchedBytes(bool writing) const;
     int readRaw(const uchar* item) const;
     UpdResult readText(const uchar* item, QString& text) const;
     UpdResult writeText(uchar* item, const QString& text);

@@ -301,6 +301,19 @@ void TpanTarsel_2::adapt(const QString& versionText)
     TParameter* prot = mapParam("CoProt");
     TParameter* protE = mapParam("CoProtE");
     TParameter* pulseData = mapParam("CoPuData");
+    // A row whose nibble names no protocol shows none, not what the previous file left in the
+    // scratch block: the rows of either layout start empty.
+    if (temp && temp->HasBuffer() && protE) {
+        int rows = protE->ItemCount();
+        if (ParameterTarselXL) {
+            if (TParameter* xlProtE = ParameterTarselXL->Param(QStringLiteral("CoProtE")))
+                rows = std::max(rows, xlProtE->ItemCount());
+        }
+        for (int r = 1; r <= rows; ++r) {
+            if (temp->Contains(protE->GetAddress(r), 1))
+                temp->Bytes()[protE->GetAddress(r)] = 0;
+        }
+    }
     for (int r = 1; prot && protE && r <= prot->ItemCount(); ++r) {
         QString text;
         prot->UpdValues(text, r, 'R');
@@ -669,16 +682,9 @@ void TpanTarsel_2::CommunBeforeSetText(QObject* sender, int ACol, int ARow, QStr
         text = telephoneText(ARow);
 }
 
-QString TpanTarsel_2::normaliseTelephone(TParameter* field, int index, const QString& text)
+QString TpanTarsel_2::shownTelephone(const QString& text)
 {
-    if (!text.contains(QLatin1Char(' ')) || !field)
-        return text;
-    TDataInfo* image = field->DataInfo();
-    const bool wasModified = image && image->Modified();
-    writeItem(field, index, CutAtFirstBlank(text));
-    if (image && !wasModified)
-        image->SetModified(false);
-    return CutAtFirstBlank(text).trimmed();
+    return text.contains(QLatin1Char(' ')) ? CutAtFirstBlank(text).trimmed() : text;
 }
 
 void TpanTarsel_2::CommunSetText(QObject* sender)
@@ -692,7 +698,7 @@ void TpanTarsel_2::CommunSetText(QObject* sender)
     TParameter* tel = mapParam("CoTel");
     TParameter* protE = mapParam("CoProtE");
     if (p == tel) {
-        const QString shown = normaliseTelephone(tel, row, ed->text());
+        const QString shown = shownTelephone(ed->text());
         if (shown != ed->text())
             ed->setText(shown);
         return;
@@ -763,7 +769,7 @@ void TpanTarsel_2::CoSysIDSetText(QObject* sender)
 
 void TpanTarsel_2::CBTelNoSetText(QObject*)
 {
-    const QString shown = normaliseTelephone(CBTelNo->Parameter(), CBTelNo->ParamIndex(), CBTelNo->text());
+    const QString shown = shownTelephone(CBTelNo->text());
     if (shown != CBTelNo->text())
         CBTelNo->setText(shown);
 }

@@ -117,9 +117,9 @@ private:
     TParEdit* edit(const char* name) const;
     // The telephone field of a row as its column shows it: radio rows in hexadecimal digits.
     QString telephoneText(int row);
-    // Writes text into a telephone field at its first blank, leaving the image's modified mark
-    // as it was; returns the text the editor shows.
-    QString normaliseTelephone(TParameter* field, int index, const QString& text);
+    // A stored number ends at its first filler: what an editor shows of it. Nothing is written
+    // back: only the installer's own entry changes the field.
+    static QString shownTelephone(const QString& text);
     void refillZones(bool descriptorsRebuilt);
     void nameListLine(TParameter* param, int line, const QString& name);
     int expanderByteAddress(int standard) const { return xl_ ? standard + 218 : standard; }

@@ -77,7 +77,7 @@ QString LocaleTimeFormat();
 // Account numbers are stored with leading zeros to eight digits and shown without them.
 QString PadAccountNumber(const QString& entry);
 QString StripAccountNumber(const QString& stored);
-// A telephone number that holds a blank keeps what precedes it; the rest becomes filler.
+// A telephone number ends at its first blank (filler): the panel dials what precedes it.
 // Returns the text up to and including the first blank, or the text itself without a blank.
 QString CutAtFirstBlank(const QString& text);
 

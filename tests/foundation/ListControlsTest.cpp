@@ -555,6 +555,41 @@ TEST_F(ListTest, TheStringGridWritesEditedCellsBackAndSortsByHeaderClicks)
     EXPECT_EQ(grid.Cells(2, 1), "42");
 }
 
+TEST_F(ListTest, AnEditReachesTheFieldOfItsOwnCellWhenCodeMovesTheCurrentCell)
+{
+    TDBStrGrid grid;
+    grid.SetColCount(3);
+    grid.SetFixedCols(1);
+    grid.SetFieldNames({"name=0", "num=2"});
+    grid.SetReadOnlyCol({"1", "0", "0"});
+    grid.SetItemSource(files.get());
+    grid.Loaded();
+    grid.LoadItems();
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    grid.setFocus();
+
+    // On the same row and on another row: the edit belongs to the number of alpha.
+    for (const QPoint moveTo : {QPoint(1, 0), QPoint(1, 1)}) {
+        SCOPED_TRACE(moveTo.y());
+        grid.setCurrentCell(0, 2);
+        grid.editItem(grid.item(0, 2));
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::number(40 + moveTo.y()));
+        grid.setCurrentCell(moveTo.y(), moveTo.x());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid.Cells(1, 1), "alpha");
+        EXPECT_EQ(grid.Cells(2, 1), QString::number(40 + moveTo.y()));
+        if (files->State() != db::DataSetState::Browse)
+            files->Post();
+        EXPECT_EQ(db.Scalar("SELECT name FROM files WHERE id = 3").toString(), "alpha");
+        EXPECT_EQ(db.Scalar("SELECT num FROM files WHERE id = 3").toString(), QString::number(40 + moveTo.y()));
+        EXPECT_EQ(db.Scalar("SELECT num FROM files WHERE id = 1").toString(), "10");
+    }
+}
+
 // A dialog that declares the controls in its resource, with their events.
 class TfrmLists : public QDialog {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 
 using namespace pravel;
@@ -166,42 +167,63 @@ TEST(TarselMap, WithoutTheTypeFourteenOverlayTheStandardLayoutStays)
     EXPECT_EQ(map.Param("ZoFun")->GetAddress(2), 7);
 }
 
-// The bits an item claims: one byte under its mask, or every bit of the bytes a text or
-// multi-byte number covers.
+// The bits of one byte that an item reads or writes.
 struct Claim {
     const TDataInfo* block;
     qint64 byte;
     uchar bits;
 };
 
+// The bytes an item touches, worked out here from the definition alone: the item's place
+// (packed items by their bit position, the others by the item offset) and, by its kind, one
+// byte under its mask or every bit of the bytes its value spans. A multi-byte number is read
+// from up to four bytes also when a lookup list names its values; a one-character text and a
+// two-digit decimal fill their whole byte.
 QList<Claim> claims(const TParameter* p, int item)
 {
     QList<Claim> out;
-    QString mask;
-    const qint64 at = p->GetAddress(item, &mask);
-    const bool single = !p->GetLookUpList().IsEmpty() || p->LookUpGet() || p->DataType() == dtInteger;
-    if (single) {
-        uchar bits = 0xFF;
-        if (mask.size() == 8) {
-            bits = 0;
-            for (int k = 0; k < 8; ++k)
-                bits |= mask[k] == QLatin1Char('1') ? uchar(1u << (7 - k)) : 0;
-        }
-        out.append({p->DataInfo(), at, bits});
-        return out;
+    const QString mask = p->BoolinMask();
+    qint64 at = p->Address() + qint64(item - 1) * p->ItemOffset();
+    uchar bits = 0xFF;
+    if (mask == "1" || mask == "2" || mask == "4") {
+        const int n = mask.toInt();
+        const int bit = n * (item - 1);
+        at = p->Address() + bit / 8;
+        bits = uchar(((1 << n) - 1) << (bit % 8));
+    } else if (mask.size() == 8) {
+        bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits |= mask[k] == QLatin1Char('1') ? uchar(1u << (7 - k)) : 0;
     }
-    const int span = p->DataType() == dtMBInt || p->CharLength() == cl4Bits ? (p->MaxLength() + 1) / 2 : p->MaxLength();
+    const bool named = !p->LookUpList().IsEmpty() || (p->LookUpGet() && !p->LookUpGet()->LookUpList().IsEmpty());
+    int span = 1;
+    if (p->DataType() == dtMBInt)
+        span = std::clamp((p->MaxLength() + 1) / 2, 1, 4);
+    else if (named || p->DataType() == dtInteger)
+        span = 1;
+    else if (p->CharLength() == cl4Bits && !p->CharConvert().IsEmpty())
+        span = (p->MaxLength() + 1) / 2;
+    else
+        span = std::max(p->MaxLength(), 0);  // an empty text item (a column the screen fills) holds nothing
+    const bool wholeBytes = p->DataType() == dtMBInt || (p->DataType() == dtInteger && p->CharLength() == cl4Bits) ||
+                            (!named && p->DataType() != dtInteger);
     for (int i = 0; i < span; ++i)
-        out.append({p->DataInfo(), at + i, 0xFF});
+        out.append({p->DataInfo(), at + i, wholeBytes ? uchar(0xFF) : bits});
     return out;
 }
 
-// Checks that every item lies inside its block and that no two parameters claim the same bits,
-// except the pairs that share their bits by design.
+// Checks that every item lies inside its block and that no two items claim the same bits, be
+// they of two parameters or of one, except the pairs of parameters that share their bits by
+// design.
 void checkLayout(const QList<TParameter*>& params, const QHash<const TDataInfo*, qint64>& sizes,
                  const QSet<QPair<QString, QString>>& sharing, const QString& layout)
 {
-    std::map<std::pair<const TDataInfo*, qint64>, QList<QPair<const TParameter*, uchar>>> owners;
+    struct Owner {
+        const TParameter* param;
+        int item;
+        uchar bits;
+    };
+    std::map<std::pair<const TDataInfo*, qint64>, QList<Owner>> owners;
     for (const TParameter* p : params) {
         ASSERT_TRUE(p->DataInfo()) << layout.toStdString() << ": " << p->objectName().toStdString();
         ASSERT_TRUE(sizes.contains(p->DataInfo())) << p->objectName().toStdString();
@@ -210,16 +232,17 @@ void checkLayout(const QList<TParameter*>& params, const QHash<const TDataInfo*,
                 EXPECT_TRUE(c.byte >= 0 && c.byte < sizes.value(c.block))
                     << layout.toStdString() << ": " << p->objectName().toStdString() << " item " << item << " at "
                     << c.byte << " outside its block";
-                for (const auto& [other, bits] : owners[{c.block, c.byte}]) {
-                    if (other == p || (bits & c.bits) == 0)
+                for (const Owner& other : owners[{c.block, c.byte}]) {
+                    if ((other.bits & c.bits) == 0 || (other.param == p && other.item == item))
                         continue;
-                    const bool allowed = sharing.contains({p->objectName(), other->objectName()}) ||
-                                         sharing.contains({other->objectName(), p->objectName()});
-                    EXPECT_TRUE(allowed) << layout.toStdString() << ": " << p->objectName().toStdString()
-                                         << " and " << other->objectName().toStdString() << " share bits of byte "
-                                         << c.byte;
+                    const bool allowed = other.param != p &&
+                                         (sharing.contains({p->objectName(), other.param->objectName()}) ||
+                                          sharing.contains({other.param->objectName(), p->objectName()}));
+                    EXPECT_TRUE(allowed) << layout.toStdString() << ": " << p->objectName().toStdString() << " item "
+                                         << item << " and " << other.param->objectName().toStdString() << " item "
+                                         << other.item << " share bits of byte " << c.byte;
                 }
-                owners[{c.block, c.byte}].append({p, c.bits});
+                owners[{c.block, c.byte}].append({p, item, c.bits});
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -41,6 +42,7 @@ struct InputCase {
     QString text;    // in the editor before it is left
     QStringList messages;
     const char* bytes;  // stored after the editor is left
+    QString composed;   // committed by an input method after the paste; empty: nothing
 };
 
 TEST_F(ParEditTest, TypedAndPastedInputsPassTheRangeFilterAndReachTheImage)
@@ -63,6 +65,10 @@ TEST_F(ParEditTest, TypedAndPastedInputsPassTheRangeFilterAndReachTheImage)
          {"'x' is not a valid character. The allowed range is [0-9],'+','T','P',',','*','#'."},
          "2b312c542a2320202020202020202020"},
         {"a refused question mark is named as typed", "Hex", "?", "", "", {hexRefusal.arg('?')}, "00000000"},
+        {"composed text is cut to the room left", "Hex", "", "", "1234", {}, "31323334", "1234567890"},
+        {"composed text after typing", "Hex", "1", "", "1234", {}, "31323334", "2345"},
+        {"composed text stops at a refused character", "Digits", "", "", "1", {digitRefusal.arg('a')}, "312020202020",
+         "1a2"},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +83,11 @@ TEST_F(ParEditTest, TypedAndPastedInputsPassTheRangeFilterAndReachTheImage)
         type(e, c.typed);
         if (!c.pasted.isEmpty())
             paste(e, c.pasted);
+        if (!c.composed.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.composed);
+            QApplication::sendEvent(e, &commit);
+        }
         EXPECT_EQ(e->text(), c.text);
         EXPECT_EQ(prompter.MessageTexts().mid(prompter.MessageTexts().size() - c.messages.size()), c.messages);
         EXPECT_TRUE(prompter.AllAnswersUsed());

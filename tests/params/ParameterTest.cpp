@@ -243,6 +243,32 @@ TEST(Parameter, ItemsOutsideTheirBlockAreRefusedAndNothingIsWritten)
     EXPECT_EQ(integer->GetIntValue(9), -1);
 }
 
+TEST(Parameter, EachReadAndWriteIsBoundByTheBytesItTouches)
+{
+    TDataInfo block;
+    block.SetBuffer(bytes({0x11, 0x22, 0x33, 0x44}));
+    // A multi-byte number with names for its values is read whole but written as one byte.
+    auto named = make(Def().address(2).type(dtMBInt).maxLength(4).lookup(QStringList{"Five=0x55", "Pair=0x4433"}), &block);
+    QString t;
+    EXPECT_EQ(named->UpdValues(t, 1, 'R'), UpdResult::Ok);
+    EXPECT_EQ(t, "Pair");
+    named->SetAddress(3);
+    t = QStringLiteral("stale");
+    EXPECT_EQ(named->UpdValues(t, 1, 'R'), UpdResult::OutOfBlock) << "bytes 3 and 4";
+    EXPECT_EQ(t, "");
+    EXPECT_EQ(named->GetIntValue(1), -1);
+    named->SetLookUpIndex(0);
+    EXPECT_EQ(named->UpdValues(t, 1, 'W'), UpdResult::Ok) << "byte 3 only";
+    EXPECT_EQ(block.Buffer(), bytes({0x11, 0x22, 0x33, 0x55}));
+
+    // Three nibble digits are read from two bytes but write only the first.
+    auto digits = make(Def().address(3).chars(cl4Bits).maxLength(3).charConvert(kHexDigits), &block);
+    EXPECT_EQ(digits->UpdValues(t, 1, 'R'), UpdResult::OutOfBlock);
+    t = QStringLiteral("12");
+    EXPECT_EQ(digits->UpdValues(t, 1, 'W'), UpdResult::Ok);
+    EXPECT_EQ(block.Buffer(), bytes({0x11, 0x22, 0x33, 0x12}));
+}
+
 TEST(Parameter, AParameterWithoutABufferIsRefused)
 {
     auto orphan = make(Def().mask("11111111").type(dtInteger), nullptr);

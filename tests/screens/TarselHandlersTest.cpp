@@ -239,7 +239,7 @@ TEST_F(TarselCommunication, PulseFormatsPackIntoTheProtocolByte)
     EXPECT_EQ(g->GetEditText(2, 2), "Pulse Protocols");
 }
 
-TEST_F(TarselCommunication, AStoredNumberWithABlankIsCutThere)
+TEST_F(TarselCommunication, AStoredNumberWithABlankShowsCutThereAndIsNormalisedOnlyByAnEdit)
 {
     // 1 2 3 filler 4 5 6: only a stored image holds this.
     const uchar field[] = {0x12, 0x3F, 0x45, 0x6F, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -247,9 +247,18 @@ TEST_F(TarselCommunication, AStoredNumberWithABlankIsCutThere)
         SetByte(140 + i, field[i]);
     data1.ParData->SetModified(false);
     Open();
-    EXPECT_EQ(Screen().Commun->GetEditText(1, 1), "123");
-    EXPECT_EQ(data1.ParData->Buffer().mid(140, 8).toHex(), "123fffffffffffff");
+    Page(Screen().CommTab);
+    TParamGrid* g = Screen().Commun;
+    EXPECT_EQ(g->GetEditText(1, 1), "123");
+    TParEdit* e = Cell(g, 1, 1);
+    EXPECT_EQ(e->text(), "123");
+    EXPECT_EQ(data1.ParData->Buffer().mid(140, 8).toHex(), "123f456fffffffff");
     EXPECT_FALSE(data1.ParData->Modified());
+
+    EXPECT_FALSE(Enter(e, QStringLiteral("123")));
+    EXPECT_EQ(data1.ParData->Buffer().mid(140, 8).toHex(), "123fffffffffffff");
+    EXPECT_TRUE(data1.ParData->Modified());
+    EXPECT_EQ(g->GetEditText(1, 1), "123");
 }
 
 TEST_F(TarselCommunication, EventMessagesOffDisableTheRowsAndTheLineParameters)

@@ -56,8 +56,10 @@ QByteArray panelImage(int panelType, quint32 seed)
 
 class TarselLoad : public TarselScreenTest {
 protected:
-    // An image of random bytes whose telephone fields hold numbers as the editors store them.
-    void Prepare(int panelType, quint32 seed)
+    // An image of random bytes. The first telephone row and the callback number hold a number
+    // with filler inside (1 2 3 filler 4 5 6), as only a stored image does; the first row
+    // reports in protocol protocolNibble.
+    void Prepare(int panelType, quint32 seed, int protocolNibble = 10)
     {
         data1.ParData->SetBuffer(panelImage(panelType, seed));
         QByteArray names(NamesSize(panelType), '\0');
@@ -66,9 +68,13 @@ protected:
         data1.Names->SetBuffer(names);
         Screen().SetPanelType(panelType);
         maps.base->AdaptToPanelType(panelType);
-        for (int r = 1; r <= (panelType == 14 ? 5 : 4); ++r)
-            Write("CoTel", r, QStringLiteral("0312%1").arg(r * 1111));
-        Write("CoCBTel", 1, QStringLiteral("5550101"));
+        const QByteArray interrupted = QByteArray::fromHex("123f456fffffffff");
+        for (const char* number : {"CoTel", "CoCBTel"}) {
+            const int at = Param(number)->GetAddress(1);
+            std::copy(interrupted.begin(), interrupted.end(), data1.ParData->Bytes() + at);
+        }
+        const int protocol = Param("CoProt")->GetAddress(1);
+        SetByte(protocol, protocolNibble << 4 | (Byte(protocol) & 0x0F));
         data1.ParData->SetModified(false);
         data1.Names->SetModified(false);
     }
@@ -100,18 +106,22 @@ TEST_F(TarselLoad, LoadingWritesNothingAndLeavesTheFileUnmodified)
 
 TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
 {
-    Prepare(14, 7);
+    // The type-14 file reports in Contact ID on its first row; the type-2 file's first row
+    // holds a protocol nibble that names no protocol.
+    Prepare(14, 7, 10);
     Load(QStringLiteral(" S030"));
     ASSERT_TRUE(Screen().XL());
-    Prepare(2, 8);
+    Prepare(2, 8, 0);
     const QByteArray typeTwo = data1.ParData->Buffer();
     Load(QStringLiteral(" S030"));
     EXPECT_FALSE(Screen().XL());
     const QStringList reused = screenState(Screen());
     const QStringList mapAfter = MapDefinitions(*maps.base);
 
-    // The main window's road: a new screen for the new type, over the same map.
+    // The main window's road: a new screen for the new type, over the same map, in a program
+    // that opened nothing before (the scratch block as the program's start leaves it).
     screen.reset();
+    data1.Temp->Allocate(data1.Temp->Length());
     data1.ParData->SetBuffer(typeTwo);
     Screen().SetPanelType(2);
     Load(QStringLiteral(" S030"));
