@@ -5,11 +5,14 @@
 // heartbeat). A lock held by another owner makes Lock fail. While a process lives, a timer
 // renews its locks by changing their heartbeat every third of a lease.
 //
-// A lock of another owner counts as free when its heartbeat stood still for a lease of this
-// process's own steady clock: the holder hung, crashed or lost the share. Clocks of workstations
-// differ, so no holder's time is ever compared with this one's; only what this process saw change
-// counts. A lock seen for the first time therefore waits a whole lease, unless this process was
-// already watching it while it renewed its own locks.
+// A lock of another owner counts as free
+// - at once when its holder is a process of this machine that no longer runs (killed, crashed,
+//   or of an earlier boot): no other program can hold it any more;
+// - when its heartbeat stood still for a lease of this process's own steady clock: the holder
+//   hung or lost the share. Clocks of workstations differ, so no holder's time is ever compared
+//   with this one's; only what this process saw change counts. A lock seen for the first time
+//   therefore waits a whole lease, unless this process was already watching it while it renewed
+//   its own locks.
 //
 // The owner is one per RecordLocks object (one per process in the program). Locks taken twice
 // by the same owner are counted and released by the same number of Unlock calls; the owner
@@ -104,6 +107,7 @@ private:
     std::optional<Row> readRow(const Key& key);
     // Judges a lock of another owner.
     bool isFree(const Key& key, const Row& row);
+    bool holderEnded(const Row& row) const;
     void watchOthers();
 
     Database& db_;

@@ -1,4 +1,4 @@
-#include "CustomersFixture.h"
+#include "RecordFixture.h"
 
 #include "customers/Schema.h"
 #include "platform/db/DataSet.h"
@@ -87,7 +87,7 @@ void Kill(QProcess& p)
     ASSERT_TRUE(p.waitForFinished(10000));
 }
 
-TEST(Workstations, ARecordLockedByAProcessHoldsWhileItRunsAndALeaseAfterItWasKilled)
+TEST(Workstations, ARecordLockedByAProcessHoldsWhileItRunsAndIsFreeTheMomentItIsKilled)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Pravel.sqlite");
@@ -133,16 +133,42 @@ TEST(Workstations, ARecordLockedByAProcessHoldsWhileItRunsAndALeaseAfterItWasKil
     customer.Edit();
     customer.Cancel();
 
-    // Once A is killed its lock stands still, and a lease later it is free.
+    // No time passes on this side: the lock of a process that is gone is free at once.
     Kill(a);
     ASSERT_TRUE(customer.Locate("id_cust", 7));
-    EXPECT_TRUE(locks.LockedByOther("customer", 7));
-    now += kLeaseMs;
     customer.Edit();
     customer.FieldByName("name_cust").SetAsString("Shop 2");
     customer.Post();
     customer.Delete();
     EXPECT_FALSE(db.Scalar("SELECT 1 FROM customer WHERE id_cust = 7").isValid());
+}
+
+// The copy of the program that held a file was killed: the next one opens that file at once,
+// in a local installation and in a network one.
+class KilledCopy : public RecordTest {};
+
+TEST_F(KilledCopy, LeavesTheFileItHeldFreeForTheNextCopy)
+{
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network installation" : "local installation");
+        SetInstallationProbes({[network](const QString&) { return network; }, {}});
+        StartData();
+        ASSERT_EQ(data->NetworkMode, network);
+        const int shop = Add({2, network ? "Shop N" : "Shop L", 2, QVariant(), QVariant(), QVariant(), "S2.10"});
+
+        QProcess before;
+        ASSERT_TRUE(StartHolder(before, data->Data.Path(), shop, 30000, network)) << before.readAllStandardError().constData();
+        const qsizetype shown = prompter.Messages().size();
+        prompter.AnswerMessage(mrOk);
+        EXPECT_FALSE(data->OpenCustomerFile(shop));
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        EXPECT_EQ(prompter.Messages().last().text, "File has been opened by another user. Access denied.");
+
+        Kill(before);
+        EXPECT_TRUE(data->OpenCustomerFile(shop));
+        EXPECT_EQ(data->CurCustId, shop);
+        EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    }
 }
 
 class SecondCopy : public CustomersTest {};

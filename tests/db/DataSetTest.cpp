@@ -338,6 +338,51 @@ TEST_F(DbTest, AnOlderLockTableGetsItsLaterColumnsAndKeepsItsLocks)
     EXPECT_TRUE(mine.Lock("customer", 1));
 }
 
+// The locks of a process of this machine that ended (killed, crashed, the machine restarted)
+// are free at once; a process that still runs, or one this machine cannot look at, keeps them.
+TEST_F(DbTest, ALockOfAProcessOfThisMachineThatNoLongerRunsIsFreeAtOnce)
+{
+    struct Case {
+        const char* holder;
+        std::function<void(ProcessIdentity&)> change;
+        bool freeAtOnce;
+    };
+    const QList<Case> cases = {
+        {"another owner in this very process", [](ProcessIdentity&) {}, false},
+        {"a process that has ended", [](ProcessIdentity& id) { id.pid = 2147483600; }, true},
+        {"a process whose id now belongs to another program", [](ProcessIdentity& id) { id.startTicks += 1; }, true},
+        {"a process of an earlier boot of this machine", [](ProcessIdentity& id) { id.boot = "an earlier boot"; }, true},
+        {"another machine",
+         [](ProcessIdentity& id) {
+             id.host = "ws2";
+             id.machine = "another machine";
+             id.boot = "another boot";
+         },
+         false},
+        {"another machine of the same name", [](ProcessIdentity& id) { id.machine = "another machine"; }, false},
+        {"a process of another process-id space", [](ProcessIdentity& id) { id.pidNamespace = "pid:[1]"; }, false},
+    };
+    const ProcessIdentity self = ProcessIdentity::Current();
+    ASSERT_FALSE(self.machine.isEmpty());
+    ASSERT_FALSE(self.boot.isEmpty());
+    ASSERT_GT(self.startTicks, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        Database other;
+        other.Open(Path());
+        RecordLocks theirs(other);
+        ProcessIdentity id = self;
+        c.change(id);
+        theirs.SetIdentity(id);
+        RecordLocks mine(db_);
+        mine.SetClock([] { return qint64(0); });  // no lease ever runs out here
+        ASSERT_TRUE(theirs.Lock("customer", 1));
+        EXPECT_EQ(mine.LockedByOther("customer", 1), !c.freeAtOnce);
+        EXPECT_EQ(mine.Lock("customer", 1), c.freeAtOnce);
+        mine.UnlockAll();
+    }
+}
+
 TEST(UseLock, SharedHoldersExcludeAnExclusiveOneAndTheOtherWayRound)
 {
     QTemporaryDir dir;
