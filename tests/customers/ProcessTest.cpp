@@ -1,4 +1,4 @@
-#include "CustomersFixture.h"
+#include "RecordFixture.h"
 
 #include "customers/Schema.h"
 #include "platform/db/DataSet.h"
@@ -69,7 +69,25 @@ TEST(Workstations, TwoProcessesTakingKeysAtOnceNeverShareOne)
     EXPECT_EQ(db.Scalar("SELECT value FROM setup WHERE key_name = 'CUSTOMER'").toInt(), 3 * kPerProcess + 1);
 }
 
-TEST(Workstations, ARecordLockedByAProcessHoldsUntilThatProcessIsKilledAndItsLeaseRunsOut)
+// Starts the helper holding a lock on the customer record; false when it did not say so.
+bool StartHolder(QProcess& p, const QString& database, int idCust, int leaseMs, bool shared = false)
+{
+    QStringList args{"lock", database, QString::number(idCust), QString::number(leaseMs)};
+    if (shared)
+        args << "shared";
+    p.start(Helper(), args);
+    if (!p.waitForReadyRead(20000))
+        return false;
+    return p.readLine().trimmed() == "locked";
+}
+
+void Kill(QProcess& p)
+{
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(10000));
+}
+
+TEST(Workstations, ARecordLockedByAProcessHoldsWhileItRunsAndIsFreeTheMomentItIsKilled)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Pravel.sqlite");
@@ -77,19 +95,19 @@ TEST(Workstations, ARecordLockedByAProcessHoldsUntilThatProcessIsKilledAndItsLea
     db.Open(path);
     CreateOrUpgradeSharedSchema(db, "847159");
     db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (7, 1, 'Shop'), (8, 1, 'Home')");
+    constexpr int kLeaseMs = 300;
     db::RecordLocks locks(db);
+    locks.SetLeaseMs(kLeaseMs);
+    qint64 now = 1700000000000;  // stands still unless the test moves it
+    locks.SetClock([&now] { return now; });
     db::DataSet customer(db);
     customer.SetTableName("customer");
     customer.SetRecordLocks(&locks);
     customer.Open();
     ASSERT_TRUE(customer.Locate("id_cust", 7));
 
-    constexpr int kLeaseMs = 600;
     QProcess a;
-    a.start(Helper(), {"lock", path, "7", QString::number(kLeaseMs)});
-    ASSERT_TRUE(a.waitForReadyRead(20000)) << a.readAllStandardError().constData();
-    ASSERT_EQ(a.readLine().trimmed(), "locked");
-
+    ASSERT_TRUE(StartHolder(a, path, 7, kLeaseMs)) << a.readAllStandardError().constData();
     const auto refused = [&customer](void (db::DataSet::*op)()) {
         try {
             (customer.*op)();
@@ -101,23 +119,56 @@ TEST(Workstations, ARecordLockedByAProcessHoldsUntilThatProcessIsKilledAndItsLea
     };
     EXPECT_TRUE(refused(&db::DataSet::Edit));
     EXPECT_TRUE(refused(&db::DataSet::Delete));
-    // While A lives it renews its lease, long past the lease's own length.
-    QThread::msleep(2 * kLeaseMs);
+    // While A lives it renews its lock: a lease after this process saw it, it still holds.
+    db::RecordLocks watcher(db);
+    const qint64 seen = watcher.HolderOf("customer", 7).value_or(db::LockHolder{}).beat;
+    QElapsedTimer waited;
+    waited.start();
+    while (watcher.HolderOf("customer", 7).value_or(db::LockHolder{}).beat == seen && waited.elapsed() < 20000)
+        QThread::msleep(5);
+    now += kLeaseMs;
     EXPECT_TRUE(refused(&db::DataSet::Edit));
     // Another record is free.
     ASSERT_TRUE(customer.Locate("id_cust", 8));
     customer.Edit();
     customer.Cancel();
 
-    ::kill(pid_t(a.processId()), SIGKILL);
-    ASSERT_TRUE(a.waitForFinished(10000));
+    // No time passes on this side: the lock of a process that is gone is free at once.
+    Kill(a);
     ASSERT_TRUE(customer.Locate("id_cust", 7));
-    QThread::msleep(kLeaseMs + 200);
     customer.Edit();
     customer.FieldByName("name_cust").SetAsString("Shop 2");
     customer.Post();
     customer.Delete();
     EXPECT_FALSE(db.Scalar("SELECT 1 FROM customer WHERE id_cust = 7").isValid());
+}
+
+// The copy of the program that held a file was killed: the next one opens that file at once,
+// in a local installation and in a network one.
+class KilledCopy : public RecordTest {};
+
+TEST_F(KilledCopy, LeavesTheFileItHeldFreeForTheNextCopy)
+{
+    for (const bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network installation" : "local installation");
+        SetInstallationProbes({[network](const QString&) { return network; }, {}});
+        StartData();
+        ASSERT_EQ(data->NetworkMode, network);
+        const int shop = Add({2, network ? "Shop N" : "Shop L", 2, QVariant(), QVariant(), QVariant(), "S2.10"});
+
+        QProcess before;
+        ASSERT_TRUE(StartHolder(before, data->Data.Path(), shop, 30000, network)) << before.readAllStandardError().constData();
+        const qsizetype shown = prompter.Messages().size();
+        prompter.AnswerMessage(mrOk);
+        EXPECT_FALSE(data->OpenCustomerFile(shop));
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        EXPECT_EQ(prompter.Messages().last().text, "File has been opened by another user. Access denied.");
+
+        Kill(before);
+        EXPECT_TRUE(data->OpenCustomerFile(shop));
+        EXPECT_EQ(data->CurCustId, shop);
+        EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    }
 }
 
 class SecondCopy : public CustomersTest {};

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QThread>
+
+#include <functional>
 
 using namespace pravel::db;
 
@@ -223,7 +224,7 @@ TEST_F(DbTest, ADetailFollowsItsMaster)
     EXPECT_EQ(detail.RecordCount(), 1);
 }
 
-TEST_F(DbTest, ARecordLockedByAnotherOwnerRefusesEditAndDeleteUntilReleasedOrExpired)
+TEST_F(DbTest, ARecordLockedByAnotherOwnerRefusesEditAndDeleteUntilReleased)
 {
     Database other;
     other.Open(Path());
@@ -258,14 +259,128 @@ TEST_F(DbTest, ARecordLockedByAnotherOwnerRefusesEditAndDeleteUntilReleasedOrExp
     a.ReleaseRecordLocks();
     b.Edit();
     b.Cancel();
+}
 
-    // A lock whose lease runs out without renewal is free again.
-    mine.SetLeaseMs(100);
-    ASSERT_TRUE(a.LockRecord());
+// Two workstations whose clocks differ by more than a lease: each judges the other's locks by
+// what it saw happen on its own clock.
+TEST_F(DbTest, ALockExpiresOnlyWhenItsHolderStopsRenewingForALeaseOfTheObserversClock)
+{
+    Database other;
+    other.Open(Path());
+    RecordLocks mine(db_);
+    RecordLocks theirs(other);
+    ProcessIdentity elsewhere = theirs.Identity();
+    elsewhere.host = "ws2";
+    elsewhere.machine = "2f0c7a1e9b6d4c3a8e5f0a1b2c3d4e5f";
+    elsewhere.boot = "0d6b5c2e-1f3a-4b7c-9d8e-7f6a5b4c3d2e";
+    theirs.SetIdentity(elsewhere);
+    constexpr int kLeaseMs = 30000;
+    mine.SetLeaseMs(kLeaseMs);
+    theirs.SetLeaseMs(kLeaseMs);
+    qint64 myClock = 1700000000000;
+    qint64 theirClock = myClock + kLeaseMs + 1000;  // runs ahead by more than a lease
+    mine.SetClock([&myClock] { return myClock; });
+    theirs.SetClock([&theirClock] { return theirClock; });
+
+    ASSERT_TRUE(mine.Lock("customer", 1));
     EXPECT_FALSE(theirs.Lock("customer", 1));
-    QThread::msleep(150);
+    EXPECT_TRUE(theirs.LockedByOther("customer", 1));
+    // As long as the holder renews, no amount of time takes the lock away.
+    for (int i = 0; i < 6; ++i) {
+        myClock += kLeaseMs / 3;
+        theirClock += kLeaseMs / 3;
+        mine.Heartbeat();
+        EXPECT_FALSE(theirs.Lock("customer", 1)) << "after " << i + 1 << " renewals";
+    }
+    // A holder that stopped renewing (hung, or cut off from the share) loses it one lease after
+    // the other saw its last renewal, whatever the holder's clock says.
+    myClock += 10 * kLeaseMs;
+    theirClock += kLeaseMs - 1;
+    EXPECT_FALSE(theirs.Lock("customer", 1));
+    EXPECT_TRUE(theirs.LockedByOther("customer", 1));
+    theirClock += 1;
+    EXPECT_FALSE(theirs.LockedByOther("customer", 1));
     EXPECT_TRUE(theirs.Lock("customer", 1));
     EXPECT_FALSE(mine.Lock("customer", 1));
+    // A lock seen for the first time is never taken at once, however old its holder's clock.
+    theirs.UnlockAll();
+    RecordLocks third(other);
+    qint64 thirdClock = 0;
+    third.SetClock([&thirdClock] { return thirdClock; });
+    third.SetLeaseMs(kLeaseMs);
+    ASSERT_TRUE(mine.Lock("customer", 2));
+    thirdClock += 100 * kLeaseMs;
+    EXPECT_FALSE(third.Lock("customer", 2));
+    thirdClock += kLeaseMs;
+    EXPECT_TRUE(third.Lock("customer", 2));
+    // ... unless this process was watching it all along while it renewed its own locks.
+    ASSERT_TRUE(mine.Lock("customer", 3));
+    third.Heartbeat();
+    for (int i = 0; i < 3; ++i) {
+        thirdClock += kLeaseMs / 3;
+        third.Heartbeat();
+    }
+    EXPECT_TRUE(third.Lock("customer", 3));
+}
+
+TEST_F(DbTest, AnOlderLockTableGetsItsLaterColumnsAndKeepsItsLocks)
+{
+    db_.Exec("CREATE TABLE pravel_locks (table_name TEXT NOT NULL, record_key INTEGER NOT NULL, owner TEXT NOT NULL, "
+             "host TEXT, pid INTEGER, lease_until INTEGER NOT NULL, PRIMARY KEY (table_name, record_key))");
+    db_.Exec("INSERT INTO pravel_locks VALUES ('customer', 1, 'an older copy', 'ws2', 42, 0)");
+    RecordLocks mine(db_);
+    qint64 now = 0;
+    mine.SetClock([&now] { return now; });
+    EXPECT_TRUE(db_.ColumnNames("pravel_locks").contains("beat"));
+    EXPECT_FALSE(mine.Lock("customer", 1));
+    EXPECT_TRUE(mine.Lock("customer", 2));
+    now += mine.LeaseMs();
+    EXPECT_TRUE(mine.Lock("customer", 1));
+}
+
+// The locks of a process of this machine that ended (killed, crashed, the machine restarted)
+// are free at once; a process that still runs, or one this machine cannot look at, keeps them.
+TEST_F(DbTest, ALockOfAProcessOfThisMachineThatNoLongerRunsIsFreeAtOnce)
+{
+    struct Case {
+        const char* holder;
+        std::function<void(ProcessIdentity&)> change;
+        bool freeAtOnce;
+    };
+    const QList<Case> cases = {
+        {"another owner in this very process", [](ProcessIdentity&) {}, false},
+        {"a process that has ended", [](ProcessIdentity& id) { id.pid = 2147483600; }, true},
+        {"a process whose id now belongs to another program", [](ProcessIdentity& id) { id.startTicks += 1; }, true},
+        {"a process of an earlier boot of this machine", [](ProcessIdentity& id) { id.boot = "an earlier boot"; }, true},
+        {"another machine",
+         [](ProcessIdentity& id) {
+             id.host = "ws2";
+             id.machine = "another machine";
+             id.boot = "another boot";
+         },
+         false},
+        {"another machine of the same name", [](ProcessIdentity& id) { id.machine = "another machine"; }, false},
+        {"a process of another process-id space", [](ProcessIdentity& id) { id.pidNamespace = "pid:[1]"; }, false},
+    };
+    const ProcessIdentity self = ProcessIdentity::Current();
+    ASSERT_FALSE(self.machine.isEmpty());
+    ASSERT_FALSE(self.boot.isEmpty());
+    ASSERT_GT(self.startTicks, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        Database other;
+        other.Open(Path());
+        RecordLocks theirs(other);
+        ProcessIdentity id = self;
+        c.change(id);
+        theirs.SetIdentity(id);
+        RecordLocks mine(db_);
+        mine.SetClock([] { return qint64(0); });  // no lease ever runs out here
+        ASSERT_TRUE(theirs.Lock("customer", 1));
+        EXPECT_EQ(mine.LockedByOther("customer", 1), !c.freeAtOnce);
+        EXPECT_EQ(mine.Lock("customer", 1), c.freeAtOnce);
+        mine.UnlockAll();
+    }
 }
 
 TEST(UseLock, SharedHoldersExcludeAnExclusiveOneAndTheOtherWayRound)

@@ -2,7 +2,9 @@
 // customer data module, as another workstation or another copy of the program would.
 //
 //   keys <database> <count>          takes count customer keys, one line each
-//   lock <database> <id_cust> <ms>   locks the record with a lease of ms, says "locked", waits
+//   lock <database> <id_cust> <ms> [shared]
+//                                    locks the record with a lease of ms, says "locked", waits
+//                                    (shared: the database lies in a folder workstations share)
 //   start <program folder>           runs the start-up, prints the outcome, ends
 
 #include "customers/Data1.h"
@@ -38,7 +40,7 @@ int main(int argc, char** argv)
         }
         if (args[1] == QLatin1String("lock")) {
             db::Database db;
-            db.Open(args[2]);
+            db.Open(args[2], {.sharedFolder = args.value(5) == QLatin1String("shared")});
             db::RecordLocks locks(db);
             locks.SetLeaseMs(args.value(4).toInt());
             db::DataSet customer(db);
