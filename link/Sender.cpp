@@ -79,7 +79,16 @@ void sendOverSocket(const QByteArray& frame, const CommLogSpans& codes, const Li
     }
 }
 
-void sendOverPort(LinkState& l, const QByteArray& frame, const CommLogSpans& codes, bool pacing,
+// A panel answers a request only once it has the whole of it: a frame completed before the
+// last byte leaves answers an earlier request (one given up on), and is not this one's answer.
+void forgetEarlierAnswers(LinkState& l, bool endFrameForm)
+{
+    l.ExpectReply();
+    if (endFrameForm)
+        l.HeldDataFrame.store(false);
+}
+
+void sendOverPort(LinkState& l, const QByteArray& frame, const CommLogSpans& codes, bool endFrameForm, bool pacing,
                   const LinkTiming& timing)
 {
     TCommModem* comm = LinkComm();
@@ -100,6 +109,8 @@ void sendOverPort(LinkState& l, const QByteArray& frame, const CommLogSpans& cod
         // other threads, come after it.
         CommLogSendingBytewise(frame, codes);
         for (qsizetype i = 0; i < frame.size(); ++i) {
+            if (i == frame.size() - 1)
+                forgetEarlierAnswers(l, endFrameForm);
             comm->SetOutput(frame.mid(i, 1));
             DelayMs(timing.SlowByteGapMs, 'F');
         }
@@ -110,6 +121,7 @@ void sendOverPort(LinkState& l, const QByteArray& frame, const CommLogSpans& cod
                 out = wrap(frame);
         }
         CommLogSending(out, out == frame ? codes : CodeSpansWithin(out, frame, codes));
+        forgetEarlierAnswers(l, endFrameForm);
         comm->SetOutput(out);
     }
     if (pacing) {
@@ -182,7 +194,7 @@ void SendFrame()
     if (tcp)
         sendOverSocket(frame.bytes, codes, timing);
     else
-        sendOverPort(l, frame.bytes, codes, pacing, timing);
+        sendOverPort(l, frame.bytes, codes, frame.endFrameForm, pacing, timing);
 
     WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("W")); });
     if (pacing && !tcp) {
