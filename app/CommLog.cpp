@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -28,7 +29,6 @@ std::mutex g_lock;
 int g_fd = -1;
 QString g_path;
 qint64 g_size = 0;
-QList<QByteArray> g_secrets;
 
 void writeAll(const QByteArray& bytes)
 {
@@ -47,6 +47,16 @@ void writeAll(const QByteArray& bytes)
     g_size += bytes.size();
 }
 
+// The log shows what goes over the link: it is for its owner's eyes only, also when an older
+// run left it open to others.
+int openLog(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        (void)::fchmod(fd, 0600);
+    return fd;
+}
+
 void rotateIfFull()
 {
     if (g_size < CommLogCap.load())
@@ -55,7 +65,7 @@ void rotateIfFull()
     QFile::remove(old);
     ::close(g_fd);
     QFile::rename(g_path, old);
-    g_fd = ::open(QFile::encodeName(g_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    g_fd = openLog(g_path);
     g_size = 0;
 }
 
@@ -87,27 +97,17 @@ QByteArray vformat(const char* format, va_list args)
     return out;
 }
 
-// Positions covered by a secret.
-QList<bool> secretMask(const QByteArray& bytes)
+// The positions of bytes that carry a code.
+QList<bool> hiddenPositions(qsizetype size, const CommLogSpans& hidden)
 {
-    QList<bool> mask(bytes.size(), false);
-    for (const QByteArray& s : std::as_const(g_secrets)) {
-        for (qsizetype at = bytes.indexOf(s); at >= 0; at = bytes.indexOf(s, at + 1)) {
-            for (qsizetype i = 0; i < s.size(); ++i)
-                mask[at + i] = true;
-        }
+    QList<bool> mask(size, false);
+    for (const CommLogSpan& span : hidden) {
+        const qsizetype from = std::max<qsizetype>(span.offset, 0);
+        const qsizetype to = std::min<qsizetype>(qsizetype(span.offset) + std::max(span.length, 0), size);
+        for (qsizetype i = from; i < to; ++i)
+            mask[i] = true;
     }
     return mask;
-}
-
-QByteArray maskText(QByteArray text)
-{
-    const QList<bool> mask = secretMask(text);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (mask[i])
-            text[i] = '*';
-    }
-    return text;
 }
 
 QByteArray stampNow()
@@ -115,9 +115,9 @@ QByteArray stampNow()
     return CommLogStamp(CurrentClock().LocalNow());
 }
 
-void dump(const char* header, const QByteArray& bytes, bool characters)
+void dump(const char* header, const QByteArray& bytes, bool characters, const CommLogSpans& hidden = {})
 {
-    const QList<bool> mask = secretMask(bytes);
+    const QList<bool> mask = hiddenPositions(bytes.size(), hidden);
     QByteArray line = stampNow();
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), header, int(bytes.size()));
@@ -141,7 +141,7 @@ void dump(const char* header, const QByteArray& bytes, bool characters)
         line += filler;
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const quint8 b = quint8(bytes[i]);
-            line += mask[i] ? '*' : (b >= 32 && b <= 127 ? char(b) : '.');
+            line += !mask[i] && b >= 32 && b <= 127 ? char(b) : '.';
         }
     }
     line += '\n';
@@ -167,7 +167,7 @@ bool CommLogOpen(const QString& folder, const QString& version)
     if (!CommDebugLog.load() || g_fd >= 0)
         return g_fd >= 0;
     g_path = QDir(folder).filePath(QLatin1String(kCommLogName));
-    g_fd = ::open(QFile::encodeName(g_path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    g_fd = openLog(g_path);
     if (g_fd < 0)
         return false;
     struct stat st {};
@@ -206,7 +206,7 @@ void writeFormatted(bool stamped, const char* format, va_list args)
     std::lock_guard lock(g_lock);
     if (!active())
         return;
-    const QByteArray text = maskText(vformat(format, args));
+    const QByteArray text = vformat(format, args);
     put(stamped ? stampNow() + text : text);
     rotateIfFull();
 }
@@ -229,11 +229,18 @@ void CommLogRaw(const char* format, ...)
     va_end(args);
 }
 
-void CommLogSending(const QByteArray& frame)
+void CommLogSending(const QByteArray& frame, const CommLogSpans& hidden)
 {
     std::lock_guard lock(g_lock);
     if (active())
-        dump("Sending:  (%5d bytes): ", frame, true);
+        dump("Sending:  (%5d bytes): ", frame, true, hidden);
+}
+
+void CommLogSendingBytewise(const QByteArray& frame, const CommLogSpans& hidden)
+{
+    std::lock_guard lock(g_lock);
+    if (active())
+        dump("Sending:  (%5d bytes): ", frame, false, hidden);
 }
 
 void CommLogReceived(const QByteArray& text)
@@ -256,19 +263,6 @@ void CommLogRawReceived(const QByteArray& bytes)
     std::lock_guard lock(g_lock);
     if (active() && RawReceiveDump.load())
         dump("Raw received: (%5d bytes): ", bytes, true);
-}
-
-void CommLogAddSecret(const QByteArray& secret)
-{
-    std::lock_guard lock(g_lock);
-    if (!secret.isEmpty() && !g_secrets.contains(secret))
-        g_secrets.append(secret);
-}
-
-void CommLogClearSecrets()
-{
-    std::lock_guard lock(g_lock);
-    g_secrets.clear();
 }
 
 }  // namespace pravel

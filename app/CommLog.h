@@ -4,13 +4,15 @@
 // dumps of what goes over the panel link. Off unless CommDebugLog is set ([Debug] CommDebugLog=1
 // in PravelCS.ini); RawReceiveDump adds dumps of the raw received bytes.
 //
-// Lines end in CR LF and every call reaches the file at once. The file is capped: when it
+// Lines end in CR LF and every call reaches the file at once, as one line that the lines of
+// other threads never split. The file is readable by its owner only, and capped: when it
 // passes CommLogCap bytes it is renamed to "comm_debug.old.txt" (replacing an older one) and a
-// new file is started. Registered secrets (passcodes, access codes) never reach the file: their
-// bytes are written as "*".
+// new file is started. The bytes of a frame that carry a code (the panel's access code, a user
+// code) are shown as "**" and "." where the caller names them, so a dump keeps its widths.
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -37,15 +39,21 @@ bool CommLogIsOpen();
 void CommLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CommLogRaw(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-void CommLogSending(const QByteArray& frame);
+// A run of bytes of a dumped frame that carries a code; the part outside the frame is ignored.
+struct CommLogSpan {
+    int offset = 0;
+    int length = 0;
+};
+using CommLogSpans = QList<CommLogSpan>;
+
+void CommLogSending(const QByteArray& frame, const CommLogSpans& hidden = {});
+// A frame that goes out one byte at a time: the sent-frame header and the hex bytes, without
+// the character column.
+void CommLogSendingBytewise(const QByteArray& frame, const CommLogSpans& hidden = {});
 void CommLogReceived(const QByteArray& text);
 // Bytes 0 to lastIndex of buffer.
 void CommLogReceivedBuf(const unsigned char* buffer, int lastIndex);
 void CommLogRawReceived(const QByteArray& bytes);
-
-// Byte sequences that must never appear in the log.
-void CommLogAddSecret(const QByteArray& secret);
-void CommLogClearSecrets();
 
 // The time-stamp prefix of a line for a local time ("14:03:07.045 16.12.2026 ").
 QByteArray CommLogStamp(const QDateTime& time);

@@ -1,7 +1,5 @@
 #include "link/LinkState.h"
 
-#include "app/CommLog.h"
-
 #include <algorithm>
 
 namespace pravel {
@@ -19,8 +17,6 @@ const char* LinkErrorSuffix(int code)
 
 void LinkState::SetPanelAccessCode(const QByteArray& code)
 {
-    if (!code.isEmpty())
-        CommLogAddSecret(code);
     panelAccessCode_.Set(code);
 }
 

@@ -168,8 +168,8 @@ public:
     // The identified panel: 24 bytes (see ConnectedPanelInfo in link/Identify.h).
     SharedBytes ConnectedPanelInfo;
 
-    // The access code the program presents to the panel. Setting it keeps it out of the
-    // communication debug log.
+    // The access code the program presents to the panel. The debug log hides it where the
+    // requests carry it (RequestCodeSpans).
     QByteArray PanelAccessCode() const { return panelAccessCode_.Get(); }
     void SetPanelAccessCode(const QByteArray& code);
 

@@ -108,6 +108,27 @@ bool newerVeskoNamesEveryFrame(const LinkState& l)
     return l.PanelIdentified.load() && (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202;
 }
 
+// Variant 0 (and the variants without rules of their own): a data frame waits for the end frame
+// that names it.
+bool heldUntilEndFrame(const LinkState& l, int variant)
+{
+    return variant != 1 && variant != 2 && variant != 3 && variant != 5 && !newerVeskoNamesEveryFrame(l);
+}
+
+// A frame refused for its check is logged whole and then the error line, with their time, on a
+// serial line and over TCP/IP alike; a refused block frame is only dumped.
+void logCheckError(int variant)
+{
+    if (variant != 5)
+        CommLog("Error: Frame with wrong checksum received !\n");
+}
+
+void logRefusedFrame(const unsigned char* frame, int lastIndex, int variant)
+{
+    CommLogReceivedBuf(frame, lastIndex);
+    logCheckError(variant);
+}
+
 // A frame of expectedLast + 1 bytes is complete in WriteSlot.
 ByteOutcome completeFrame(LinkState& l)
 {
@@ -123,19 +144,21 @@ ByteOutcome completeFrame(LinkState& l)
         l.ByteIndex.store(std::max(l.ByteIndex.load() - 2, 0));
         const auto check = LinkExtension().CheckFrameCrc;
         valid = check && check(frame, length);
-        if (!valid)
-            CommLogReceivedBuf(frame, length - 1);
     } else if (variant != 1) {
         valid = FrameCheckValid(frame, length);
     }
     if (!valid) {
-        if (variant != 5)
-            CommLogRaw("Error: Frame with wrong checksum received !\n");
+        logRefusedFrame(frame, length - 1, variant);
         l.LastLinkError.store(LinkErrCheckSum);
         l.ByteIndex.store(0);
         return ByteOutcome::DropRest;
     }
 
+    // The frame is in the log before it is named the reply: the waiter that the naming wakes
+    // writes its next request after it. An end frame that names nothing is not logged.
+    const bool held = heldUntilEndFrame(l, variant);
+    if (variant != 5 && !(held && frame[0] == 0xC0 && !l.HeldDataFrame.load()))
+        CommLogReceivedBuf(frame, length - 1);
     l.SetUnitLength(length);
     const int named = l.NameReply(true);
     if (variant == 1) {
@@ -145,17 +168,12 @@ ByteOutcome completeFrame(LinkState& l)
     } else if (variant == 5 && named != LinkState::kNoReply && l.GprsDispatchOnReceive.load()) {
         if (const auto poll = LinkExtension().PollGprsFrame)
             poll(named);
-    } else if (variant != 2 && variant != 3 && variant != 5 && !newerVeskoNamesEveryFrame(l) &&
-               named == LinkState::kNoReply) {
+    } else if (held && named == LinkState::kNoReply) {
         // Variant 0: a data frame waits for its end frame; an end frame without one is ignored.
-        if (frame[0] != 0xC0)
-            CommLogReceivedBuf(frame, length - 1);
         l.CompleteSlot();
         return ByteOutcome::Next;
     }
     l.LastLinkError.store(LinkErrNone);
-    if (variant != 5)
-        CommLogReceivedBuf(frame, length - 1);
     WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("R")); });
     l.CompleteSlot();
     return ByteOutcome::Next;
@@ -314,7 +332,9 @@ void TcpReceive(const QByteArray& bytes)
         }
         // The envelope is complete.
         l.ByteIndex.store(0);
+        const int variant = l.LinkVariant.load();
         if (!FrameCheckValid(slot, last + 1)) {
+            logRefusedFrame(slot, last, variant);
             l.LastLinkError.store(LinkErrCheckSum);
             return;
         }
@@ -324,7 +344,6 @@ void TcpReceive(const QByteArray& bytes)
             return;
         const int inner = last - 4 - n;  // L - 1 - n
         std::memmove(slot, slot + 4 + n, size_t(inner));
-        const int variant = l.LinkVariant.load();
         bool valid = false;
         if (inner == 1) {
             l.LastLinkError.store(LinkErrRelayStatus0 + slot[0]);
@@ -338,6 +357,7 @@ void TcpReceive(const QByteArray& bytes)
             valid = FrameCheckValid(slot, inner);
         }
         if (!valid) {
+            logCheckError(variant);  // the envelope is in the log already
             l.LastLinkError.store(LinkErrCheckSum);
             return;
         }

@@ -3,6 +3,7 @@
 #include "app/CommLog.h"
 #include "foundation/Notify.h"
 #include "link/CommModem.h"
+#include "link/FrameCodes.h"
 #include "link/Frames.h"
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
@@ -64,9 +65,9 @@ int customerPanelType()
     return data ? data->CustomerPanelType() : 0;
 }
 
-void sendOverSocket(const QByteArray& frame, const LinkTiming& timing)
+void sendOverSocket(const QByteArray& frame, const CommLogSpans& codes, const LinkTiming& timing)
 {
-    CommLogSending(frame);
+    CommLogSending(frame, codes);
     LinkSocket* socket = CurrentLinkSocket();
     QByteArray rest = frame;
     while (socket && !rest.isEmpty() && socket->Connected()) {
@@ -78,7 +79,17 @@ void sendOverSocket(const QByteArray& frame, const LinkTiming& timing)
     }
 }
 
-void sendOverPort(LinkState& l, const QByteArray& frame, bool pacing, const LinkTiming& timing)
+// A panel answers a request only once it has the whole of it: a frame completed before the
+// last byte leaves answers an earlier request (one given up on), and is not this one's answer.
+void forgetEarlierAnswers(LinkState& l, bool endFrameForm)
+{
+    l.ExpectReply();
+    if (endFrameForm)
+        l.HeldDataFrame.store(false);
+}
+
+void sendOverPort(LinkState& l, const QByteArray& frame, const CommLogSpans& codes, bool endFrameForm, bool pacing,
+                  const LinkTiming& timing)
 {
     TCommModem* comm = LinkComm();
     if (!comm) {
@@ -94,20 +105,23 @@ void sendOverPort(LinkState& l, const QByteArray& frame, bool pacing, const Link
     if (l.PollFamily.load() == 2 && !l.ModemInitActive.load()) {
         // These panels take one byte at a time.
         budget += qint64(timing.SlowByteGapMs) * frame.size();
-        CommLog("Sending:  (%5d bytes): ", int(frame.size()));
-        for (const char b : frame) {
-            comm->SetOutput(QByteArray(1, b));
-            CommLogRaw("%02hx ", static_cast<unsigned short>(static_cast<unsigned char>(b)));
+        // One line for the frame, written before its first byte: the answer, and the lines of
+        // other threads, come after it.
+        CommLogSendingBytewise(frame, codes);
+        for (qsizetype i = 0; i < frame.size(); ++i) {
+            if (i == frame.size() - 1)
+                forgetEarlierAnswers(l, endFrameForm);
+            comm->SetOutput(frame.mid(i, 1));
             DelayMs(timing.SlowByteGapMs, 'F');
         }
-        CommLogRaw("\n");
     } else {
         QByteArray out = frame;
         if (l.PcConnectMode.load() && l.BusCableMode.load()) {
             if (const auto wrap = LinkExtension().BusWrap)
                 out = wrap(frame);
         }
-        CommLogSending(out);
+        CommLogSending(out, out == frame ? codes : CodeSpansWithin(out, frame, codes));
+        forgetEarlierAnswers(l, endFrameForm);
         comm->SetOutput(out);
     }
     if (pacing) {
@@ -176,10 +190,11 @@ void SendFrame()
     }
     if (frame.endFrameForm)
         l.HeldDataFrame.store(false);
+    const CommLogSpans codes = RequestCodeSpans(frame, variant, tcp);
     if (tcp)
-        sendOverSocket(frame.bytes, timing);
+        sendOverSocket(frame.bytes, codes, timing);
     else
-        sendOverPort(l, frame.bytes, pacing, timing);
+        sendOverPort(l, frame.bytes, codes, frame.endFrameForm, pacing, timing);
 
     WithLinkWindow([](LinkWindowServices& w) { w.SetReadWrite(QStringLiteral("W")); });
     if (pacing && !tcp) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <sys/stat.h>
+
 using namespace pravel;
 
 namespace {
@@ -23,7 +25,6 @@ protected:
     void TearDown() override
     {
         CommLogEnd();
-        CommLogClearSecrets();
         CommDebugLog = false;
         RawReceiveDump = false;
         CommLogCap = 8 * 1024 * 1024;
@@ -95,18 +96,20 @@ TEST_F(CommLogTest, RawDumpsOnlyWhenAskedFor)
     EXPECT_TRUE(l[2].startsWith(kStamp + "Raw received: (    1 bytes): 79 "));
 }
 
-TEST_F(CommLogTest, SecretsNeverReachTheFile)
+// The bytes that carry a code are shown as "**" and ".": the columns stay where they are. A
+// run that reaches past the frame ends with it.
+TEST_F(CommLogTest, HiddenBytesKeepTheDumpsWidths)
 {
     ASSERT_TRUE(CommLogOpen(folder.Path(), "1"));
-    CommLogAddSecret("4711");
-    CommLogSending("DP4711\r");
-    CommLog("Access code %s sent\n", "4711");
-    const QByteArray text = folder.Read(kCommLogName);
-    EXPECT_FALSE(text.contains("4711"));
-    EXPECT_FALSE(text.contains("34 37 31 31"));
-    EXPECT_TRUE(text.contains("44 50 ** ** ** ** 0d "));
-    EXPECT_TRUE(text.contains("DP****."));
-    EXPECT_TRUE(text.contains("Access code **** sent"));
+    const QByteArray frame("\xC5XDP\x41\x42\x43\x06", 8);
+    CommLogSending(frame, {{4, 3}, {7, 5}});
+    CommLogSendingBytewise(frame, {{4, 3}});
+    CommLogSending(frame, {});
+    const QList<QByteArray> l = lines();
+    ASSERT_EQ(l.size(), 5);
+    EXPECT_EQ(l[2], kStamp + "Sending:  (    8 bytes): c5 58 44 50 ** ** ** ** " + QByteArray(48, ' ') + ".XDP....\r");
+    EXPECT_EQ(l[3], kStamp + "Sending:  (    8 bytes): c5 58 44 50 ** ** ** 06 \r");
+    EXPECT_EQ(l[4], kStamp + "Sending:  (    8 bytes): c5 58 44 50 41 42 43 06 " + QByteArray(48, ' ') + ".XDPABC.\r");
 }
 
 TEST_F(CommLogTest, TheFileIsCappedByRotation)
@@ -119,6 +122,33 @@ TEST_F(CommLogTest, TheFileIsCappedByRotation)
     EXPECT_LT(QFileInfo(folder.File(kCommLogName)).size(), 2200);
     EXPECT_TRUE(QFile::exists(folder.File(kCommLogOldName)));
     EXPECT_LT(QFileInfo(folder.File(kCommLogOldName)).size(), 2200);
+}
+
+// The log shows what goes over the link: only the user may read it, also a file an older
+// run left open to others, and the new file that a full log starts.
+TEST_F(CommLogTest, OnlyItsOwnerMayReadTheFile)
+{
+    const mode_t savedMask = ::umask(022);
+    const auto mode = [this](const char* name) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(folder.File(name)).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    ASSERT_TRUE(CommLogOpen(folder.Path(), "1"));
+    CommLogEnd();
+    EXPECT_EQ(mode(kCommLogName), 0600);
+
+    ASSERT_TRUE(QFile::setPermissions(folder.File(kCommLogName), QFile::ReadOwner | QFile::WriteOwner |
+                                                                     QFile::ReadGroup | QFile::ReadOther));
+    CommLogCap = 2000;
+    ASSERT_TRUE(CommLogOpen(folder.Path(), "1"));
+    EXPECT_EQ(mode(kCommLogName), 0600);
+    for (int i = 0; i < 30; ++i)
+        CommLogSending(QByteArray(20, char(i)));
+    CommLogEnd();
+    ::umask(savedMask);
+    ASSERT_TRUE(QFile::exists(folder.File(kCommLogOldName)));
+    EXPECT_EQ(mode(kCommLogOldName), 0600);
+    EXPECT_EQ(mode(kCommLogName), 0600);
 }
 
 TEST_F(CommLogTest, LinesOfTwoThreadsNeverInterleave)

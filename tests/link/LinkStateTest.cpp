@@ -1,11 +1,6 @@
 #include "link/LinkState.h"
 
-#include "app/CommLog.h"
-#include "tests/common/Fixtures.h"
-
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 #include <thread>
 #include <vector>
@@ -163,22 +158,6 @@ TEST_F(LinkStateTest, TheLinkVariantFollowsThePanelTypeAndTheCellularBox)
         EXPECT_EQ(SetLinkVariant(c.type, c.cellular), c.own) << c.type << c.cellular;
         EXPECT_EQ(Link().LinkVariant.load(), c.variant) << c.type << c.cellular;
     }
-}
-
-TEST_F(LinkStateTest, ThePanelAccessCodeNeverReachesTheDebugLog)
-{
-    test::TempProgramFolder folder;
-    CommDebugLog = true;
-    ASSERT_TRUE(CommLogOpen(folder.Path(), ""));
-    Link().SetPanelAccessCode("4711");
-    CommLogSending("W4711Z");
-    CommLogEnd();
-    CommDebugLog = false;
-    CommLogClearSecrets();
-    const QByteArray log = folder.Read(kCommLogName);
-    EXPECT_FALSE(log.contains("4711")) << log.constData();
-    EXPECT_FALSE(log.contains("34 37 31 31")) << log.constData();
-    EXPECT_EQ(Link().PanelAccessCode(), "4711");
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ TEST_F(MonitorHooksTest, WritesTheArmRecordOfTheButton)
     QObject button;
     button.setObjectName(QStringLiteral("Cmd5"));
     EXPECT_EQ(SendArmCommand(&button, 0x00) & 1, 1);
+    // A record is written without a read-back, so the panel may still be taking it in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.panel->Writes().isEmpty(); }, 20000));
     const auto writes = link.panel->Writes();
-    ASSERT_FALSE(writes.isEmpty());
     EXPECT_EQ(writes.last().address, 0x2001);
     EXPECT_EQ(writes.last().bytes.toHex(' '), "80 31 32 00");
 }

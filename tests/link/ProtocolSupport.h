@@ -52,6 +52,17 @@ inline LinkTiming FastTiming()
     return t;
 }
 
+// Fast, but a reply the panel is sure to send is waited for as long as a busy machine needs:
+// a reply that is given up on arrives later as the answer to the next request.
+inline LinkTiming PatientTiming()
+{
+    LinkTiming t = FastTiming();
+    t.ReplyTimeoutMs = 20000;
+    t.ReplyTimeoutVariant1Ms = 20000;
+    t.ReplyTimeoutIdleMs = 20000;
+    return t;
+}
+
 // Image sizes of the panel types the tests use.
 inline int TestImageSize(int type)
 {

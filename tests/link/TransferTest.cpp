@@ -316,6 +316,7 @@ TEST_F(TransferTest, TheVariantZeroWriterNeverSendsBytesFromPastTheBlock)
 
 TEST_F(TransferTest, TheTarselFamilyTakesItsRequestsOneByteAtATime)
 {
+    ScopedLinkTiming patient{PatientTiming()};
     TempProgramFolder folder;
     CommDebugLog = true;
     ASSERT_TRUE(CommLogOpen(folder.Path(), QString()));
@@ -335,6 +336,27 @@ TEST_F(TransferTest, TheTarselFamilyTakesItsRequestsOneByteAtATime)
     EXPECT_EQ(block.Buffer(), Pattern(500, 2).left(24));
     const QByteArray log = folder.Read(kCommLogName);
     EXPECT_TRUE(log.contains("Sending:  (    7 bytes): c4 58 55 41 b6 00 ")) << log.right(400).toHex(' ').constData();
+}
+
+// A frame that comes in while a request still goes out byte by byte answers an earlier
+// request (one whose reply was given up on): it is not taken as the answer to this one.
+TEST_F(TransferTest, AFrameThatArrivesWhileARequestGoesOutIsNotItsAnswer)
+{
+    ScopedLinkTiming patient{PatientTiming()};
+    PanelLink link(2, 0, Transport::Pty);
+    Link().ModemInitActive = false;
+    ASSERT_TRUE(link.Identify());
+    link.sim->LoadImage(Pattern(500, 2));
+    QByteArray late = QByteArray("\x86XUDLATE", 8);
+    late.append(char(FrameCheck(late)));
+    late += QByteArray("\xC0" "0\x0F", 3);
+    // The gaps between the bytes of a request serve the events of the user-interface thread;
+    // the panel's own answer takes its time.
+    QTimer::singleShot(0, [late] { ParseReceivedBytes(late); });
+    link.sim->AddFault({sim::ReplyFault::Kind::Delay, link.sim->RepliesSent() + 1, 1000, {}});
+    SendRequest("UA", QByteArray("\xB6\x04", 2));
+    ASSERT_TRUE(WaitReply(false));
+    EXPECT_EQ(Link().UnitBytes(Link().Reply()).mid(2, 6), "UD" + Pattern(500, 2).mid(4, 4));
 }
 
 TEST_F(TransferTest, WritingTheImageGivesTheLinkItsNewAccessCode)
