@@ -73,7 +73,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     SetMainWindowService(this);
     SetLinkWindowService(this);
     EndProgram = [](int exitCode) { QCoreApplication::exit(exitCode); };
-    ProgramFileReachable = [] {
+    programFileReachable_ = [] {
         try {
             return QFileInfo::exists(QCoreApplication::applicationFilePath());
         } catch (...) {
@@ -173,7 +173,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
-    // The timer threads end before the window they report to.
+    // The port's read thread reports to this window and reads its timers: it ends first, then
+    // the timer threads, before the window they report to.
+    if (Comm) {
+        Comm->SetOnCommEvent(nullptr);
+        Comm->HangupCall(false);
+    }
     protocolTimer_.reset();
     supervisionTimer_.reset();
     FormDestroy();
@@ -567,6 +572,12 @@ void TMainForm::PostToWindow(int code)
 void TMainForm::RepaintWindow()
 {
     repaint();
+}
+
+void TMainForm::SetProgramFileReachable(std::function<bool()> test)
+{
+    std::lock_guard<std::mutex> lock(reachableLock_);
+    programFileReachable_ = std::move(test);
 }
 
 bool TMainForm::LinkTickEnabled() const

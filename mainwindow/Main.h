@@ -188,8 +188,8 @@ public:
     void SupervisionTimerTick();
     void RITmrTimer();
     // The supervision step's test of the program file in a network installation (tests put
-    // their own).
-    std::function<bool()> ProgramFileReachable;
+    // their own). The supervision thread calls it, so it is swapped under a lock.
+    void SetProgramFileReachable(std::function<bool()> test);
 
     // --- sessions with a panel (their commands are installed by InstallSessions)
     void ConectClick(QObject* sender);
@@ -350,6 +350,8 @@ private:
     QString timeText_;  // handed from the supervision thread to the user interface
     std::atomic<bool> timeTextDue_{false};
     std::mutex timeLock_;
+    std::mutex reachableLock_;
+    std::function<bool()> programFileReachable_;
     // Set at construction: the supervision thread reads it without the data module.
     std::atomic<bool> networkMode_{false};
     ThrTimer* protocolTimerThread_ = nullptr;

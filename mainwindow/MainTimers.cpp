@@ -64,7 +64,12 @@ void TMainForm::SupervisionTimerTick()
             for (int attempt = 0; attempt < 2 && timer->Enabled() && !found; ++attempt) {
                 QElapsedTimer tried;
                 tried.start();
-                found = ProgramFileReachable && ProgramFileReachable();
+                std::function<bool()> reachable;
+                {
+                    std::lock_guard<std::mutex> lock(reachableLock_);
+                    reachable = programFileReachable_;
+                }
+                found = reachable && reachable();
                 if (found || tried.elapsed() > 1000)
                     break;
                 while (tried.elapsed() < 1000 && timer->Enabled())

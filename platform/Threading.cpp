@@ -1,5 +1,7 @@
 #include "platform/Threading.h"
 
+#include "platform/TsanSync.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -37,8 +39,11 @@ QEvent::Type UserCodeEvent::EventType()
 
 void PostUserCode(QObject* receiver, int code)
 {
-    if (receiver)
-        QCoreApplication::postEvent(receiver, new UserCodeEvent(code));
+    if (!receiver)
+        return;
+    auto* event = new UserCodeEvent(code);
+    PRAVEL_TSAN_RELEASE(event);
+    QCoreApplication::postEvent(receiver, event);
 }
 
 bool IsUiThread()

@@ -2,15 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TsanSync.h"
+
 #include <QApplication>
 
 #include <cstdlib>
+
+namespace {
+
+// Every event reaches its receiver through notify(), before any filter or handler looks at it:
+// the place where the receiving thread takes over an event another thread posted.
+class TestApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        PRAVEL_TSAN_ACQUIRE(event);
+        return QApplication::notify(receiver, event);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

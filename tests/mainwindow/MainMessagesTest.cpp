@@ -229,7 +229,7 @@ TEST_F(MessagesTest, TheSupervisionEndsTheProgramWhenTheProgramFileIsGone)
     level = 1;
     TMainForm& w = Window();
     auto reachable = std::make_shared<std::atomic<bool>>(true);
-    w.ProgramFileReachable = [reachable] { return reachable->load(); };
+    w.SetProgramFileReachable([reachable] { return reachable->load(); });
     w.FormActivate();
     // The time of day reaches status panel 1 without its seconds.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.StatusBar1->PanelText(1).isEmpty(); }, 5000));

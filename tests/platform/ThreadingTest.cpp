@@ -46,12 +46,14 @@ TEST(Threading, CallSynchronizedRunsOnTheUiThreadAndPassesErrorsBack)
     pravel::CallSynchronized([&] { direct = 1; });
     EXPECT_EQ(direct, 1);
 
-    QThread* ranOn = nullptr;
-    bool caught = false;
-    bool blockedUntilDone = false;
+    // Read after the thread's end, which reaches this thread through Qt's event queue: atomics,
+    // so the order does not rest on Qt's locks alone.
+    std::atomic<QThread*> ranOn{nullptr};
+    std::atomic<bool> caught{false};
+    std::atomic<bool> blockedUntilDone{false};
     std::unique_ptr<QThread> t(QThread::create([&] {
         pravel::CallSynchronized([&] { ranOn = QThread::currentThread(); });
-        blockedUntilDone = ranOn != nullptr;
+        blockedUntilDone = ranOn.load() != nullptr;
         try {
             pravel::CallSynchronized([] { throw std::runtime_error("boom"); });
         } catch (const std::runtime_error&) {
@@ -62,7 +64,7 @@ TEST(Threading, CallSynchronizedRunsOnTheUiThreadAndPassesErrorsBack)
     QObject::connect(t.get(), &QThread::finished, &loop, &QEventLoop::quit);
     t->start();
     loop.exec();
-    EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(ranOn.load(), QCoreApplication::instance()->thread());
     EXPECT_TRUE(blockedUntilDone);
     EXPECT_TRUE(caught);
 }
