@@ -30,10 +30,11 @@ TEST_F(MainWindowTest, TheRightPasscodeOpensTheTablesAndOnlyThenEnablesTheWindow
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(data->LibrariesOpen());
     EXPECT_TRUE(ended.empty());
-    // No window state yet: the window starts maximised; no file is open yet.
+    // No window state yet: the window starts maximised; no file is open yet, and the page area
+    // stays empty.
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(w.DBItems->isHidden());
-    EXPECT_EQ(w.NoFileNote->text(), "No customer file is open.");
+    EXPECT_EQ(w.NoFileNote->text().toStdString(), "");
     // The restricted mode hides the service commands.
     EXPECT_FALSE(w.Item("VErrCount")->isVisible());
     EXPECT_FALSE(w.Item("DefHexPar")->isVisible());
