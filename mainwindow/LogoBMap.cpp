@@ -15,6 +15,7 @@ namespace pravel {
 TspeLogoBMap::TspeLogoBMap(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("speLogoBMap"));
+    setWindowTitle(QStringLiteral("QZ Pravel"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,6 +39,9 @@ TspeLogoBMap::TspeLogoBMap(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // A picture of the site's own stands 20 pixels from the left of the screen.
+    if (!picture.isNull())
+        move(20, y());
 }
 
 }  // namespace pravel

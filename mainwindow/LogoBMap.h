@@ -1,7 +1,7 @@
 #pragma once
 
-// The start-up logo: a borderless window in the middle of the screen showing "LogoImg.jpg" from
-// the program folder, or the program's title when that picture is missing.
+// The start-up logo: a borderless window in the middle of the screen showing the program's title,
+// or "LogoImg.jpg" from the program folder, 20 pixels from the screen's left, when it is there.
 
 #include <QWidget>
 

@@ -190,7 +190,6 @@ void TMainForm::PaneV18Change(QObject*)
             }
         }
         NoFileNote->setVisible(!dockedPanes_);
-        NoFileNote->setText(QString());
         if (DBItems->isHidden())
             DBItems->show();
 
@@ -203,9 +202,6 @@ void TMainForm::PaneV18Change(QObject*)
         RefreshPanelScreen(APassCode);
         lastDockedType_ = type;
     }
-    if (Data1->CurCustId == 0)
-        NoFileNote->setText(QStringLiteral("No customer file is open."));
-
     UpdateTitle();
 
     // The header: the name and version rows; the wireless types show their device rows below,

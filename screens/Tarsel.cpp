@@ -209,7 +209,8 @@ void TpanTarsel_2::adapt(const QString& versionText)
         commun_ = CommunXL;
         route_ = EvRoutXL;
     }
-    if (zoneInfo && Link().LinkConnected.load())
+    // While the link polls the panel's status, the monitor's layout of it stays.
+    if (zoneInfo && Link().LinkConnected.load() && Link().PanelIdentified.load())
         zoneInfo->SetItemCount(zoneInfoCount);
 
     // The screen's own parameters follow the map's layout.

@@ -1,4 +1,5 @@
 #include "mainwindow/About.h"
+#include "mainwindow/LogoBMap.h"
 
 #include "foundation/DynForm.h"
 #include "mainwindow/MainWindowForms.h"
@@ -9,6 +10,7 @@
 #include "tests/common/Fixtures.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 
 using namespace pravel;
@@ -68,6 +70,22 @@ TEST(Shell, OnlyWebAndMailAddressesAreOpened)
     EXPECT_FALSE(IsAllowedUrl("/usr/bin/xterm"));
     EXPECT_FALSE(IsAllowedUrl("javascript:alert(1)"));
     EXPECT_FALSE(OpenUrl("file:///etc/passwd"));
+}
+
+TEST(Logo, APictureBesideTheProgramTakesThePlaceOfTheBuiltInOneAtTheLeft)
+{
+    test::TempProgramFolder folder;
+    {
+        TspeLogoBMap logo;
+        EXPECT_EQ(logo.windowTitle().toStdString(), "QZ Pravel");
+        EXPECT_NE(logo.x(), 20) << "the built-in picture is centred";
+    }
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(folder.File("LogoImg.jpg"), "PNG"));
+    TspeLogoBMap logo;
+    EXPECT_EQ(logo.size(), QSize(120, 80));
+    EXPECT_EQ(logo.x(), 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "customers/MsgTable.h"
 #include "foundation/StartupValues.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QTest>
 
@@ -29,10 +30,11 @@ TEST_F(MainWindowTest, TheRightPasscodeOpensTheTablesAndOnlyThenEnablesTheWindow
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(data->LibrariesOpen());
     EXPECT_TRUE(ended.empty());
-    // No window state yet: the window starts maximised; no file is open yet.
+    // No window state yet: the window starts maximised; no file is open yet, and the page area
+    // stays empty.
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     EXPECT_TRUE(w.DBItems->isHidden());
-    EXPECT_EQ(w.NoFileNote->text(), "No customer file is open.");
+    EXPECT_EQ(w.NoFileNote->text().toStdString(), "");
     // The restricted mode hides the service commands.
     EXPECT_FALSE(w.Item("VErrCount")->isVisible());
     EXPECT_FALSE(w.Item("DefHexPar")->isVisible());
@@ -85,6 +87,41 @@ TEST_F(MainWindowTest, TheAccessLevelIsNamedAfterThePasscode)
         EXPECT_EQ(w.Item("FileNew")->isEnabled(), false) << "no New File dialog is registered";
         main.reset();
     }
+}
+
+TEST_F(MainWindowTest, TheMenusCarryTheCaptionsAndShortcutsOfTheirCommands)
+{
+    StartData();
+    TMainForm& w = Window();
+    const struct {
+        const char* item;
+        const char* caption;
+        const char* shortcut;
+    } rows[] = {
+        {"CommConn", "&Connect", ""},
+        {"CommDisc", "Disco&nnect", ""},
+        {"OffHook", "Off-&Hook", "Ctrl+H"},
+        {"CommMon", "&Monitor...", "Ctrl+M"},
+        {"FilePrev", "Print Pre&view...", "Ctrl+Shift+P"},
+        {"FilePrint", "&Print...", "Ctrl+P"},
+        {"UplLog", "&Upload", ""},
+        {"ViewLog", "&View...", ""},
+        {"ClearLog", "&Clear", ""},
+        {"SLimCode", "&Set Limited Code", ""},
+        {"CBackup", "Create &Backup...", ""},
+        {"RBackup", "Res&tore Backup...", ""},
+        {"ConverttoVersion", "Convert to Version...", ""},
+        {"EnAllGrpsMi", "Enable &All Groups", "Ctrl+A"},
+        {"PeriphSN", "Peripherals SN", ""},
+    };
+    for (const auto& row : rows) {
+        QAction* item = w.Item(row.item);
+        ASSERT_NE(item, nullptr) << row.item;
+        EXPECT_EQ(item->text().toStdString(), row.caption) << row.item;
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText).toStdString(), row.shortcut) << row.item;
+    }
+    // Download reads the check of the device item.
+    EXPECT_TRUE(w.Item("PeriphSN")->isCheckable());
 }
 
 TEST_F(MainWindowTest, WithoutTheRestrictedModeNoPasscodeIsAskedAndTheSettingsApply)

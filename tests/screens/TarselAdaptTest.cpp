@@ -1,6 +1,9 @@
 #include "tests/screens/ScreenFixture.h"
 
+#include "link/LinkState.h"
+
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace pravel;
 using namespace pravel::test;
@@ -160,6 +163,33 @@ TEST_F(TarselAccess, GeneralStaysByNameAndHiddenPagesStayHidden)
     t.HideByAccessLevel(4);
     EXPECT_TRUE(t.Panes()->isTabVisible(0));
     EXPECT_FALSE(t.Panes()->isTabVisible(1));
+}
+
+class TarselStatusLayout : public TarselScreenTest {};
+
+// The monitor's zone-descriptor status keeps its length only while the link polls the panel's
+// status; any other load starts from the map's own length.
+TEST_F(TarselStatusLayout, TheZoneStatusKeepsItsLengthOnlyWhileThePanelIsPolled)
+{
+    const auto restore = qScopeGuard([] {
+        Link().LinkConnected = false;
+        Link().PanelIdentified = false;
+    });
+    TParameter* status = Param("StaZLCD");
+    const int ownLength = status->ItemCount();
+    const struct {
+        bool connected;
+        bool identified;
+        int length;
+    } cases[] = {{false, false, ownLength}, {true, false, ownLength}, {true, true, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("connected %1, identified %2").arg(c.connected).arg(c.identified).toStdString());
+        Link().LinkConnected = c.connected;
+        Link().PanelIdentified = c.identified;
+        status->SetItemCount(40);
+        Load(QStringLiteral(" S030"));
+        EXPECT_EQ(status->ItemCount(), c.length);
+    }
 }
 
 }  // namespace
