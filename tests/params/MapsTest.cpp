@@ -79,7 +79,8 @@ TEST(TarselMap, WorkedExamplesOfItsParameters)
     tel->UpdValues(text, 1, 'R');
     EXPECT_EQ(text, "12,T#");
 
-    // Protocol nibble through the derived list, and the radio parameters in a telephone field.
+    // Protocol nibble through the derived list, and the radio parameters in a telephone field:
+    // single items whose item offset reaches the field of any row.
     data1.ParData->Bytes()[199] = 0xA5;
     maps.base->Param("CoProt")->UpdValues(text, 2, 'R');
     EXPECT_EQ(text, "Contact ID");
@@ -88,7 +89,9 @@ TEST(TarselMap, WorkedExamplesOfItsParameters)
     tel->UpdValues(text, 3, 'W');
     for (auto [name, shown] : {std::pair{"TWTime", "500"}, {"SysId", "1"}, {"IBTimInt", "2"}, {"IBRanInt", "3"},
                                {"NumBurst", "3"}, {"NumRound", "5"}}) {
-        maps.base->Param(QLatin1String(name))->UpdValues(text, 3, 'R');
+        TParameter* radio = maps.base->Param(QLatin1String(name));
+        EXPECT_EQ(radio->ItemCount(), 1) << name;
+        radio->UpdValues(text, 3, 'R');
         EXPECT_EQ(text, QLatin1String(shown)) << name;
     }
 
