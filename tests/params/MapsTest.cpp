@@ -321,6 +321,14 @@ TEST(LogMap, BothRowFormsFitTheirRowsAndDecodeAsTheViewsExpect)
     rows->Bytes()[6336 + 62] = 0x0D;  // channel 1 Reported, channel 2 Failed
     log.Param("RepZyb2")->UpdValues(text, 100, 'R');
     EXPECT_EQ(text, "F");
+    // The receiver number beside the report state: a plain integer of three bits.
+    rows->Bytes()[6336 + 1] = 0x2A;
+    TParameter* receiver = log.Param("RepValio");
+    receiver->UpdValues(text, 100, 'R');
+    EXPECT_EQ(text, "5");
+    EXPECT_EQ(receiver->MaxLength(), 0);
+    log.Param("RepWL")->UpdValues(text, 100, 'R');
+    EXPECT_EQ(text, "Failed");
 
     // A view of the Tarsel family.
     rows->SetRecordLength(62);
