@@ -130,6 +130,10 @@ TEST(TarselMap, TheTypeFourteenOverlayMovesTheLayoutAndTheRestoreBringsItBack)
     EXPECT_EQ(map.Param("AccCodePravel")->CharConvert(), map.Param("UserCode")->CharConvert());
     // Blocks are never re-pointed by the Tarsel merge.
     EXPECT_EQ(map.Param("StaZLCD")->DataInfo(), map.Block("ZoneInfo"));
+    // The monitor's zone information is the image's first 160 bytes: its zones follow the
+    // five-byte records too.
+    EXPECT_EQ(map.Param("StaZLCD")->GetAddress(32), 155);
+    EXPECT_EQ(map.Param("StaZPart")->GetAddress(32), map.Param("ZoPart")->GetAddress(32));
 
     QString text = QStringLiteral("Fire");
     zoneType->SetLookUpIndex(zoneType->GetLookUpList().IndexOf(QStringLiteral("Fire=10")));
