@@ -58,13 +58,17 @@ QByteArray DecodeBase64(const QByteArray& text)
         const char* g = clean.constData() + i;
         const unsigned v = unsigned(sextet(g[0])) << 18 | unsigned(sextet(g[1])) << 12 |
                            unsigned(sextet(g[2])) << 6 | unsigned(sextet(g[3]));
+        // A group gives one byte when its third character is "=", two when its fourth is;
+        // decoding stops only after a group that ends in "=".
+        const bool last = (g[3] & 0x7F) == '=';
         out += char((v >> 16) & 0xFF);
-        if ((g[2] & 0x7F) == '=')
+        if ((g[2] & 0x7F) != '=') {
+            out += char((v >> 8) & 0xFF);
+            if (!last)
+                out += char(v & 0xFF);
+        }
+        if (last)
             break;
-        out += char((v >> 8) & 0xFF);
-        if ((g[3] & 0x7F) == '=')
-            break;
-        out += char(v & 0xFF);
     }
     return out;
 }

@@ -27,6 +27,19 @@ qreal screenDpi()
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
+// The title a standard message box has of its own; a box without a type has the program's.
+QString standardTitle(MsgDlgType type)
+{
+    switch (type) {
+    case MsgDlgType::Warning: return QStringLiteral("Warning");
+    case MsgDlgType::Error: return QStringLiteral("Error");
+    case MsgDlgType::Information: return QStringLiteral("Information");
+    case MsgDlgType::Confirmation: return QStringLiteral("Confirmation");
+    case MsgDlgType::Custom: break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
 QWidget* namedActiveWindow()
 {
     QWidget* active = QApplication::activeWindow();
@@ -76,7 +89,7 @@ int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons butto
         request.topLeft = CenterOverForm(box, over);
         request.parent = over->isVisible() ? over : nullptr;
     } else {
-        request.caption = QApplication::applicationDisplayName();
+        request.caption = standardTitle(type);
         request.topLeft = CenterOnMainForm(box);
     }
     return CurrentPrompter().ShowMessage(request);

@@ -67,7 +67,6 @@ void waitOnOtherThread(int ms, quint64 start)
 void preciseWait(int ms)
 {
     MainWindowServices* main = MainWindowService();
-    const bool supervision = main && main->SupervisionTimerEnabled();
     if (main)
         main->SetSupervisionTimerEnabled(false);
     timespec target{};
@@ -80,9 +79,10 @@ void preciseWait(int ms)
     }
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == EINTR) {
     }
-    // The timer is put back as it was (it runs for the whole session anyway).
+    // The supervision runs from the main window's creation to its closing, so it is simply
+    // switched on again.
     if (main)
-        main->SetSupervisionTimerEnabled(supervision);
+        main->SetSupervisionTimerEnabled(true);
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ bool TempBitField(TDataInfo* block, quint32& value, int n, int first, bool write
             const quint64 group = (quint64(value) >> k) & mask;
             bytes[i] = uchar(((group << shift) & 0xFF) | (bytes[i] & ~(mask << shift) & 0xFF));
         }
-        block->SetModified(true);
     } else {
         quint64 v = 0;
         for (int i = last; i >= first; --i) {

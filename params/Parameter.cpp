@@ -435,8 +435,8 @@ int TParameter::GetLookUpValByName(const QString& name) const
         const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
         if (eq <= 0 || QStringView(line).left(eq) != name)
             continue;
-        int v = 0;
-        return LookUpLineValue(line, v) ? v : -1;
+        // The line names the value, so a value that is no number is a fault of the list.
+        return StrToInt(QStringView(line).mid(eq + 1, 10));
     }
     return -1;
 }

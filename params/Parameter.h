@@ -123,8 +123,8 @@ public:
     QString ValName(const StringList& list, int value);
     int GetLookUpValue(int line) const;
     QString GetLookUpName(int line) const;
-    // Value of the first line of the effective list named exactly name; -1 when none (also
-    // when that line's value is not a number).
+    // Value of the first line of the effective list named exactly name; -1 when none. Raises
+    // ConvertError when that line's value is not a number.
     int GetLookUpValByName(const QString& name) const;
     // First line of the OWN list that has a name and the value; -1 when none.
     int FindLookUpValue(int value) const;

@@ -6,6 +6,7 @@
 #include "tests/common/Fixtures.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QWidget>
 
@@ -30,6 +31,14 @@ TEST_P(MessageFlags, MapToButtonsAndIcon)
     ASSERT_EQ(prompter.Messages().size(), 1);
     EXPECT_EQ(prompter.Messages()[0].type, c.type) << std::hex << c.flags;
     EXPECT_EQ(prompter.Messages()[0].buttons, c.buttons) << std::hex << c.flags;
+    // Raised from no named window, a box carries the standard title of its type; one without a
+    // type carries the program's title.
+    static const QHash<MsgDlgType, QString> titles = {{MsgDlgType::Information, "Information"},
+                                                      {MsgDlgType::Warning, "Warning"},
+                                                      {MsgDlgType::Confirmation, "Confirmation"},
+                                                      {MsgDlgType::Error, "Error"}};
+    EXPECT_EQ(prompter.Messages()[0].caption, titles.value(c.type, QGuiApplication::applicationDisplayName()))
+        << std::hex << c.flags;
 }
 
 const MsgDlgButtons kOk = MsgDlgButton::OK;

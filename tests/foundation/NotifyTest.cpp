@@ -191,6 +191,32 @@ TEST(DelayMs, PreciseModeWithoutAPreciseClockIsANormalDelay)
     PerfTicksPerMs = 0.0;
 }
 
+// Pulse dialling keeps the supervision step from firing during its precise waits, and the step
+// runs again after each of them.
+TEST(DelayMs, APreciseWaitHoldsTheSupervisionOffAndSwitchesItOnAfterwards)
+{
+    struct Supervision : MainWindowServices {
+        bool on = false;
+        QList<bool> changes;
+        QWidget* MainWidget() override { return nullptr; }
+        bool OtherLanguageChecked() const override { return false; }
+        bool PulseDialing() const override { return false; }
+        bool SupervisionTimerEnabled() const override { return on; }
+        void SetSupervisionTimerEnabled(bool enabled) override
+        {
+            on = enabled;
+            changes.append(enabled);
+        }
+    } main;
+    SetMainWindowService(&main);
+    PerfTicksPerMs = 1.0e6;
+    DelayMs(5, 'F');
+    PerfTicksPerMs = 0.0;
+    SetMainWindowService(nullptr);
+    EXPECT_EQ(main.changes, (QList<bool>{false, true}));
+    EXPECT_TRUE(main.on);
+}
+
 TEST(DelayMs, PumpsEventsOnTheUiThread)
 {
     bool fired = false;

@@ -178,6 +178,8 @@ TEST(Base64, DecodingQuirksTheStoredTextsRelyOn)
 {
     EXPECT_EQ(DecodeBase64("Zm9v\r\nYmFy\r\n"), QByteArray("foobar"));
     EXPECT_EQ(DecodeBase64("Zg==Zm9v"), QByteArray("f"));  // stops after a padded group
+    // A group whose third character alone is "=" gives one byte, and the groups after it count.
+    EXPECT_EQ(DecodeBase64("QQ=AQUJD"), QByteArray("AABC"));
     EXPECT_EQ(DecodeBase64("Zm9vYg"), QByteArray("foo"));  // an incomplete group is dropped
 }
 

@@ -23,7 +23,7 @@ TEST(TempBitField, GroupsSpreadOverBytesAndTheOtherBitsStay)
     quint32 value = 0x2D;
     ASSERT_TRUE(TempBitField(value, 2, 10, true, 4, 12));
     EXPECT_EQ(data1.Temp->Buffer().mid(10, 3).toHex(), "d5f5e5");  // groups 01, 11, 10 in bits 4-5
-    EXPECT_TRUE(data1.Temp->Modified());
+    EXPECT_FALSE(data1.Temp->Modified()) << "derived values are no change of the file";
     value = 0;
     ASSERT_TRUE(TempBitField(value, 2, 10, false, 4, 12));
     EXPECT_EQ(value, 0x2Du);

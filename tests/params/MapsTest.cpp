@@ -79,7 +79,8 @@ TEST(TarselMap, WorkedExamplesOfItsParameters)
     tel->UpdValues(text, 1, 'R');
     EXPECT_EQ(text, "12,T#");
 
-    // Protocol nibble through the derived list, and the radio parameters in a telephone field.
+    // Protocol nibble through the derived list, and the radio parameters in a telephone field:
+    // single items whose item offset reaches the field of any row.
     data1.ParData->Bytes()[199] = 0xA5;
     maps.base->Param("CoProt")->UpdValues(text, 2, 'R');
     EXPECT_EQ(text, "Contact ID");
@@ -88,7 +89,9 @@ TEST(TarselMap, WorkedExamplesOfItsParameters)
     tel->UpdValues(text, 3, 'W');
     for (auto [name, shown] : {std::pair{"TWTime", "500"}, {"SysId", "1"}, {"IBTimInt", "2"}, {"IBRanInt", "3"},
                                {"NumBurst", "3"}, {"NumRound", "5"}}) {
-        maps.base->Param(QLatin1String(name))->UpdValues(text, 3, 'R');
+        TParameter* radio = maps.base->Param(QLatin1String(name));
+        EXPECT_EQ(radio->ItemCount(), 1) << name;
+        radio->UpdValues(text, 3, 'R');
         EXPECT_EQ(text, QLatin1String(shown)) << name;
     }
 
@@ -127,6 +130,10 @@ TEST(TarselMap, TheTypeFourteenOverlayMovesTheLayoutAndTheRestoreBringsItBack)
     EXPECT_EQ(map.Param("AccCodePravel")->CharConvert(), map.Param("UserCode")->CharConvert());
     // Blocks are never re-pointed by the Tarsel merge.
     EXPECT_EQ(map.Param("StaZLCD")->DataInfo(), map.Block("ZoneInfo"));
+    // The monitor's zone information is the image's first 160 bytes: its zones follow the
+    // five-byte records too.
+    EXPECT_EQ(map.Param("StaZLCD")->GetAddress(32), 155);
+    EXPECT_EQ(map.Param("StaZPart")->GetAddress(32), map.Param("ZoPart")->GetAddress(32));
 
     QString text = QStringLiteral("Fire");
     zoneType->SetLookUpIndex(zoneType->GetLookUpList().IndexOf(QStringLiteral("Fire=10")));
@@ -318,6 +325,14 @@ TEST(LogMap, BothRowFormsFitTheirRowsAndDecodeAsTheViewsExpect)
     rows->Bytes()[6336 + 62] = 0x0D;  // channel 1 Reported, channel 2 Failed
     log.Param("RepZyb2")->UpdValues(text, 100, 'R');
     EXPECT_EQ(text, "F");
+    // The receiver number beside the report state: a plain integer of three bits.
+    rows->Bytes()[6336 + 1] = 0x2A;
+    TParameter* receiver = log.Param("RepValio");
+    receiver->UpdValues(text, 100, 'R');
+    EXPECT_EQ(text, "5");
+    EXPECT_EQ(receiver->MaxLength(), 0);
+    log.Param("RepWL")->UpdValues(text, 100, 'R');
+    EXPECT_EQ(text, "Failed");
 
     // A view of the Tarsel family.
     rows->SetRecordLength(62);

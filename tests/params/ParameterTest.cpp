@@ -1,4 +1,5 @@
 #include "params/Parameter.h"
+#include "platform/IntParse.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +356,8 @@ TEST(LookupList, LinesSplitAtTheLastEqualsSignAndReadTenCharacters)
 
     EXPECT_EQ(p.GetLookUpValByName("Sent"), 2);
     EXPECT_EQ(p.GetLookUpValByName("sent"), -1);
-    EXPECT_EQ(p.GetLookUpValByName("x"), -1);
+    EXPECT_THROW(p.GetLookUpValByName("x"), ConvertError) << "the matching line's value is no number";
+    EXPECT_EQ(p.GetLookUpValByName("none"), -1);
     EXPECT_EQ(p.FindLookUpValue(5), 1) << "the line without a name is passed over";
     EXPECT_EQ(p.FindLookUpValue(3), 7);
     EXPECT_EQ(p.FindLookUpValue(-1), 5) << "a line without a number counts as -1";
