@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
@@ -322,12 +323,48 @@ bool TData1::SetUpFolders()
     return true;
 }
 
+bool TData1::CheckDatabaseFiles(const QString& database)
+{
+    const auto readOnly = [this](const QString& text) {
+        EndStartup(StartupOutcome::DatabaseFailed, text + QLatin1String(" Make it writable, then start Pravel again."));
+        return false;
+    };
+    // A file SQLite may only read it opens quietly, and leaves read-only working files beside it
+    // that would stand in the way once the file is writable again.
+    if (QFileInfo::exists(database) && !ProbeFileWritable(database))
+        return readOnly(QStringLiteral("The database '%1' is read-only.").arg(database));
+    const QString wal = database + QLatin1String("-wal");
+    const QString shm = database + QLatin1String("-shm");
+    QStringList stuck;
+    for (const QString& file : {wal, shm}) {
+        if (QFileInfo::exists(file) && !ProbeFileWritable(file))
+            stuck.append(file);
+    }
+    if (stuck.isEmpty())
+        return true;
+    // Working files that an earlier run left read-only. Holding the folder alone, this start may
+    // remove them when the log holds no changes: the index is built again from the log.
+    if (!NetworkMode && QFileInfo(wal).size() == 0) {
+        QFile::remove(wal);
+        QFile::remove(shm);
+        if (!QFileInfo::exists(wal) && !QFileInfo::exists(shm))
+            return true;
+    }
+    return readOnly(QStringLiteral("The file '%1' beside the database is read-only.").arg(stuck.first()));
+}
+
 bool TData1::OpenDatabases()
 {
+    const QString database = QDir(databaseFolder_).filePath(QLatin1String(kSharedDatabaseName));
+    if (!CheckDatabaseFiles(database))
+        return false;
     try {
         db::DatabaseOptions shared;
         shared.sharedFolder = NetworkMode;
-        Data.Open(QDir(databaseFolder_).filePath(QLatin1String(kSharedDatabaseName)), shared);
+        Data.Open(database, shared);
+        // A database that cannot be written is told as such now, not as a file "opened by another
+        // user" when the first file is opened.
+        Data.CheckWritable();
         CreateOrUpgradeSharedSchema(Data, defaultOperatorCode_);
         Locks = std::make_unique<db::RecordLocks>(Data);
         Locks->SetLeaseMs(lockLeaseMs_);

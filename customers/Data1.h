@@ -196,6 +196,8 @@ public:
     bool SelectCPType();
     // The same for a panel type and version given.
     bool SelectCPType(const QVariant& panelType, const QString& version);
+    // A type the program has a layout for (0 to 15); no type at all counts as type 1.
+    static bool PanelTypeKnown(const QVariant& panelType);
     // Keeps a copy of the bytes as the snapshot, while TrackChanges is set.
     void TakeSnapshot(const QByteArray& bytes);
     // Anything of the current file unsaved: a block marked modified or a record being edited.
@@ -265,6 +267,7 @@ private:
     void ReadSiteSettings(const IniFile& site);
     bool SetUpFolders();
     bool OpenDatabases();
+    bool CheckDatabaseFiles(const QString& database);
     void CreateDataSets();
     void MigrateLegacySettings();
     void MovePasscodeTables();
@@ -282,6 +285,8 @@ private:
     QString CPParCP_NameGetText(const db::Field& field) const;
     void loadRecordFlags();
     void loadBlocks();
+    void refuseUnknownPanelType();
+    void showFileMessage(const QString& text, int style);
     QByteArray decodedNames(const QByteArray& stored) const;
     enum class PostOutcome { Stored, NameTaken, Failed };
     PostOutcome postWithRetries(QString* failure);

@@ -112,8 +112,20 @@ bool TData1::SelectCPType()
     return SelectCPType(type, version);
 }
 
+bool TData1::PanelTypeKnown(const QVariant& panelType)
+{
+    if (!panelType.isValid() || panelType.isNull())
+        return true;
+    bool number = false;
+    const int type = panelType.toInt(&number);
+    return number && type >= 0 && type <= 15;
+}
+
 bool TData1::SelectCPType(const QVariant& panelType, const QString& version)
 {
+    // An unknown type would leave the blocks in the layout of the previous one.
+    if (!PanelTypeKnown(panelType))
+        return false;
     const int previous = CPType;
     CPType = panelType.isValid() && !panelType.isNull() ? panelType.toInt() : 1;
 
@@ -152,7 +164,7 @@ bool TData1::SelectCPType(const QVariant& panelType, const QString& version)
     // page. Any other file, or one of another family, starts from the system code page.
     if (!wireless(CPType) || screenFamily(CPType) != screenFamily(previous))
         ResetParamCodePage();
-    return CPType >= 0 && CPType <= 15;
+    return true;
 }
 
 void TData1::TakeSnapshot(const QByteArray& bytes)

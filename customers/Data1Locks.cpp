@@ -3,8 +3,10 @@
 
 #include "customers/Data1.h"
 
+#include "customers/CustomerFields.h"
 #include "customers/Passcodes.h"
 #include "customers/TableHelpers.h"
+#include "foundation/Messages.h"
 #include "platform/IniFile.h"
 #include "platform/IntParse.h"
 
@@ -63,12 +65,27 @@ bool TData1::OpenCustomerFile(int idCust)
     // cannot be had leaves the blocks of the open one untouched.
     const db::Bookmark back = Customer->GetBookmark();
     bool held = false;
+    bool unknownType = false;
+    QString name;
+    QString failure;
     try {
-        held = Customer->Locate(QStringLiteral("id_cust"), idCust) && Customer->LockRecord();
-    } catch (const db::DbError&) {
+        if (Customer->Locate(QStringLiteral("id_cust"), idCust)) {
+            name = Customer->FieldByName(kFieldNameCust).AsString();
+            // A file of a panel type this program does not know is not taken, locked or loaded.
+            unknownType = !PanelTypeKnown(Customer->Value(kFieldPanelType));
+            held = !unknownType && Customer->LockRecord();
+        }
+    } catch (const db::DbError& e) {
         held = false;
+        // Only another holder is "another user"; a database that cannot take the lock says why.
+        if (e.Kind() != db::DbErrorKind::Locked && e.Kind() != db::DbErrorKind::Busy)
+            failure = (name.isEmpty() ? QStringLiteral("The file cannot be opened.")
+                                      : QStringLiteral("The file '%1' cannot be opened.").arg(name)) +
+                      QLatin1Char('\n') + e.Message();
     }
     if (!held) {
+        if (unknownType)
+            refuseUnknownPanelType();
         try {
             if (back.valid)
                 Customer->GotoBookmark(back);
@@ -77,7 +94,10 @@ bool TData1::OpenCustomerFile(int idCust)
         LoadSuspended = suspended;
         if (droppedNew)
             CustomerSDataChange(nullptr);
-        ShowMsg(63);
+        if (!failure.isEmpty())
+            showFileMessage(failure, MB_ICONERROR);
+        else if (!unknownType)
+            ShowMsg(63);
         return false;
     }
     LoadSuspended = suspended;

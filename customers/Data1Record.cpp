@@ -73,10 +73,29 @@ void TData1::CustomerSDataChange(db::Field*)
     loadRecordFlags();
     if (state != db::DataSetState::Browse || LoadSuspended)
         return;
+    // A file of an unknown panel type never reaches the blocks: they keep the file they hold.
+    if (!PanelTypeKnown(Customer->Value(kFieldPanelType))) {
+        refuseUnknownPanelType();
+        return;
+    }
     if (Customer->Value(kFieldIdCust).toLongLong() == CurCustId)
         UpdateRecentFiles();
     SelectCPType();
     loadBlocks();
+}
+
+void TData1::refuseUnknownPanelType()
+{
+    showFileMessage(QStringLiteral("The file '%1' cannot be opened: its panel type %2 is not supported.")
+                        .arg(Customer->FieldByName(kFieldNameCust).AsString(),
+                             Customer->FieldByName(kFieldPanelType).AsString()),
+                    MB_ICONINFORMATION);
+}
+
+void TData1::showFileMessage(const QString& text, int style)
+{
+    if (!Quiet)
+        MsgBox(text, mainCaption(), style);
 }
 
 void TData1::loadRecordFlags()

@@ -15,6 +15,7 @@ namespace pravel {
 namespace {
 
 InstallationProbes g_probes;
+std::function<bool(const QString&)> g_fileWritable;
 
 // File-system magic numbers of the kinds that live on another machine.
 constexpr unsigned long kNetworkMagic[] = {
@@ -57,6 +58,11 @@ void SetInstallationProbes(const InstallationProbes& probes)
     g_probes = probes;
 }
 
+void SetFileWritableProbe(std::function<bool(const QString& file)> probe)
+{
+    g_fileWritable = std::move(probe);
+}
+
 bool ProbeNetworkFolder(const QString& folder)
 {
     return g_probes.isNetworkFolder ? g_probes.isNetworkFolder(folder) : IsNetworkFolder(folder);
@@ -66,6 +72,11 @@ bool ProbeDatabaseEngine()
 {
     return g_probes.databaseEngineAvailable ? g_probes.databaseEngineAvailable()
                                             : QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
+
+bool ProbeFileWritable(const QString& file)
+{
+    return g_fileWritable ? g_fileWritable(file) : QFileInfo(file).isWritable();
 }
 
 InstallationFolders DecideFolders(const QString& programFolder)

@@ -43,6 +43,10 @@ struct InstallationProbes {
 void SetInstallationProbes(const InstallationProbes& probes);
 bool ProbeNetworkFolder(const QString& folder);
 bool ProbeDatabaseEngine();
+// Whether this user may write the file; tests stand in files they may not write. An empty probe
+// asks the file system.
+void SetFileWritableProbe(std::function<bool(const QString& file)> probe);
+bool ProbeFileWritable(const QString& file);
 
 InstallationFolders DecideFolders(const QString& programFolder);
 

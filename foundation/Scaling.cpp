@@ -27,16 +27,28 @@ GridRefit& gridRefit()
     return refit;
 }
 
+std::function<ScreenMetrics()>& screenProbe()
+{
+    static std::function<ScreenMetrics()> probe;
+    return probe;
+}
+
+ScreenMetrics screenMetrics()
+{
+    if (screenProbe())
+        return screenProbe()();
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? ScreenMetrics{s->geometry().size(), s->logicalDotsPerInch()} : ScreenMetrics{QSize(1024, 768), 96.0};
+}
+
 QSize screenSize()
 {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().size() : QSize(1024, 768);
+    return screenMetrics().size;
 }
 
 qreal screenDpi()
 {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInch() : 96.0;
+    return screenMetrics().dotsPerInch;
 }
 
 int fontHeightOf(const QWidget* w)
@@ -68,6 +80,11 @@ void scaleGrids(QWidget* form, qreal heightFactor, bool spreadTables)
 }
 
 }  // namespace
+
+void SetScreenMetricsProbe(std::function<ScreenMetrics()> probe)
+{
+    screenProbe() = std::move(probe);
+}
 
 QPointF ScreenScaleFactors(QSize screen, qreal dotsPerInch)
 {

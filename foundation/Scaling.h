@@ -23,6 +23,15 @@ extern int ScreenFontHeight;
 // Set whenever the panel screen of a new panel type is created; ScaleFormToScreen clears it.
 extern bool RescalePending;
 
+// The screen the forms are scaled for: its size in pixels and its logical pixels per inch.
+struct ScreenMetrics {
+    QSize size;
+    qreal dotsPerInch = 96.0;
+};
+// Replaces what the scaling learns of the screen (tests stand in other screens); an empty
+// probe asks the primary screen again.
+void SetScreenMetricsProbe(std::function<ScreenMetrics()> probe);
+
 // Horizontal and vertical factors of a screen against the 1024 x 768, 96-dpi design screen.
 QPointF ScreenScaleFactors(QSize screen, qreal dotsPerInch);
 // Rescales a newly created form to the screen, once per pending rescale; nothing on screens of

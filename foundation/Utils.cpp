@@ -1,6 +1,7 @@
 #include "foundation/Utils.h"
 
 #include "platform/IntParse.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,19 +227,44 @@ void ListFiles(const QString& pathWithMask, StringList& list)
     }
 }
 
+namespace {
+
+// The copy goes into a temporary file beside the target, which replaces the target only once it
+// is complete: a copy that fails (a missing or unreadable source, a full disk) leaves the target
+// as it was. A restore copies the backup over the live tables this way.
+bool copyFile(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 kChunk = 1 << 16;
+    for (;;) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (in.error() != QFileDevice::NoError)
+        out.cancelWriting();
+    out.setPermissions(in.permissions());
+    return CommitSaveFile(out);
+}
+
+}  // namespace
+
 bool CopyFileList(const QString& targetFolder, const QString& sourceFolder, const StringList& names,
                   bool failIfExists)
 {
     bool all = true;
     for (const QString& name : names) {
         const QString target = QDir(targetFolder).filePath(name);
-        if (QFileInfo::exists(target)) {
-            if (failIfExists || !QFile::remove(target)) {
-                all = false;
-                continue;
-            }
-        }
-        if (!QFile::copy(QDir(sourceFolder).filePath(name), target))
+        if ((failIfExists && QFileInfo::exists(target)) || !copyFile(QDir(sourceFolder).filePath(name), target))
             all = false;
     }
     return all;

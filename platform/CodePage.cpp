@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QSysInfo>
 
 #include <array>
@@ -217,19 +218,64 @@ QByteArray FromUnicode(const QString& text, int codePage)
     return out;
 }
 
-QString DecodeTextFile(const QByteArray& bytes)
+TextEncoding DetectTextEncoding(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder dec(QStringDecoder::Utf16);
-        return dec(bytes);
-    }
+        return TextEncoding::Utf8WithMark;
+    if (bytes.startsWith("\xFF\xFE"))
+        return TextEncoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return TextEncoding::Utf16BE;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    // The decoder decodes (and finds errors) only when its result is taken.
+    const QString decoded = utf8(bytes);
+    Q_UNUSED(decoded);
+    return utf8.hasError() ? TextEncoding::SystemCodePage : TextEncoding::Utf8;
+}
+
+QString DecodeText(const QByteArray& bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Utf8WithMark:
+        return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        QStringDecoder dec(encoding == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless);
+        const bool mark = bytes.startsWith(encoding == TextEncoding::Utf16LE ? "\xFF\xFE" : "\xFE\xFF");
+        return dec(mark ? bytes.mid(2) : bytes);
+    }
+    case TextEncoding::SystemCodePage:
+        break;
+    }
     return ToUnicode(bytes, 0);
+}
+
+QByteArray EncodeText(const QString& text, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return text.toUtf8();
+    case TextEncoding::Utf8WithMark:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        QStringEncoder enc(encoding == TextEncoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                           QStringEncoder::Flag::Stateless);
+        return (encoding == TextEncoding::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) +
+               QByteArray(enc(text));
+    }
+    case TextEncoding::SystemCodePage:
+        break;
+    }
+    return FromUnicode(text, 0);
+}
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    return DecodeText(bytes, DetectTextEncoding(bytes));
 }
 
 }  // namespace pravel

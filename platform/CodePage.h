@@ -21,8 +21,15 @@ QString ToUnicode(const QByteArray& bytes, int codePage);
 // Characters the code page cannot hold come out as "?", as the old program wrote them.
 QByteArray FromUnicode(const QString& text, int codePage);
 
-// Text files beside the program: UTF-8 (with or without byte-order mark) when the bytes are
-// valid UTF-8, UTF-16 with its mark, otherwise the system code page.
+// How a text file is stored: UTF-8 (with or without byte-order mark) when the bytes are valid
+// UTF-8, UTF-16 with its mark, otherwise the system code page.
+enum class TextEncoding { Utf8, Utf8WithMark, Utf16LE, Utf16BE, SystemCodePage };
+TextEncoding DetectTextEncoding(const QByteArray& bytes);
+QString DecodeText(const QByteArray& bytes, TextEncoding encoding);
+// The bytes of a text file in that form, with its byte-order mark where it has one.
+QByteArray EncodeText(const QString& text, TextEncoding encoding);
+
+// Text files beside the program, in whichever of the forms above they are stored.
 QString DecodeTextFile(const QByteArray& bytes);
 
 }  // namespace pravel

@@ -1,12 +1,10 @@
 #include "platform/IniFile.h"
 
-#include "platform/CodePage.h"
 #include "platform/IntParse.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace pravel {
 
@@ -52,6 +50,8 @@ void IniFile::refresh() const
         return;
     exists_ = exists;
     lines_.clear();
+    encoding_ = TextEncoding::Utf8;
+    lineEnd_ = QStringLiteral("\n");
     stamp_ = exists ? info.lastModified() : QDateTime();
     size_ = exists ? info.size() : -1;
     if (!exists)
@@ -60,12 +60,11 @@ void IniFile::refresh() const
     if (!f.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8(bytes);
-    utf8_ = !utf8.hasError();
-    lineEnd_ = bytes.contains("\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    encoding_ = DetectTextEncoding(bytes);
+    const QString text = DecodeText(bytes, encoding_);
+    lineEnd_ = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
     StringList list;
-    list.SetText(DecodeTextFile(bytes));
+    list.SetText(text);
     lines_ = list.Lines();
 }
 
@@ -272,11 +271,7 @@ bool IniFile::save(const QStringList& lines)
         text += line;
         text += lineEnd_;
     }
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(utf8_ ? text.toUtf8() : FromUnicode(text, 0));
-    if (!f.commit())
+    if (!WriteWholeFile(fileName_, EncodeText(text, encoding_)))
         return false;
     lines_ = lines;
     const QFileInfo info(fileName_);

@@ -4,8 +4,10 @@
 // names compared without regard to letter case, the first of duplicate sections or keys counts,
 // values trimmed and freed of one pair of enclosing quotes, lines starting with ";" ignored.
 // Every write goes to the file at once (replacing it whole, so a failed write never leaves half
-// a file), and every read sees what another object or process wrote before it.
+// a file) in the file's own encoding and line ends, and every read sees what another object or
+// process wrote before it. A new file is UTF-8 with line feeds.
 
+#include "platform/CodePage.h"
 #include "platform/StringList.h"
 
 #include <QDateTime>
@@ -62,7 +64,7 @@ private:
     mutable QDateTime stamp_;
     mutable qint64 size_ = -1;
     mutable bool exists_ = false;
-    mutable bool utf8_ = true;
+    mutable TextEncoding encoding_ = TextEncoding::Utf8;
     mutable QString lineEnd_ = QStringLiteral("\n");
 };
 

@@ -1,9 +1,9 @@
 #include "platform/StringList.h"
 
 #include "platform/CodePage.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -286,11 +286,7 @@ bool StringList::LoadFromFile(const QString& path)
 
 bool StringList::SaveToFile(const QString& path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(Text().toUtf8());
-    return f.commit();
+    return WriteWholeFile(path, Text().toUtf8());
 }
 
 }  // namespace pravel

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace pravel::db {
 
 DbError::DbError(DbErrorKind kind, const QString& message, const QString& index)
@@ -149,6 +151,30 @@ bool Database::IsOpen() const
     return !connection_.isEmpty() && Handle().isOpen();
 }
 
+QString Database::readOnlyText() const
+{
+    sqlite3* h = nativeHandle(Handle());
+    if (!h || sqlite3_db_readonly(h, "main") == 1)
+        return QStringLiteral("The database '%1' is read-only.").arg(path_);
+    return QStringLiteral("The database '%1' cannot be written: the working files beside it are read-only.").arg(path_);
+}
+
+void Database::CheckWritable()
+{
+    sqlite3* h = connection_.isEmpty() ? nullptr : nativeHandle(Handle());
+    if (h && sqlite3_db_readonly(h, "main") == 1)
+        throw DbError(DbErrorKind::ReadOnly, readOnlyText());
+    // Taking the write lock needs the working files to be writable, yet writes nothing.
+    try {
+        Transaction probe(*this);
+        probe.Commit();
+    } catch (const DbError& e) {
+        // Another connection writing meanwhile shows that the database can be written.
+        if (e.Kind() != DbErrorKind::Busy)
+            throw;
+    }
+}
+
 QSqlDatabase Database::Handle() const
 {
     return QSqlDatabase::database(connection_, false);
@@ -280,10 +306,15 @@ DbError Database::MapError(const QSqlError& error, const QString& context)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return DbError(DbErrorKind::Busy, QStringLiteral("The database is in use by another program: %1").arg(text));
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
     case SQLITE_READONLY:
+        return DbError(DbErrorKind::ReadOnly, readOnlyText());
+    case SQLITE_FULL:
+        return diskFull();
+    case SQLITE_IOERR:
+        if (writeFoundNoRoom())
+            return diskFull();
+        [[fallthrough]];
+    case SQLITE_CANTOPEN:
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_PERM:
@@ -293,6 +324,23 @@ DbError Database::MapError(const QSqlError& error, const QString& context)
     }
     Q_UNUSED(context);
     return DbError(DbErrorKind::Sql, text.isEmpty() ? QStringLiteral("Database error.") : text);
+}
+
+DbError Database::diskFull() const
+{
+    return DbError(DbErrorKind::DiskFull,
+                   QStringLiteral("The database '%1' cannot be written: there is no room left on the disk.").arg(path_));
+}
+
+bool Database::writeFoundNoRoom() const
+{
+    // SQLite tells only a short write as "full"; a write refused outright is an I/O error that
+    // carries the system's reason. A file that may not grow any further leaves no room either.
+    sqlite3* h = connection_.isEmpty() ? nullptr : nativeHandle(Handle());
+    if (!h)
+        return false;
+    const int err = sqlite3_system_errno(h);
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
 }
 
 bool Database::IsPlainName(const QString& name)

@@ -48,6 +48,9 @@ public:
     void Open(const QString& path, const DatabaseOptions& options = {});
     void Close();
     bool IsOpen() const;
+    // Raises DbError ReadOnly when nothing can be written to the open database: the file itself,
+    // or the working files beside it, are read-only. Writes nothing.
+    void CheckWritable();
     const QString& Path() const { return path_; }
     const DatabaseOptions& Options() const { return options_; }
     QSqlDatabase Handle() const;
@@ -80,6 +83,9 @@ public:
 private:
     void registerCollation();
     QString uniqueIndexFor(const QString& table, const QStringList& columns);
+    QString readOnlyText() const;
+    DbError diskFull() const;
+    bool writeFoundNoRoom() const;
 
     QString connection_;
     QString path_;

@@ -14,7 +14,9 @@ enum class DbErrorKind {
     UniqueViolation,  // a unique index refused the row; Index() names it
     Locked,           // the record is locked by another session
     Busy,             // the database stayed locked by another connection past the busy time-out
-    IoError,          // the file cannot be opened, read or written (disk full, read-only, lost share)
+    IoError,          // the file cannot be opened, read or written (a damaged file, a lost share)
+    ReadOnly,         // the database, or a working file beside it, may not be written
+    DiskFull,         // a write found no room left on the disk
     RecordDeleted,    // the current record no longer exists
     State,            // the operation does not fit the data set's state
     Unknown,          // unknown table, field or identifier; malformed filter

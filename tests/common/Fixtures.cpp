@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/resource.h>
+
 namespace pravel::test {
 
 TempProgramFolder::TempProgramFolder()
@@ -44,6 +46,28 @@ QByteArray TempProgramFolder::Read(const QString& name) const
 {
     QFile f(File(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &savedAction_);
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    savedLimit_ = qint64(limit.rlim_cur);
+    limit.rlim_cur = rlim_t(bytes);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit {};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(savedLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::sigaction(SIGXFSZ, &savedAction_, nullptr);
 }
 
 ScriptedPrompter::ScriptedPrompter()

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 
@@ -66,6 +67,21 @@ private:
     std::deque<std::function<int(QDialog&)>> dialogAnswers_;
     QList<MessageRequest> messages_;
     int dialogs_ = 0;
+};
+
+// While it lives, no file of this process can be written at or beyond the given size: every
+// such write fails as on a full disk, root's included (the process's file-size limit, with
+// SIGXFSZ ignored so that the write reports the error instead of ending the process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    qint64 savedLimit_ = -1;
+    struct sigaction savedAction_ {};
 };
 
 // A clock that moves only when the test moves it.

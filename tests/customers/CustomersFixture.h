@@ -35,6 +35,7 @@ protected:
         remember("XDG_RUNTIME_DIR", env_.filePath("run"));
         remember("XDG_CONFIG_HOME", env_.filePath("config"));
         SetInstallationProbes({});
+        SetFileWritableProbe({});
         SetLogoFactory(nullptr);
         Site("");
     }
@@ -42,6 +43,7 @@ protected:
     void TearDown() override
     {
         SetInstallationProbes({});
+        SetFileWritableProbe({});
         SetLogoFactory(nullptr);
         for (const auto& [name, value] : saved_) {
             if (value.isNull())

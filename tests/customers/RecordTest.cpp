@@ -156,7 +156,8 @@ TEST_F(RecordTest, PanelTypesGiveTheBlocksTheirLayoutAndTheMapsRules)
         {12, "S2.10", true, 12, "0xB600", 500, 653, 5, 2, true},
         {6, "S2.11", true, 6, "0", 4096, 15, 8, 2, false},
         {QVariant(), "", true, 1, "0", 118, 140, 5, 1, false},
-        {99, "", false, 99, "0", 0, 140, 5, 1, false},
+        // An unknown type is refused and changes nothing.
+        {99, "", false, 1, "0", 118, 140, 5, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type.toString().toStdString() + " " + c.version);
@@ -176,6 +177,62 @@ TEST_F(RecordTest, PanelTypesGiveTheBlocksTheirLayoutAndTheMapsRules)
     EXPECT_EQ(data->Pravel_PCode->MaxLength(), code->MaxLength());
     EXPECT_EQ(data->Pravel_PCode->Range(), code->Range());
     EXPECT_EQ(data->Pravel_PCode->CharLength(), cl4Bits);
+}
+
+TEST_F(RecordTest, AFileOfAnUnknownPanelTypeIsNotLoadedAndTheOpenFileStays)
+{
+    const QByteArray image = Pattern(500, 2);
+    const QByteArray names = Pattern(525, 4);
+    const int shop = Add({2, "Shop", 2, image, names, QVariant(), "S2.10"});
+    ASSERT_TRUE(data->OpenCustomerFile(shop));
+    const int future = Add({2, "Future", 99, Pattern(800, 1), Pattern(900, 1), QVariant(), "S9.00"});
+    const auto shopStaysOpen = [&] {
+        EXPECT_EQ(data->CPType, 2);
+        EXPECT_EQ(data->ParData->Address(), "0xB600");
+        EXPECT_EQ(data->ParData->Buffer(), image);
+        EXPECT_EQ(data->Names->Buffer(), names);
+        EXPECT_FALSE(data->IsModified());
+    };
+
+    prompter.AnswerMessage(mrOk);
+    EXPECT_FALSE(data->OpenCustomerFile(future));
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages()[0].text, "The file 'Future' cannot be opened: its panel type 99 is not supported.");
+    EXPECT_EQ(data->CurCustId, shop);
+    EXPECT_EQ(data->Customer->Value("id_cust").toInt(), shop);
+    EXPECT_FALSE(data->Locks->HeldByMe("customer", future));
+    shopStaysOpen();
+
+    // Whatever moves the table onto the file, its bytes never reach the blocks.
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(data->Customer->Locate("id_cust", future));
+    ASSERT_EQ(prompter.Messages().size(), 2);
+    EXPECT_EQ(prompter.Messages()[1].text, prompter.Messages()[0].text);
+    shopStaysOpen();
+}
+
+TEST_F(RecordTest, AFullDiskWhileTheFilesLockIsWrittenIsToldAsSuchAndTheOpenFileStays)
+{
+    const QByteArray image = Pattern(500, 3);
+    const int shop = Add({2, "Shop", 2, image, QVariant(), QVariant(), "S2.10"});
+    ASSERT_TRUE(data->OpenCustomerFile(shop));
+    const int home = Add({2, "Home", 5, Pattern(500, 4), QVariant(), QVariant(), "S2.10"});
+    prompter.AnswerMessage(mrOk);
+    {
+        FileSizeLimit full(0);
+        EXPECT_FALSE(data->OpenCustomerFile(home));
+    }
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages()[0].text,
+              QString("The file 'Home' cannot be opened.\nThe database '%1' cannot be written: there is no room left "
+                      "on the disk.")
+                  .arg(data->Data.Path()));
+    EXPECT_EQ(data->CurCustId, shop);
+    EXPECT_EQ(data->CPType, 2);
+    EXPECT_EQ(data->ParData->Buffer(), image);
+    // With room on the disk again the file opens.
+    EXPECT_TRUE(data->OpenCustomerFile(home));
+    EXPECT_EQ(data->CPType, 5);
 }
 
 TEST_F(RecordTest, AFileOfAnotherFamilyNeverKeepsTheCodePageOfTheLastOne)

@@ -218,6 +218,77 @@ TEST_F(CustomersTest, AnUnreadableDatabaseEndsTheStartWithAClearMessageAndIsLeft
     EXPECT_EQ(folder.Read("Data/Pravel.sqlite"), junk);
 }
 
+TEST_F(CustomersTest, AReadOnlyDatabaseEndsTheStartWithItsCauseAndStartsOnceWritableAgain)
+{
+    Start().reset();  // a database with files in it
+    const QString database = folder.File("Data/Pravel.sqlite");
+    const QStringList clean = QDir(folder.File("Data")).entryList(QDir::Files, QDir::Name);
+    QStringList readOnly;
+    SetFileWritableProbe([&readOnly](const QString& file) { return !readOnly.contains(file); });
+    const auto failedStart = [&](const QString& message) {
+        const qsizetype shown = prompter.Messages().size();
+        prompter.AnswerMessage(mrOk);
+        auto data = Start();
+        EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        EXPECT_EQ(prompter.Messages().last().text, message);
+        EXPECT_FALSE(data->Data.IsOpen());
+    };
+    const auto runs = [&] {
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        data->OpenCustomerTables();
+        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        const int id = data->NextTableId("customer");
+        data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (?, 2, 'Shop', 2)", {id});
+        data->Customer->Refresh();
+        EXPECT_TRUE(data->OpenCustomerFile(id));  // takes the file's lock: a write
+        data->Data.Exec("DELETE FROM customer WHERE id_lib = 2");
+        data->Data.Exec("DELETE FROM librarys WHERE id_lib = 2");
+    };
+
+    readOnly = {database};
+    failedStart(QString("The database '%1' is read-only. Make it writable, then start Pravel again.").arg(database));
+    // SQLite was kept away from it, so it left no read-only working files behind.
+    EXPECT_EQ(QDir(folder.File("Data")).entryList(QDir::Files, QDir::Name), clean);
+    readOnly.clear();
+    runs();
+
+    // Working files an earlier run left read-only: empty ones are tidied away, one holding
+    // changes is not touched.
+    folder.Write("Data/Pravel.sqlite-wal", "");
+    folder.Write("Data/Pravel.sqlite-shm", QByteArray(32768, '\0'));
+    readOnly = {database + "-wal", database + "-shm"};
+    runs();
+    EXPECT_EQ(QDir(folder.File("Data")).entryList(QDir::Files, QDir::Name), clean);
+
+    const QByteArray changes(4152, 'w');
+    folder.Write("Data/Pravel.sqlite-wal", changes);
+    failedStart(QString("The file '%1' beside the database is read-only. Make it writable, then start Pravel again.")
+                    .arg(database + "-wal"));
+    EXPECT_EQ(folder.Read("Data/Pravel.sqlite-wal"), changes);
+    QFile::remove(database + "-wal");
+    readOnly.clear();
+    runs();
+}
+
+TEST_F(CustomersTest, InANetworkInstallationReadOnlyWorkingFilesAreLeftToTheOtherWorkstations)
+{
+    Start().reset();
+    const QString database = folder.File("Data/Pravel.sqlite");
+    folder.Write("Data/Pravel.sqlite-shm", QByteArray(32768, '\0'));
+    SetInstallationProbes({[](const QString&) { return true; }, {}});
+    SetFileWritableProbe([&database](const QString& file) { return file != database + "-shm"; });
+    prompter.AnswerMessage(mrOk);
+    auto data = Start();
+    EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages()[0].text,
+              QString("The file '%1' beside the database is read-only. Make it writable, then start Pravel again.")
+                  .arg(database + "-shm"));
+    EXPECT_TRUE(QFile::exists(database + "-shm"));
+}
+
 TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
 {
     {

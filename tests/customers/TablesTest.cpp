@@ -112,8 +112,54 @@ TEST_F(TablesTest, TableHelpersChangeOnlyKnownTablesWithPlainNames)
     }
     EXPECT_EQ(ColumnDefinition("Address BLOB(1,1)"), "\"Address\" TEXT");
     EXPECT_EQ(ColumnDefinition("Image BLOB(10,2)"), "\"Image\" BLOB");
+}
+
+// Every column with its declared type, every index, and every row with the type and value of
+// each field, in key order.
+QStringList TableDump(db::Database& db, const QString& table)
+{
+    QStringList out;
+    for (const db::ColumnInfo& c : db.Columns(table))
+        out.append(QStringLiteral("column %1 %2%3").arg(c.name, c.declaredType, c.primaryKey ? " key" : ""));
+    QSqlQuery indexes = db.Exec("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY name",
+                                {table});
+    while (indexes.next())
+        out.append("index " + indexes.value(0).toString() + " " + indexes.value(1).toString());
+    const QStringList columns = db.ColumnNames(table);
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted.append(QStringLiteral("typeof(\"%1\") || ':' || quote(\"%1\")").arg(c));
+    QSqlQuery rows = db.Exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(quoted.join(", "), table));
+    while (rows.next()) {
+        QStringList fields;
+        for (int i = 0; i < columns.size(); ++i)
+            fields.append(rows.value(i).toString());
+        out.append(fields.join(" | "));
+    }
+    return out;
+}
+
+TEST_F(TablesTest, RestructuringPacksTheTableAndKeepsItsShapeAndEveryValue)
+{
+    const QByteArray image(6000, '\x5A');
+    for (int id = 1; id <= 40; ++id) {
+        db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, comment, \"Default\", "
+                "DTime, DialGSM, City) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, 1 + id % 3, QString::fromUtf8("Kunde Ä%1").arg(id), id % 16, image + QByteArray::number(id),
+                 id % 2 ? QVariant("S2.10") : QVariant(), QString("line 1\nline %1").arg(id), id % 5 == 0, 1000000 + id,
+                 id % 2 == 0, id % 7 ? QVariant(QString::fromUtf8("Zürich")) : QVariant()});
+    }
+    db.Exec("DELETE FROM customer WHERE id_cust % 4 <> 1");
+    const qint64 pages = db.Scalar("PRAGMA page_count").toLongLong();
+    ASSERT_GT(db.Scalar("PRAGMA freelist_count").toLongLong(), 0);
+    const QStringList before = TableDump(db, "customer");
+    ASSERT_EQ(before.filter(" | ").size(), 10);
+
     RestructureTable(db, "Customer", "WiKaMu");
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM customer").toInt(), 2);
+    EXPECT_EQ(TableDump(db, "customer"), before);
+    EXPECT_EQ(db.Scalar("PRAGMA freelist_count").toLongLong(), 0);
+    EXPECT_LT(db.Scalar("PRAGMA page_count").toLongLong(), pages);
+    EXPECT_THROW(RestructureTable(db, "sqlite_master", ""), db::DbError);
 }
 
 }  // namespace

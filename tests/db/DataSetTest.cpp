@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/Fixtures.h"
+
 #include <QTemporaryDir>
 
 #include <functional>
@@ -414,6 +416,44 @@ TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
     }
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(Database::Identifier("a\"; DROP"), DbError);
+}
+
+// The kind of the error a call raises, and its text.
+template <typename F>
+std::pair<DbErrorKind, QString> ErrorOf(F&& call)
+{
+    try {
+        call();
+    } catch (const DbError& e) {
+        return {e.Kind(), e.Message()};
+    }
+    return {DbErrorKind::Unknown, QStringLiteral("no error")};
+}
+
+TEST_F(DbTest, AReadOnlyDatabaseAndAFullDiskAreToldByTheirCause)
+{
+    const QString insert = "INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (?, 9, ?)";
+    EXPECT_NO_THROW(db_.CheckWritable());
+    {
+        // As SQLite opens a file it may not write.
+        Database readOnly;
+        readOnly.Open(Path(), {.readOnly = true});
+        for (const auto& [kind, text] : {ErrorOf([&] { readOnly.CheckWritable(); }),
+                                         ErrorOf([&] { readOnly.Exec(insert, {10, "x"}); })}) {
+            EXPECT_EQ(kind, DbErrorKind::ReadOnly);
+            EXPECT_EQ(text, QString("The database '%1' is read-only.").arg(Path()));
+        }
+    }
+    {
+        pravel::test::FileSizeLimit full(0);
+        const auto [kind, text] = ErrorOf([&] { db_.Exec(insert, {11, "y"}); });
+        EXPECT_EQ(kind, DbErrorKind::DiskFull);
+        EXPECT_EQ(text, QString("The database '%1' cannot be written: there is no room left on the disk.").arg(Path()));
+    }
+    // With room again the same connection writes as before, and nothing half-done is left.
+    db_.Exec(insert, {12, "z"});
+    EXPECT_EQ(db_.Scalar("SELECT group_concat(id_cust) FROM customer WHERE id_lib = 9").toString(), "12");
+    EXPECT_EQ(db_.Scalar("PRAGMA integrity_check").toString(), "ok");
 }
 
 }  // namespace

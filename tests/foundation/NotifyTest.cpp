@@ -177,18 +177,77 @@ TEST_F(NotifyTest, AMessageBoxDisablesTheProgressWindowAndAlwaysGivesItBack)
     EXPECT_TRUE(notify->isEnabled());
 }
 
-TEST(DelayMs, PreciseModeWithoutAPreciseClockIsANormalDelay)
+// Records how the delays switch the supervision timer.
+class SupervisedMain : public MainWindowServices {
+public:
+    SupervisedMain() { SetMainWindowService(this); }
+    ~SupervisedMain() override { SetMainWindowService(nullptr); }
+    QWidget* MainWidget() override { return nullptr; }
+    bool OtherLanguageChecked() const override { return false; }
+    bool PulseDialing() const override { return false; }
+    bool SupervisionTimerEnabled() const override { return enabled; }
+    void SetSupervisionTimerEnabled(bool on) override
+    {
+        enabled = on;
+        held = !on;
+        switches.append(on);
+    }
+    bool enabled = true;
+    std::atomic<bool> held{false};
+    QList<bool> switches;
+};
+
+TEST(DelayMs, ThePreciseWaitRunsNothingMeanwhileAndCannotBeCancelled)
 {
-    PerfTicksPerMs = 0.0;
-    QElapsedTimer t;
-    t.start();
-    DelayMs(30, 'F');
-    EXPECT_GE(t.elapsed(), 29);
-    PerfTicksPerMs = 1.0e6;
-    t.restart();
-    DelayMs(30, 'F');
-    EXPECT_GE(t.elapsed(), 29);
-    PerfTicksPerMs = 0.0;
+    struct Case {
+        double perfTicksPerMs;
+        char mode;
+        bool precise;
+    } cases[] = {{1.0e6, 'F', true}, {0.0, 'F', false}, {1.0e6, 'N', false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + c.mode + (c.perfTicksPerMs != 0.0 ? " with" : " without") +
+                     " a precise clock");
+        SupervisedMain main;
+        PerfTicksPerMs = c.perfTicksPerMs;
+        bool eventRan = false;
+        bool supervisedMeanwhile = false;
+        QTimer::singleShot(0, [&] {
+            eventRan = true;
+            supervisedMeanwhile = main.enabled;
+        });
+        // A Cancel while the delay runs: from the link thread once the precise wait holds the
+        // supervision off, else from the user interface.
+        std::unique_ptr<QThread> canceller(QThread::create([&main] {
+            QElapsedTimer limit;
+            limit.start();
+            while (!main.held && limit.elapsed() < 10000)
+                QThread::msleep(1);
+            CancelDelays();
+        }));
+        if (c.precise)
+            canceller->start();
+        else
+            QTimer::singleShot(50, [] { CancelDelays(); });
+        QElapsedTimer t;
+        t.start();
+        DelayMs(c.precise ? 400 : 10000, c.mode);
+        const qint64 waited = t.elapsed();
+        ASSERT_TRUE(!c.precise || canceller->wait(10000));
+        PerfTicksPerMs = 0.0;
+        if (c.precise) {
+            EXPECT_GE(waited, 400) << "a Cancel does not shorten the precise wait";
+            EXPECT_FALSE(eventRan) << "no events are processed";
+            EXPECT_EQ(main.switches, QList<bool>({false, true})) << "the supervision timer is held off";
+        } else {
+            EXPECT_LT(waited, 8000) << "a Cancel ends the normal wait";
+            EXPECT_TRUE(eventRan);
+            EXPECT_TRUE(supervisedMeanwhile);
+            EXPECT_TRUE(main.switches.isEmpty());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(eventRan);
+        EXPECT_TRUE(main.enabled);
+    }
 }
 
 // Pulse dialling keeps the supervision step from firing during its precise waits, and the step

@@ -46,24 +46,50 @@ TEST(Scaling, ColumnsSpreadOverTheAvailableWidth)
 
 TEST(Scaling, ScreenRescaleHappensOncePerNewScreen)
 {
-    QWidget form;
-    form.resize(400, 300);
-    RescalePending = false;
-    ScaleFormToScreen(&form);
-    EXPECT_EQ(form.size(), QSize(400, 300));
-    RescalePending = true;
-    ScaleFormToScreen(&form);
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    if (screen.width() <= 800) {
-        EXPECT_TRUE(RescalePending);  // small screens are never rescaled
-        EXPECT_EQ(form.size(), QSize(400, 300));
-    } else {
+    struct Case {
+        QSize screen;
+        qreal dpi;
+        QSize scaled;  // of a 400 x 300 form; the design size when nothing is scaled
+        qreal gridFactor;
+    } cases[] = {
+        {QSize(1280, 1024), 96, QSize(500, 400), 1024.0 / 768.0},
+        {QSize(1280, 960), 192, QSize(250, 187), 0.625},
+        {QSize(1920, 1080), 96, QSize(750, 421), 1080.0 / 768.0},
+        {QSize(800, 600), 96, QSize(400, 300), 0},  // small screens are never rescaled
+    };
+    QList<qreal> refits;
+    SetGridRefit([&refits](QWidget*, qreal factor) { refits.append(factor); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 x %2 at %3 dpi").arg(c.screen.width()).arg(c.screen.height()).arg(c.dpi).toStdString());
+        SetScreenMetricsProbe([&c] { return ScreenMetrics{c.screen, c.dpi}; });
+        refits.clear();
+        QWidget form;
+        form.resize(400, 300);
+        QWidget grid(&form);
+        grid.setProperty("parameterGrid", true);
+
+        RescalePending = false;
+        ScaleFormToScreen(&form);
+        EXPECT_EQ(form.size(), QSize(400, 300)) << "no new screen, no rescale";
+
+        RescalePending = true;  // a new panel screen was created
+        ScaleFormToScreen(&form);
+        EXPECT_EQ(form.size(), c.scaled);
+        if (c.gridFactor == 0) {
+            EXPECT_TRUE(RescalePending);
+            EXPECT_TRUE(refits.isEmpty());
+            continue;
+        }
         EXPECT_FALSE(RescalePending);
-        const QPointF f = ScreenScaleFactors(screen, QGuiApplication::primaryScreen()->logicalDotsPerInch());
-        EXPECT_EQ(form.size(), QSize(int(400 * f.x()), int(300 * f.y())));
+        ASSERT_EQ(refits.size(), 1);
+        EXPECT_NEAR(refits[0], c.gridFactor, 1e-9);
         ScaleFormToScreen(&form);  // a second call without a new screen does nothing
-        EXPECT_EQ(form.size(), QSize(int(400 * f.x()), int(300 * f.y())));
+        EXPECT_EQ(form.size(), c.scaled);
+        EXPECT_EQ(refits.size(), 1);
     }
+    SetScreenMetricsProbe({});
+    SetGridRefit({});
+    RescalePending = true;
 }
 
 TEST(Scaling, FontFamilyLookup)

@@ -7,6 +7,7 @@
 
 #include "tests/common/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace pravel;
@@ -141,6 +142,40 @@ TEST(FileLists, ListCopyDeleteAndRename)
 
     EXPECT_FALSE(DeleteFileList(folder.File("src"), StringList{"Log.DB", "missing"}));
     EXPECT_FALSE(QFile::exists(folder.File("src/Log.DB")));
+}
+
+TEST(FileLists, AFailedCopyLeavesTheTargetAsItWas)
+{
+    test::TempProgramFolder folder;
+    const QByteArray big(256 * 1024, 'n');
+    folder.Write("src/Cust.DB", big);
+    QDir().mkpath(folder.File("src/Cust.PX"));  // cannot be read as a file
+    folder.Write("src/Lang.DB", "new lang");
+    const auto live = [&folder] {
+        for (const char* name : {"Cust.DB", "Cust.PX", "Log.DB", "Lang.DB"})
+            folder.Write(QStringLiteral("dst/") + QLatin1String(name), QByteArray("live ") + name);
+    };
+    const auto targetFiles = [&folder] { return QDir(folder.File("dst")).entryList(QDir::Files, QDir::Name); };
+
+    live();
+    // Log.DB is missing in the source, Cust.PX is unreadable; the others are still copied.
+    EXPECT_FALSE(CopyFileList(folder.File("dst"), folder.File("src"), {"Cust.PX", "Log.DB", "Lang.DB"}, false));
+    EXPECT_EQ(folder.Read("dst/Cust.PX"), "live Cust.PX");
+    EXPECT_EQ(folder.Read("dst/Log.DB"), "live Log.DB");
+    EXPECT_EQ(folder.Read("dst/Lang.DB"), "new lang");
+    EXPECT_EQ(targetFiles(), QStringList({"Cust.DB", "Cust.PX", "Lang.DB", "Log.DB"}));
+
+    live();
+    {
+        // The disk fills up halfway through the copy.
+        test::FileSizeLimit full(big.size() / 2);
+        EXPECT_FALSE(CopyFileList(folder.File("dst"), folder.File("src"), {"Cust.DB"}, false));
+    }
+    EXPECT_EQ(folder.Read("dst/Cust.DB"), "live Cust.DB");
+    EXPECT_EQ(targetFiles(), QStringList({"Cust.DB", "Cust.PX", "Lang.DB", "Log.DB"}));
+
+    EXPECT_TRUE(CopyFileList(folder.File("dst"), folder.File("src"), {"Cust.DB"}, false));
+    EXPECT_EQ(folder.Read("dst/Cust.DB"), big);
 }
 
 TEST(FileLists, RenameNeverReplacesAFile)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "tests/common/Fixtures.h"
 
 using pravel::IniFile;
@@ -134,17 +137,68 @@ TEST(IniFile, SeesChangesMadeByAnotherWriterAndCreatesMissingFiles)
     EXPECT_EQ(ini.ReadInteger("Configuration", "CommPort", 0), 5000);
 }
 
+QByteArray Utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+TEST(IniFile, AWrittenKeyKeepsTheFilesEncodingAndLineEnds)
+{
+    const QString before = QString::fromUtf8("[Customer]\r\nName=Müller\r\n");
+    const QString after = QString::fromUtf8("[Customer]\r\nName=Müller\r\nCity=Köln\r\n");
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    } cases[] = {
+        {"code page 1252, CR LF", "[Customer]\r\nName=M\xFCller\r\n", "[Customer]\r\nName=M\xFCller\r\nCity=K\xF6ln\r\n"},
+        {"UTF-8, LF", before.toUtf8().replace("\r", ""), after.toUtf8().replace("\r", "")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + before.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8()},
+        {"UTF-16 LE", Utf16(before, false), Utf16(after, false)},
+        {"UTF-16 BE, LF", Utf16(QString(before).remove(QLatin1Char('\r')), true), Utf16(QString(after).remove(QLatin1Char('\r')), true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pravel::test::TempProgramFolder folder;
+        IniFile ini(folder.Write("Pravel.ini", c.before));
+        EXPECT_EQ(ini.ReadString("Customer", "Name", ""), QString::fromUtf8("Müller"));
+        ASSERT_TRUE(ini.WriteString("Customer", "City", QString::fromUtf8("Köln")));
+        EXPECT_EQ(folder.Read("Pravel.ini").toHex(' '), c.after.toHex(' '));
+        EXPECT_EQ(IniFile(ini.FileName()).ReadString("Customer", "City", ""), QString::fromUtf8("Köln"));
+    }
+}
+
 TEST(IniFile, AFailedWriteLeavesTheFileAsItWas)
 {
     pravel::test::TempProgramFolder folder;
-    const QString path = folder.Write("sub/ro.ini", "[A]\nk=1\n");
-    QFile::setPermissions(folder.File("sub"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    IniFile ini(path);
-    if (!ini.WriteString("A", "k", "2")) {  // root may write anyway
-        EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
-        EXPECT_EQ(folder.Read("sub/ro.ini"), QByteArray("[A]\nk=1\n"));
+    {
+        // A folder where the file should be: nothing can be written there.
+        QDir().mkpath(folder.File("dir.ini"));
+        IniFile ini(folder.File("dir.ini"));
+        EXPECT_FALSE(ini.WriteString("A", "k", "2"));
+        EXPECT_EQ(ini.ReadString("A", "k", "none"), "none");
+        EXPECT_TRUE(QFileInfo(folder.File("dir.ini")).isDir());
+        EXPECT_TRUE(QDir(folder.File("dir.ini")).isEmpty());
     }
-    QFile::setPermissions(folder.File("sub"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray before = "[A]\nk=1\n";
+    const QString path = folder.Write("full.ini", before);
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    {
+        // The disk fills up while the new contents are written.
+        pravel::test::FileSizeLimit full(before.size() + 4);
+        EXPECT_FALSE(ini.WriteString("A", "k", QString(200, QLatin1Char('x'))));
+    }
+    EXPECT_EQ(folder.Read("full.ini"), before);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+    // Nothing half-written is left beside the file.
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList({"full.ini"}));
 }
 
 }  // namespace

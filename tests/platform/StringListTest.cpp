@@ -129,6 +129,13 @@ TEST(StringList, LoadsUtf8AndEightBitFilesAndSavesWithCrLf)
 
     ASSERT_TRUE(l.SaveToFile(folder.File("out.txt")));
     EXPECT_EQ(folder.Read("out.txt"), QByteArray("Z\xC3\xBCrich=1\r\n"));
+    // A save that the full disk cuts short keeps the file that was there.
+    l.Add(QString(100, QLatin1Char('z')));
+    {
+        pravel::test::FileSizeLimit full(20);
+        EXPECT_FALSE(l.SaveToFile(folder.File("out.txt")));
+    }
+    EXPECT_EQ(folder.Read("out.txt"), QByteArray("Z\xC3\xBCrich=1\r\n"));
 }
 
 }  // namespace
