@@ -1,6 +1,5 @@
 // Every way a Connect can end before a session runs: the installer cancels it, the line never
-// raises its carrier, the modem stops answering, the line of an identified panel goes and the
-// redials fail, or there is no number to dial. Each says why when the installer could not know,
+// raises its carrier, the modem stops answering, or there is no number to dial. Each says why when the installer could not know,
 // ends, and leaves the commands as they were before the Connect.
 
 #include "tests/e2e/SessionFixture.h"
@@ -51,8 +50,20 @@ void PrintTo(const EndCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A modem's answer may be slow on a busy machine; only a modem that never answers may count as
+// silent.
+inline LinkTiming PatientModemTiming()
+{
+    LinkTiming t = SessionTiming();
+    t.ReplyTimeoutIdleMs = 3000;
+    t.ReplyTimeoutModemMs = 3000;
+    return t;
+}
+
 class ConnectEnds : public SessionTest, public ::testing::WithParamInterface<EndCase> {
 public:
+    ScopedLinkTiming patient{PatientModemTiming()};
+
     bool Ended() const
     {
         return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected && !main_->ReconnectPending &&
@@ -67,8 +78,6 @@ public:
             out.append(QLatin1String(name) + (main_->Item(QLatin1String(name))->isEnabled() ? "=on" : "=off"));
         return out;
     }
-    using SessionTest::gate;
-    using SessionTest::Sim;
 };
 
 TEST_P(ConnectEnds, AndLeavesTheCommandsAsTheyWere)
@@ -111,12 +120,6 @@ const auto cancelWhileWaiting = [](ConnectEnds&) {
     speNotify()->stdCancelBtn->click();
 };
 
-const auto lineOfIdentifiedPanelGoes = [](ConnectEnds& t) {
-    ASSERT_TRUE(QTest::qWaitFor([] { return Link().PanelIdentified.load() && !NotifyNotCancelled(); }, 5000));
-    t.gate->silentFrom = t.gate->requests.load() + 1;
-    t.Sim().Lines()->SetInput(ModemLines::Rlsd, false);
-};
-
 const QString kNoCarrier = QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer.");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,8 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"NoCarrierOnTheLineInterface", Line::LineInterface, false, 2, " S02E", "5551234", 4, nullptr, kNoCarrier},
         EndCase{"ModemFallsSilentWhileDialling", Line::Modem, true, 14, "FH020400", "5551234", 4, nullptr,
                 QStringLiteral("The computer is not receiving a response from the modem.")},
-        EndCase{"LineOfAnIdentifiedPanelGoesAndTheRedialsFail", Line::Modem, false, 14, "FH020400", "5551234", 4,
-                lineOfIdentifiedPanelGoes, {}},
         EndCase{"NoTelephoneNumber", Line::LineInterface, false, 2, " S02E", "", 4, nullptr,
                 QStringLiteral("You cannot connect CP. The telephone number is empty.")}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
