@@ -157,8 +157,10 @@ TEST_F(CustomersTest, TheStartupMakesTheHintWindowOfClippedTexts)
     QApplication::setActiveWindow(&window);
     QGuiApplication::sync();
     AttachLabelHints(&window);
-    QCursor::setPos(label->mapToGlobal(QPoint(5, 5)));
-    QTest::mouseMove(label, QPoint(5, 5));
+    for (const QPoint at : {QPoint(3, 3), QPoint(5, 5)}) {  // a move, wherever the mouse was
+        QCursor::setPos(label->mapToGlobal(at));
+        QTest::mouseMove(label, at);
+    }
     ASSERT_NE(HintWin(), nullptr);
     EXPECT_TRUE(HintWin()->isVisible());
     EXPECT_EQ(HintWin()->text(), "Front door and hallway");

@@ -50,19 +50,10 @@ void PrintTo(const EndCase& c, std::ostream* os)
     *os << c.name;
 }
 
-// A modem's answer may be slow on a busy machine; only a modem that never answers may count as
-// silent.
-inline LinkTiming PatientModemTiming()
-{
-    LinkTiming t = SessionTiming();
-    t.ReplyTimeoutIdleMs = 3000;
-    t.ReplyTimeoutModemMs = 3000;
-    return t;
-}
-
 class ConnectEnds : public SessionTest, public ::testing::WithParamInterface<EndCase> {
 public:
-    ScopedLinkTiming patient{PatientModemTiming()};
+    // Only a modem that never answers may count as silent.
+    ScopedLinkTiming patient{PatientTiming()};
 
     bool Ended() const
     {

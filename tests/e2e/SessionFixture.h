@@ -139,6 +139,19 @@ inline LinkTiming SessionTiming()
     return t;
 }
 
+// The session timings with replies that may come late on a busy machine without counting as
+// lost.
+inline LinkTiming PatientTiming()
+{
+    LinkTiming t = SessionTiming();
+    t.GoodbyeAfterMs = 500;
+    t.ReplyTimeoutMs = 3000;
+    t.ReplyTimeoutVariant1Ms = 3000;
+    t.ReplyTimeoutIdleMs = 3000;
+    t.ReplyTimeoutModemMs = 3000;
+    return t;
+}
+
 // The line interface dials by DTR pulses and connects on the carrier the panel's side raises.
 enum class Line { Tcp, Modem, LineInterface };
 
