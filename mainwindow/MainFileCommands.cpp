@@ -625,8 +625,29 @@ void TMainForm::FindClick(QObject* sender)
     int recent = 0;
     if (sender && sender->objectName().startsWith(QLatin1String("Cur")) && sender->objectName().size() > 3)
         recent = sender->objectName().at(3).digitValue();
+    // The entry names a file, not a place in the list: a save under a new name, asked for below,
+    // puts that name at the top and moves the others down.
+    const QString chosenLine =
+        recent > 0 && recent <= Data1->RecentFiles.Count() ? Data1->RecentFiles[recent - 1] : QString();
+    const int chosen = RecentFileId(chosenLine);
     if (!CheckSaveChanges())
         return;
+    if (chosen != 0) {
+        int at = -1;
+        for (int i = 0; i < Data1->RecentFiles.Count() && i + 1 < int(Cur.size()); ++i) {
+            if (RecentFileId(Data1->RecentFiles[i]) == chosen) {
+                at = i;
+                break;
+            }
+        }
+        // Pushed off the end of the list: it comes back at the top, where opening it puts it.
+        if (at < 0) {
+            Data1->RecentFiles.Insert(0, chosenLine);
+            at = 0;
+        }
+        recent = at + 1;
+        sender = Cur[size_t(recent)];
+    }
     dialogs->ClearFindFilter();
     disableCustomerControls();
     const bool selected = recent > 0 ? dialogs->SelectRecentFile(sender) : dialogs->ShowFindDialog();

@@ -96,5 +96,70 @@ TEST_F(FileRoad, OpenAfterSavingTheChangedFileUnderANewNameOpensTheChosenFile)
     EXPECT_EQ(main_->Tel->text(), QStringLiteral("555"));
 }
 
+// The same with a recent file of the File menu: saving the changed default file under a new name
+// puts that name at the top of the recent files, and still the file the installer clicked opens,
+// not the one that has moved to its place in the list - also when the new name pushed the clicked
+// one off the end of a full list.
+class RecentFileRoad : public FileRoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecentFileRoad, TheRecentFileChosenBeforeTheSaveQuestionIsTheOneThatOpens)
+{
+    const int opensBetween = GetParam();  // files opened between the chosen one and the model
+    StartProgramWith("[Configuration]\nTCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=1\n");
+    const int shop = OpenFile(Pattern(4));
+    for (int i = 0; i < opensBetween; ++i) {
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, \"Default\", "
+                         "DialDly) VALUES (?, 2, ?, 14, ?, 'FH020400', 0, '3')",
+                         {id, QStringLiteral("Shop %1").arg(i), Pattern(5)});
+        Data1->Customer->Refresh();
+        files.fileToOpen = id;
+        ASSERT_TRUE(Trigger("FileOpen"));
+    }
+    const int model =
+        Data1->Data.Scalar("SELECT id_cust FROM customer WHERE \"Default\" AND id_s_type = 14 LIMIT 1").toInt();
+    files.fileToOpen = model;
+    files.library = 1;
+    ASSERT_TRUE(Trigger("FileOpen"));
+    ASSERT_EQ(Data1->CurCustId, model);
+    const int entry = opensBetween + 2;
+    ASSERT_EQ(Data1->RecentFiles.Count(), entry);
+    ASSERT_EQ(RecentFileId(Data1->RecentFiles[entry - 1]), shop);
+
+    QApplication::setActiveWindow(main_);
+    main_->City->setFocus();
+    QTest::keyClicks(main_->City, "Elm");
+    main_->Tel->setFocus();
+    ASSERT_TRUE(Data1->IsModified());
+
+    SetFileDialogs(PermanentFileDialogs());
+    prompter.AnswerMessage(mrYes);
+    prompter.AnswerDialog([](QDialog& d) {
+        return Drive(d, [&] {
+            auto& s = dynamic_cast<TfrmSaveAs&>(d);
+            s.LibSel->SelectItem("Smith", true);
+            s.NewName->setText("Elm Shop");
+            s.SaveBtn->click();
+        });
+    });
+    main_->UpdateAllActions();
+    main_->Cur[size_t(entry)]->trigger();  // "&<entry> Corner Shop"
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+    const int saved =
+        Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Elm Shop' AND id_lib = 2").toInt();
+    ASSERT_NE(saved, 0);
+    EXPECT_EQ(Stored(saved, "City").toString(), QStringLiteral("Elm"));
+    EXPECT_EQ(Data1->CurCustId, shop);
+    EXPECT_EQ(main_->CurCPName->text(), QStringLiteral("Corner Shop"));
+    ASSERT_GE(Data1->RecentFiles.Count(), 2);
+    EXPECT_EQ(RecentFileId(Data1->RecentFiles[0]), shop);
+    EXPECT_EQ(RecentFileId(Data1->RecentFiles[1]), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RecentFileRoad, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("Short") : std::string("Full");
+                         });
+
 }  // namespace
 }  // namespace pravel
