@@ -25,6 +25,18 @@ protected:
         SetFileDialogs(nullptr);
         SessionTest::TearDown();
     }
+    // The Save As dialog, when it comes, saves into the library "Smith" under that name.
+    void AnswerSaveAs(const char* name)
+    {
+        prompter.AnswerDialog([name](QDialog& d) {
+            return Drive(d, [&] {
+                auto& s = dynamic_cast<TfrmSaveAs&>(d);
+                s.LibSel->SelectItem("Smith", true);
+                s.NewName->setText(QLatin1String(name));
+                s.SaveBtn->click();
+            });
+        });
+    }
 };
 
 // Open on a changed default file: Yes to the save question saves it under a new name in the
@@ -58,14 +70,7 @@ TEST_F(FileRoad, OpenAfterSavingTheChangedFileUnderANewNameOpensTheChosenFile)
     SetFileDialogs(PermanentFileDialogs());
     RestrictedMode = true;
     prompter.AnswerMessage(mrYes);
-    prompter.AnswerDialog([](QDialog& d) {
-        return Drive(d, [&] {
-            auto& s = dynamic_cast<TfrmSaveAs&>(d);
-            s.LibSel->SelectItem("Smith", true);
-            s.NewName->setText("My Shop");
-            s.SaveBtn->click();
-        });
-    });
+    AnswerSaveAs("My Shop");
     prompter.AnswerDialog([](QDialog& d) {
         return Drive(d, [&] {
             auto& e = dynamic_cast<TfrmEnter&>(d);
@@ -134,14 +139,7 @@ TEST_P(RecentFileRoad, TheRecentFileChosenBeforeTheSaveQuestionIsTheOneThatOpens
 
     SetFileDialogs(PermanentFileDialogs());
     prompter.AnswerMessage(mrYes);
-    prompter.AnswerDialog([](QDialog& d) {
-        return Drive(d, [&] {
-            auto& s = dynamic_cast<TfrmSaveAs&>(d);
-            s.LibSel->SelectItem("Smith", true);
-            s.NewName->setText("Elm Shop");
-            s.SaveBtn->click();
-        });
-    });
+    AnswerSaveAs("Elm Shop");
     main_->UpdateAllActions();
     main_->Cur[size_t(entry)]->trigger();  // "&<entry> Corner Shop"
     EXPECT_TRUE(prompter.AllAnswersUsed());
