@@ -7,6 +7,7 @@
 #include "customers/Passcodes.h"
 #include "customers/Schema.h"
 #include "customers/SingleInstance.h"
+#include "foundation/HintWin.h"
 #include "foundation/Messages.h"
 #include "foundation/Program.h"
 #include "foundation/Utils.h"
@@ -107,6 +108,8 @@ TData1::TData1(QObject* parent) : TDataModule(parent)
     CurLibId = 0;
     CurCustId = 0;
     MoveTargetLib = 0;
+    // The one clipped-text hint of the lists, grids, editors and labels; it goes with the module.
+    CreateHintWin(this);
 }
 
 TData1::~TData1()

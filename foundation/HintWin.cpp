@@ -60,8 +60,13 @@ THintWin::THintWin(QObject* owner)
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setMargin(1);
     setTextFormat(Qt::PlainText);
+    // The window goes with its owner; a new owner made meanwhile gets a window of its own.
     if (owner)
-        connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(owner, &QObject::destroyed, this, [this] {
+            if (g_hint == this)
+                g_hint = nullptr;
+            deleteLater();
+        });
     qApp->installEventFilter(this);
 }
 

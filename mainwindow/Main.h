@@ -306,6 +306,18 @@ private:
     void disableCustomerControls();
     void enableCustomerControls();
     void scheduleActionUpdate();
+    // What the header holds for this session of the file only: the refresh after a save puts
+    // it back.
+    struct SessionHeader {
+        bool uploaded = false;
+        bool z2wrfChecked = false;
+        bool dialOnce = false;
+        QString accessCode;  // as typed in the header, empty when none was
+    };
+    SessionHeader keepSessionHeader() const;
+    void refreshAfterSave(const SessionHeader& kept);
+    // The "Dial Once" box after the "Cellular" box; a click of the user also clears the tick.
+    void applyCellularBox(bool clicked);
 
     std::unique_ptr<ThrTimer> protocolTimer_;
     std::unique_ptr<ThrTimer> supervisionTimer_;

@@ -270,6 +270,11 @@ void TMainForm::ConectClick(QObject* sender)
     if (sender) {
         if (ValidateMaskEdit(Tel) || ValidateMaskEdit(DialDelay))
             return;
+        // A line that is dialled needs a number; nothing is changed or opened without one.
+        if (!Settings.TcpMode && !l.PcConnectMode && Tel->text().trimmed().isEmpty()) {
+            MsgBox(QStringLiteral("You cannot connect CP. The telephone number is empty."), TitleText, MB_ICONINFORMATION);
+            return;
+        }
         l.ReconnectsLeft = 3;
         l.ClearErrors();
         const bool normal = NormalModulation();

@@ -3,6 +3,7 @@
 
 #include "mainwindow/Main.h"
 
+#include "customers/Data1.h"
 #include "foundation/Messages.h"
 #include "foundation/Notify.h"
 #include "foundation/StandardComponents.h"
@@ -111,6 +112,9 @@ void TMainForm::DisconBtnClick(QObject* sender)
         if (NotifyNotCancelled())
             CloseNotify();
         Dialing = false;
+        // Whatever ended the connect, the commands are back as they were before it.
+        if (Data1)
+            Data1->ConnectInProgress = false;
         FileNewUpdate(sender);
     }
     StatIcon->setText(QStringLiteral("Modem: OK"));

@@ -310,7 +310,7 @@ void TMainForm::RefreshPanelScreen(QObject* sender)
     APassCode->SetText();
     if (APassCode->text().isEmpty() && level != 1 && level != 3 && QApplication::focusWidget() != APassCode)
         APassCode->setText(QString(code.size(), QLatin1Char('*')));
-    DialGSMClick(sender);
+    applyCellularBox(false);
     QApplication::restoreOverrideCursor();
 }
 

@@ -400,15 +400,10 @@ bool TMainForm::_SaveFileClick()
     if (Data1->IsDefaultFile || Data1->Untitled)
         return _SaveAsClick();
     Data1->TrackChanges = false;
+    const SessionHeader kept = keepSessionHeader();
     const bool saved = Data1->SaveCustomerFile();
     if (saved) {
-        const bool uploaded = UploadedThisConnection;
-        QAction* z2wrf = Item(QStringLiteral("Z2WRF"));
-        const bool z2wrfChecked = z2wrf && z2wrf->isChecked();
-        RefreshCustomerList();
-        UploadedThisConnection = uploaded;
-        if (z2wrf)
-            z2wrf->setChecked(z2wrfChecked);
+        refreshAfterSave(kept);
         StatusBar1->SetPanelText(0, MessageOr(3, QStringLiteral("The file has been saved.")));
         StatusHold = true;
     }
@@ -432,23 +427,47 @@ bool TMainForm::_SaveAsClick()
                            : nullptr;
     const bool factoryEnabled = factory && factory->isEnabled();
     Data1->TrackChanges = false;
+    const SessionHeader kept = keepSessionHeader();
     disableCustomerControls();
     const int result = ShowDynForm(QStringLiteral("frmSaveAs"), dfShow);
     enableCustomerControls();
     if (result == mrOk) {
-        const bool uploaded = UploadedThisConnection;
-        QAction* z2wrf = Item(QStringLiteral("Z2WRF"));
-        const bool z2wrfChecked = z2wrf && z2wrf->isChecked();
-        RefreshCustomerList();
-        UploadedThisConnection = uploaded;
-        if (z2wrf)
-            z2wrf->setChecked(z2wrfChecked);
+        refreshAfterSave(kept);
         UpdateTitle();
     }
     Data1->TrackChanges = true;
     if (factory)
         factory->setEnabled(factoryEnabled);
     return result == mrOk;
+}
+
+TMainForm::SessionHeader TMainForm::keepSessionHeader() const
+{
+    SessionHeader kept;
+    kept.uploaded = UploadedThisConnection;
+    QAction* z2wrf = Item(QStringLiteral("Z2WRF"));
+    kept.z2wrfChecked = z2wrf && z2wrf->isChecked();
+    kept.dialOnce = DialOnes->isChecked();
+    if (TParameter* code = APassCode->Parameter())
+        code->UpdValues(kept.accessCode, 1, 'R');
+    return kept;
+}
+
+void TMainForm::refreshAfterSave(const SessionHeader& kept)
+{
+    // The record is read back as stored; the Upload of this connection, the Z2WRF tick,
+    // "Dial Once" and an access code typed in the header stay what the installer made them.
+    RefreshCustomerList();
+    UploadedThisConnection = kept.uploaded;
+    if (QAction* z2wrf = Item(QStringLiteral("Z2WRF")))
+        z2wrf->setChecked(kept.z2wrfChecked);
+    DialOnes->setChecked(kept.dialOnce);
+    TParameter* code = APassCode->Parameter();
+    if (code && !kept.accessCode.isEmpty()) {
+        QString text = kept.accessCode;
+        code->UpdValues(text, 1, 'W');
+        APassCode->SetText();
+    }
 }
 
 void TMainForm::MoveClick(QObject*)
@@ -606,8 +625,29 @@ void TMainForm::FindClick(QObject* sender)
     int recent = 0;
     if (sender && sender->objectName().startsWith(QLatin1String("Cur")) && sender->objectName().size() > 3)
         recent = sender->objectName().at(3).digitValue();
+    // The entry names a file, not a place in the list: a save under a new name, asked for below,
+    // puts that name at the top and moves the others down.
+    const QString chosenLine =
+        recent > 0 && recent <= Data1->RecentFiles.Count() ? Data1->RecentFiles[recent - 1] : QString();
+    const int chosen = RecentFileId(chosenLine);
     if (!CheckSaveChanges())
         return;
+    if (chosen != 0) {
+        int at = -1;
+        for (int i = 0; i < Data1->RecentFiles.Count() && i + 1 < int(Cur.size()); ++i) {
+            if (RecentFileId(Data1->RecentFiles[i]) == chosen) {
+                at = i;
+                break;
+            }
+        }
+        // Pushed off the end of the list: it comes back at the top, where opening it puts it.
+        if (at < 0) {
+            Data1->RecentFiles.Insert(0, chosenLine);
+            at = 0;
+        }
+        recent = at + 1;
+        sender = Cur[size_t(recent)];
+    }
     dialogs->ClearFindFilter();
     disableCustomerControls();
     const bool selected = recent > 0 ? dialogs->SelectRecentFile(sender) : dialogs->ShowFindDialog();
@@ -674,9 +714,17 @@ void TMainForm::EMailKeyPress(QObject*, QChar& key)
 
 void TMainForm::DialGSMClick(QObject*)
 {
+    applyCellularBox(true);
+}
+
+void TMainForm::applyCellularBox(bool clicked)
+{
     const int type = Data1 ? Data1->CPType : 0;
     if (type == 3 || type == 14) {
-        DialOnes->setChecked(false);
+        // "Dial Once" and "Callback" are different ticks: a tick given for one is not kept
+        // for the other.
+        if (clicked)
+            DialOnes->setChecked(false);
         const int line = DialGSM->isChecked() ? 1 : 0;
         const QString text = Msges ? Msges->GetLookUpName(line) : QString();
         DialOnes->setText(text.isEmpty() ? (line ? QStringLiteral("Callback") : QStringLiteral("Dial Once")) : text);

@@ -157,18 +157,24 @@ void TMainForm::HandleUserMessage(int code)
         }
         const bool ticking = protocolTimer_ && protocolTimer_->Enabled();
         if (!disconnectGuard_ && ticking) {
-            const bool due = link.ErrorLimitPassed() || ServerLost ||
-                             (!link.PanelIdentified && !NotifyNotCancelled());
+            const bool cancelled = !NotifyNotCancelled();
+            const bool due = link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled);
             if (due) {
                 disconnectGuard_ = true;
+                // A dialled line that never came up within the error limit: dialling again
+                // would meet the same silent line, so the connect ends and says why.
+                const bool noCarrier = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
+                                       !link.PanelIdentified && !Settings.TcpMode && !link.PcConnectMode;
                 link.ErrorCount = 0;
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
                     if (link.LinkVariant != 5)
                         link.PanelIdentified = false;
-                } else if (!NotifyNotCancelled() || ServerLost) {
+                } else if (cancelled || ServerLost || noCarrier) {
                     link.ReconnectsLeft = 0;
                 }
+                // A wait for the panel's callback ends here too.
+                link.CallbackWait = false;
                 const int left = link.ReconnectsLeft;
                 link.ReconnectsLeft = left > 1 ? left - 1 : 0;
                 TDataInfo* devices10 = deviceBlock("ParamWLe10");
@@ -184,6 +190,9 @@ void TMainForm::HandleUserMessage(int code)
                     }
                 }
                 link.TransferActive = false;
+                if (noCarrier)
+                    MsgBox(QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer."),
+                           TitleText, MB_ICONINFORMATION);
                 disconnectGuard_ = false;
             }
         }

@@ -3,6 +3,7 @@
 #include "customers/MsgTable.h"
 #include "customers/Passcodes.h"
 #include "customers/Schema.h"
+#include "foundation/HintWin.h"
 #include "foundation/Messages.h"
 #include "foundation/Services.h"
 #include "foundation/Utils.h"
@@ -10,7 +11,10 @@
 #include "platform/db/UseLock.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 
 using namespace pravel;
 using namespace pravel::test;
@@ -134,6 +138,38 @@ TEST_F(CustomersTest, DescriptionListsAreReadBesideTheProgram)
     auto data = Start();
     EXPECT_EQ(data->LangDesc->LookUpList().Lines(), QStringList({"English=0", "Deutsch=1"}));
     EXPECT_EQ(data->DefsDesc->LookUpList().Lines(), QStringList({"Standard=0x01", "US=0x02"}));
+}
+
+// The start-up makes the program's one clipped-text hint: a label of a window that gets label
+// hints then shows its whole caption when the mouse rests on it; the hint goes with the module.
+TEST_F(CustomersTest, TheStartupMakesTheHintWindowOfClippedTexts)
+{
+    auto data = Start();
+    ASSERT_TRUE(data->Running());
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel("Front door and hallway", &window);
+    label->setFixedWidth(40);
+    layout->addWidget(label);
+    window.move(100, 100);
+    window.resize(200, 100);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QGuiApplication::sync();
+    AttachLabelHints(&window);
+    for (const QPoint at : {QPoint(3, 3), QPoint(5, 5)}) {  // a move, wherever the mouse was
+        QCursor::setPos(label->mapToGlobal(at));
+        QTest::mouseMove(label, at);
+    }
+    ASSERT_NE(HintWin(), nullptr);
+    EXPECT_TRUE(HintWin()->isVisible());
+    EXPECT_EQ(HintWin()->text(), "Front door and hallway");
+    HideHintWin();
+
+    data.reset();
+    EXPECT_EQ(HintWin(), nullptr);
+    data = Start();
+    EXPECT_NE(HintWin(), nullptr) << "a module started again has a hint of its own";
 }
 
 TEST_F(CustomersTest, TheEntryPasscodeGuardsUnlessTheSiteSettingsLiftIt)

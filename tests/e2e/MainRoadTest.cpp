@@ -15,17 +15,6 @@ using namespace test;
 
 // The road counts the frames the panel receives, so a reply slowed by a busy machine must not
 // look lost and bring a resend, and the goodbye must reach the panel before the line drops.
-inline LinkTiming PatientTiming()
-{
-    LinkTiming t = SessionTiming();
-    t.GoodbyeAfterMs = 500;
-    t.ReplyTimeoutMs = 3000;
-    t.ReplyTimeoutVariant1Ms = 3000;
-    t.ReplyTimeoutIdleMs = 3000;
-    t.ReplyTimeoutModemMs = 3000;
-    return t;
-}
-
 class MainRoad : public SessionTest, public ::testing::WithParamInterface<Line> {
 protected:
     ScopedLinkTiming patient{PatientTiming()};

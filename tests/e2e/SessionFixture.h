@@ -126,6 +126,10 @@ inline LinkTiming SessionTiming()
     t.DialPulseZeroMs = 1;
     t.DialAnswerMs = 20;
     t.Bell103AnswerMs = 5;
+    t.PulseDigitPauseMs = 1;
+    t.PulseOffMs = 1;
+    t.PulseOnMs = 1;
+    t.PulseNoDelayWaitMs = 5;
     t.GoodbyeDelayMs = 10;
     t.GoodbyeAttemptMs = 1000;
     t.GoodbyeAfterMs = 10;
@@ -135,7 +139,21 @@ inline LinkTiming SessionTiming()
     return t;
 }
 
-enum class Line { Tcp, Modem };
+// The session timings with replies that may come late on a busy machine without counting as
+// lost.
+inline LinkTiming PatientTiming()
+{
+    LinkTiming t = SessionTiming();
+    t.GoodbyeAfterMs = 500;
+    t.ReplyTimeoutMs = 3000;
+    t.ReplyTimeoutVariant1Ms = 3000;
+    t.ReplyTimeoutIdleMs = 3000;
+    t.ReplyTimeoutModemMs = 3000;
+    return t;
+}
+
+// The line interface dials by DTR pulses and connects on the carrier the panel's side raises.
+enum class Line { Tcp, Modem, LineInterface };
 
 class SessionTest : public CustomersTest {
 protected:
@@ -177,11 +195,24 @@ protected:
             panel->SetTcp();
             sim_->SetResponder(gate);
             ASSERT_TRUE(sim_->StartTcp(0, &error)) << error.toStdString();
-        } else {
+        } else if (line == Line::Modem) {
             modem = std::make_shared<sim::ModemResponder>(gate);
             sim_->SetResponder(modem);
             ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+        } else {
+            sim_->SetResponder(gate);
+            ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
         }
+    }
+
+    // A modem of the test's own on the pseudo-terminal, in place of the simulated one.
+    void StartModem(std::shared_ptr<sim::Responder> modemSide)
+    {
+        line_ = Line::Modem;
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetResponder(std::move(modemSide));
+        QString error;
+        ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
     }
 
     // The program with the local settings of the line, started as the program starts.
@@ -190,9 +221,11 @@ protected:
         QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n";
         if (line_ == Line::Tcp) {
             ini += "TCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=" + QByteArray::number(sim_->TcpPort()) + "\n";
-        } else {
+        } else if (line_ == Line::Modem) {
             ini += "ModemType=1\nModemDriver=Sim Modem\nCommPort=9\n[ModemLines]\nSim Modem=9\n[CommPorts]\n9=" +
                    sim_->Address().toUtf8() + "\n";
+        } else {
+            ini += "ModemType=0\nCommPort=9\n[CommPorts]\n9=" + sim_->Address().toUtf8() + "\n";
         }
         StartProgramWith(ini);
     }
@@ -214,13 +247,14 @@ protected:
     }
 
     // A Tarsel file in library 2, opened through File, Open.
-    int OpenFile(const QByteArray& image, const QString& version = "FH020400")
+    int OpenFile(const QByteArray& image, const QString& version = "FH020400", const QString& phone = "5551234",
+                 int type = kType)
     {
         Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
         const int id = Data1->NextTableId("customer");
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                         "\"Default\", DialDly) VALUES (?, 2, 'Corner Shop', ?, ?, ?, '5551234', 0, '3')",
-                         {id, kType, image, version});
+                         "\"Default\", DialDly) VALUES (?, 2, 'Corner Shop', ?, ?, ?, ?, 0, '3')",
+                         {id, type, image, version, phone});
         Data1->Customer->Refresh();
         Data1->Librarys->Refresh();
         files.fileToOpen = id;

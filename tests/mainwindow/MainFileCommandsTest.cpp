@@ -7,7 +7,10 @@
 #include "foundation/DBControls.h"
 #include "params/DisplayNames.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -174,6 +177,78 @@ TEST_F(FileCommandsTest, SaveStoresTheHeaderAndSaysSo)
     EXPECT_EQ(Stored(shop, "City"), "Springfield");
     EXPECT_FALSE(data->IsModified());
     EXPECT_EQ(w.StatusBar1->PanelText(0), "The file has been saved.");
+}
+
+// Every field of the customer header keeps what the installer gave it through File, Save: the
+// stored ones in the record and in the header, and the ones of this session ("Dial Once", a typed
+// access code) in the header, where the next Connect reads them.
+TEST_F(FileCommandsTest, EveryHeaderFieldSurvivesASave)
+{
+    StartData();
+    RegisterScreens();
+    TMainForm& w = ActiveWindow();
+    const int shop = AddFile("Shop", 14, "FH020400", 2, "0123");
+    OpenThroughMenu(shop);
+    w.UpdateAllActions();
+    ASSERT_FALSE(w.DialOnes->isHidden());
+    ASSERT_FALSE(w.DialGSM->isHidden());
+
+    const auto type = [&w](QWidget* editor, const QString& text) {
+        w.activateWindow();
+        editor->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->selectAll();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+            memo->selectAll();
+        QTest::keyClicks(editor, text);
+    };
+    const auto memoText = [](QWidget* w) { return qobject_cast<QPlainTextEdit*>(w)->toPlainText(); };
+    const auto lineText = [](QWidget* w) { return qobject_cast<QLineEdit*>(w)->text(); };
+    const auto checked = [](QWidget* w) { return qobject_cast<QAbstractButton*>(w)->isChecked() ? "checked" : "clear"; };
+    struct Field {
+        const char* name;
+        QWidget* editor;
+        std::function<void()> set;
+        std::function<QString(QWidget*)> shown;
+        QString value;
+        const char* column;  // stored in the record; nullptr: kept for the session
+        QString stored;
+    };
+    const std::vector<Field> fields = {
+        {"telephone", w.Tel, [&] { type(w.Tel, "5550199"); }, lineText, "5550199", "phone", "5550199"},
+        {"dialling delay", w.DialDelay, [&] { type(w.DialDelay, "45"); }, lineText, "45", "DialDly", "45"},
+        {"cellular", w.DialGSM, [&] { w.DialGSM->click(); }, checked, "checked", "DialGSM", "1"},
+        {"dial once", w.DialOnes, [&] { w.DialOnes->click(); }, checked, "checked", nullptr, {}},
+        {"access code", w.APassCode, [&] {
+             type(w.APassCode, "5678");
+             QTest::keyClick(w.APassCode, Qt::Key_Tab);  // an entry counts once the editor is left
+         }, lineText, "5678", nullptr, {}},
+        {"city", w.City, [&] { type(w.City, "Springfield"); }, lineText, "Springfield", "City", "Springfield"},
+        {"address", w.Address, [&] { type(w.Address, "1 Main Street"); }, lineText, "1 Main Street", "Address",
+         "1 Main Street"},
+        {"e-mail", w.EMail, [&] { type(w.EMail, "shop@example.org"); }, memoText, "shop@example.org", "EMail",
+         "shop@example.org"},
+        {"comment", w.Comment, [&] { type(w.Comment, "Key under the mat"); }, memoText, "Key under the mat", "comment",
+         "Key under the mat"},
+    };
+    for (const Field& f : fields)
+        f.set();
+    w.activateWindow();
+    w.City->setFocus();
+    for (const Field& f : fields)
+        ASSERT_EQ(f.shown(f.editor).toStdString(), f.value.toStdString()) << f.name << " before the save";
+
+    w.UpdateAllActions();
+    ASSERT_TRUE(w.Item("FileSave")->isEnabled());
+    w.Item("FileSave")->trigger();
+    EXPECT_EQ(w.StatusBar1->PanelText(0), "The file has been saved.");
+    EXPECT_FALSE(data->IsModified());
+    for (const Field& f : fields) {
+        EXPECT_EQ(f.shown(f.editor).toStdString(), f.value.toStdString()) << f.name << " after the save";
+        if (f.column) {
+            EXPECT_EQ(Stored(shop, f.column).toStdString(), f.stored.toStdString()) << f.name;
+        }
+    }
 }
 
 TEST_F(FileCommandsTest, ARecentFileThatCannotBeOpenedLeavesTheList)
