@@ -39,6 +39,15 @@ int portThreads()
     return threadsNamed("pravel-read") + threadsNamed("pravel-write");
 }
 
+// A port thread names itself once it runs, which may be a moment after the port opened.
+bool portThreadsBecome(int count)
+{
+    QDeadlineTimer deadline(10000);
+    while (portThreads() != count && !deadline.hasExpired())
+        QThread::msleep(2);
+    return portThreads() == count;
+}
+
 bool eventually(const std::function<bool()>& done, int ms = 3000)
 {
     QDeadlineTimer deadline(ms);
@@ -247,6 +256,9 @@ TEST_F(CommModemTest, ControlLinesFollowTheProgramsRequests)
 
 TEST_F(CommModemTest, ClosingEndsBothThreadsEvenWhileTheHandlerWaitsForTheUserInterface)
 {
+    LinkTiming patient = test::ShortTiming();
+    patient.ThreadStopWaitMs = 30000;
+    ScopedLinkTiming longStop{patient};
     SimOnPort panel;
     ASSERT_TRUE(panel.started);
     const int before = portThreads();
@@ -254,11 +266,11 @@ TEST_F(CommModemTest, ClosingEndsBothThreadsEvenWhileTheHandlerWaitsForTheUserIn
         TCommModem comm;
         comm.SetCommPort(kSimPort);
         ASSERT_TRUE(comm.SetPortOpen(true)) << comm.LastOpenError().toStdString();
-        EXPECT_EQ(portThreads(), before + 2);
+        EXPECT_TRUE(portThreadsBecome(before + 2));
         // Choosing another port closes this one.
         comm.SetCommPort(kSimPort);
         EXPECT_FALSE(comm.PortOpen());
-        EXPECT_EQ(portThreads(), before);
+        EXPECT_TRUE(portThreadsBecome(before));
         EXPECT_FALSE(comm.SetOutput("x"));
 
         // A handler blocked in a call to the user-interface thread while that thread closes.
@@ -275,14 +287,15 @@ TEST_F(CommModemTest, ClosingEndsBothThreadsEvenWhileTheHandlerWaitsForTheUserIn
         QElapsedTimer clock;
         clock.start();
         comm.SetPortOpen(false);
-        EXPECT_LT(clock.elapsed(), 1000);
+        // A thread left unserved would hold the close for the whole stop wait.
+        EXPECT_LT(clock.elapsed(), CurrentLinkTiming().ThreadStopWaitMs / 2);
         EXPECT_TRUE(ranOnUi);
-        EXPECT_EQ(portThreads(), before);
+        EXPECT_TRUE(portThreadsBecome(before));
 
         ASSERT_TRUE(comm.SetPortOpen(true));
-        EXPECT_EQ(portThreads(), before + 2);
+        EXPECT_TRUE(portThreadsBecome(before + 2));
     }
-    EXPECT_EQ(portThreads(), before) << "destroying an open transport ends its threads";
+    EXPECT_TRUE(portThreadsBecome(before)) << "destroying an open transport ends its threads";
     // The port is free again.
     TCommModem again;
     again.SetCommPort(kSimPort);
