@@ -48,12 +48,19 @@ bool WriteParamFile(const QString& path, const ParamFileContents& contents, QStr
 {
     QSaveFile file(path);
     const QByteArray bytes = ParamFileBytes(contents);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    // A disk that fills up shows only when the buffered bytes are flushed; a file cut short
+    // never takes the place of the target.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    const QString why = file.errorString();
+    if (!written) {
+        file.cancelWriting();
+        file.commit();
+    } else if (file.commit()) {
+        return true;
     }
-    return true;
+    if (error)
+        *error = written ? file.errorString() : why;
+    return false;
 }
 
 }  // namespace pravel

@@ -111,6 +111,16 @@ TEST(ParamFile, TheHeaderIsScrambledAndTheImageFollowsRaw)
     QString error;
     EXPECT_FALSE(WriteParamFile(folder.File("no/such/folder/shop.zqe"), c, &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // A disk that fills up in the middle leaves the earlier file whole.
+    c.image = QByteArray(8192, '\x5a');
+    {
+        test::FileSizeLimit full(4096);
+        error.clear();
+        EXPECT_FALSE(WriteParamFile(folder.File("shop.zqe"), c, &error));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(folder.Read("shop.zqe"), bytes);
 }
 
 TEST(MainTexts, TimeOfDayAndSignatureVersion)
