@@ -327,8 +327,9 @@ void TcpReceive(const QByteArray& bytes)
         const int variant = l.LinkVariant.load();
         bool valid = false;
         if (inner == 1) {
+            // A status of the relay, not a broken frame: what follows it is taken.
             l.LastLinkError.store(LinkErrRelayStatus0 + slot[0]);
-            return;
+            continue;
         }
         if (variant == 5) {
             const int blockLength = inner >= 3 ? (slot[1] | (slot[2] << 8)) : -1;

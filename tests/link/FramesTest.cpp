@@ -287,13 +287,15 @@ TEST_F(ReceiverTest, TcpEnvelopesAreCheckedAndUnwrapped)
     TcpReceive(split.mid(7));
     EXPECT_EQ(newUnits(), QList<QByteArray>{two});
 
-    // The relay's status byte names no reply.
+    // The relay's status byte names no reply, and takes nothing from the frames after it.
     l.ExpectReply();
     TcpReceive(envelope("ID7", hex("02")));
     EXPECT_EQ(l.LastLinkError.load(), LinkErrAccountBusy);
     TcpReceive(envelope("ID7", hex("01")));
     EXPECT_EQ(l.LastLinkError.load(), LinkErrAccountMissing);
     EXPECT_EQ(l.Reply(), LinkState::kNoReply);
+    TcpReceive(envelope("ID7", hex("02")) + envelope("ID7", one) + envelope("ID7", hex("01")) + envelope("ID7", two));
+    EXPECT_EQ(newUnits(), (QList<QByteArray>{one, two}));
 
     // Refused: another identifier, a bad check, a length that leaves no inner frame or cannot
     // fit a slot; each drops the rest of its read, and the next read starts afresh.
