@@ -207,6 +207,17 @@ public:
     // the slot named, or kNoReply.
     int NameReply(bool serialPort);
 
+    // A sender abandons a half-received unit through the receiver, which moves ByteIndex back to
+    // 0 before it takes its next byte: the reset then never falls between the receiver's reading
+    // of ByteIndex and its storing of the next position, where a late byte would land mid-slot.
+    void RequestReceiveReset() { receiveReset_.store(true); }
+    // The receivers, before each byte they take.
+    void TakeReceiveReset()
+    {
+        if (receiveReset_.load() && receiveReset_.exchange(false))
+            ByteIndex.store(0);
+    }
+
     // The sender's side of the handshake.
     void ExpectReply() { ReplySlot.store(kNoReply, std::memory_order_release); }
     // The waiter's side: the slot of the reply, or kNoReply.
@@ -230,6 +241,7 @@ private:
     void publishReply(int slot) { PublishReply(slot); }
 
     SharedBytes panelAccessCode_;
+    std::atomic<bool> receiveReset_{false};
     std::atomic<bool> capturing_{false};
     std::mutex captureLock_;
     std::deque<QByteArray> captured_;

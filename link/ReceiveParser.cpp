@@ -229,6 +229,7 @@ void ParseReceivedBytes(const QByteArray& bytes)
     LinkState& l = Link();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
+        l.TakeReceiveReset();
         if (!l.LinkConnected.load()) {
             modemLineByte(l, b);
             continue;
@@ -285,6 +286,7 @@ void TcpReceive(const QByteArray& bytes)
     const auto dropRest = [&l] { l.ByteIndex.store(0); };
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
+        l.TakeReceiveReset();
         const int at = l.ByteIndex.load();
         unsigned char* slot = l.Slot(l.WriteSlot.load());
         if (at < 3) {

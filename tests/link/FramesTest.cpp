@@ -311,6 +311,24 @@ TEST_F(ReceiverTest, TcpEnvelopesAreCheckedAndUnwrapped)
     }
 }
 
+// A request leaves while the read thread is still storing a byte of an unfinished unit: it had
+// taken its position before the request abandoned the unit, and stores the next position after.
+// The reply that follows still starts its slot.
+TEST_F(ReceiverTest, ARequestLeavingWhileAByteIsStoredStillGivesTheReplyItsSlotStart)
+{
+    LinkState& l = Link();
+    l.LinkConnected = true;
+    l.LinkVariant = 2;
+    l.ModemInitActive = false;
+    const QByteArray reply = withCheck(hex("86585544") + "abcd");
+    ParseReceivedBytes(reply.left(3));
+    const int storing = l.ByteIndex.load();
+    SendRequest("UD", hex("0000"));
+    l.ByteIndex.store(storing + 1);
+    ParseReceivedBytes(reply);
+    EXPECT_EQ(l.UnitBytes(l.Reply()).toHex(' ').toStdString(), reply.toHex(' ').toStdString());
+}
+
 TEST_F(ReceiverTest, WaitingForTheModemsOk)
 {
     TestWindow window;
