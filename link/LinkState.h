@@ -147,6 +147,9 @@ public:
     std::atomic<int> ReadSlot{0};
     std::atomic<quint32> LastReceiveTick{0};
     std::atomic<bool> HeldDataFrame{false};
+    // A request went unanswered and was given up: its late reply may still come (see
+    // WaitRequestReply).
+    std::atomic<bool> LateReplyPossible{false};
     std::atomic<quint32> LastRingTick{0};
     // Bytes of the unit in each slot (a modem line: its text without the zero), and its serial
     // number: units are numbered from 1 in the order they were received.

@@ -284,6 +284,8 @@ void TcpReceive(const QByteArray& bytes)
     const bool wasConnected = l.LinkConnected.load();
     const QByteArray clientId = l.ClientId.Get();
     const auto dropRest = [&l] { l.ByteIndex.store(0); };
+    if (!bytes.isEmpty())
+        l.LastReceiveTick.store(TickCount());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         l.TakeReceiveReset();

@@ -233,7 +233,7 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
         const QByteArray chunk = bytes.mid(offset, n);
         SendRequest(QByteArray(1, char(0xA0)), addressBytes + chunk);
         bool accepted = false;
-        if (WaitReply(false)) {
+        if (WaitRequestReply()) {
             const auto acknowledged = [&] {
                 const QByteArray r = l.UnitBytes(l.Reply());
                 return r.size() >= 3 && quint8(r[0]) == 0x92 && r.mid(1, 2) == addressBytes;
@@ -241,9 +241,9 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
             if (!l.HaGsmDlCheck.load() || record) {
                 accepted = acknowledged();
                 if (!accepted) {
-                    l.ByteIndex.store(0);
+                    l.RequestReceiveReset();
                     l.ExpectReply();
-                    accepted = WaitReply(false) && acknowledged();
+                    accepted = WaitRequestReply() && acknowledged();
                 }
             } else if (type == 14) {
                 accepted = acknowledged();
@@ -252,7 +252,7 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
                 put16Msb(readBack, address + n - 1);
                 while (NotifyNotCancelled()) {
                     SendRequest(QByteArray(1, char(0x80)), readBack);
-                    if (!WaitReply(false))
+                    if (!WaitRequestReply())
                         continue;
                     const QByteArray r = l.UnitBytes(l.Reply());
                     const quint8 header = r.isEmpty() ? 0 : quint8(r[0]);
@@ -329,7 +329,7 @@ void DownloadDataInfoDC(TDataInfo& block, TransferState& state, bool cancelable,
         else
             put16Lsb(addressBytes, address);
         SendRequest(command, addressBytes + bytes.mid(offset, n));
-        const bool arrived = WaitReply(false);
+        const bool arrived = WaitRequestReply();
         int next = -1;
         if (arrived) {
             const QByteArray r = l.UnitBytes(l.Reply());
