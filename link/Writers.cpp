@@ -250,15 +250,22 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
             } else {
                 QByteArray readBack = addressBytes;
                 put16Msb(readBack, address + n - 1);
-                while (NotifyNotCancelled()) {
+                // Read back until the chunk's bytes come. A read-back that goes unanswered, or
+                // answers something else, is a failed exchange like any other: the supervision
+                // ends a session whose panel no longer answers.
+                while (MayGoOn()) {
                     SendRequest(QByteArray(1, char(0x80)), readBack);
-                    if (!WaitRequestReply())
+                    if (!WaitRequestReply()) {
+                        l.CountError();
                         continue;
+                    }
                     const QByteArray r = l.UnitBytes(l.Reply());
                     const quint8 header = r.isEmpty() ? 0 : quint8(r[0]);
                     if ((header >> 4) != 0x7 || r.mid(1, 2) != addressBytes || (header & 0x0F) < n + 2 ||
-                        r.size() < 3 + n)
+                        r.size() < 3 + n) {
+                        l.CountError();
                         continue;
+                    }
                     accepted = r.mid(3, n) == chunk;
                     break;
                 }
