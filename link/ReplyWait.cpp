@@ -229,8 +229,10 @@ bool WaitRequestReply()
 {
     LinkState& l = Link();
     const bool lateReplyPossible = l.LateReplyPossible.exchange(false);
+    const quint64 cancels = DelayCancelCount();
     if (!WaitReply(false)) {
-        if (l.LinkConnected.load() && NotifyNotCancelled())
+        // A Cancel ends the exchange; a time-out repeats it.
+        if (l.LinkConnected.load() && DelayCancelCount() == cancels)
             DropLateReplies();
         return false;
     }

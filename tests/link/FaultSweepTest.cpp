@@ -137,8 +137,9 @@ protected:
         l.MaxSubSeqErrs = errorLimit;
         l.ClearErrors();
         l.HaGsmDlTimeoutMs = line.replyTimeoutMs;
-        l.ByteIndex = 0;
+        l.RequestReceiveReset();
         l.HeldDataFrame = false;
+        l.LateReplyPossible = false;
         // As after an answered request: the engines find no late answer to wait for.
         l.ReplySlot = (l.WriteSlot.load() + LinkState::kSlots - 1) % LinkState::kSlots;
     }
