@@ -64,7 +64,6 @@ bool DownloadDataInfoDA(TDataInfo& block, TransferState& state, int message, con
     const bool onlyChanges = options.onlyChanges;
     const int family = l.PollFamily.load();
     const int type = l.LinkPanelType.load();
-    const bool newerVesko = (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202;
     if (start < 0 || !block.HasBuffer())
         return false;
     const QByteArray& bytes = block.Buffer();
@@ -177,13 +176,10 @@ bool DownloadDataInfoDA(TDataInfo& block, TransferState& state, int message, con
                     resent = true;
                 }
                 CountFailure(false);
-            } else if (newerVesko) {
-                resent = true;
-                CountFailure(false);
-            } else if (pointer - address > 0 && pointer - address < sent && (pointer - address) % chunk == 0) {
-                l.ClearErrors();
-                state.position += pointer - address;
             } else {
+                // A pointer short of the burst's end does not tell which frame was lost: the data
+                // frames carry no address, so after a lost frame every later one was written a
+                // chunk too low. The burst is written again from its address.
                 resent = true;
                 CountFailure(false);
             }

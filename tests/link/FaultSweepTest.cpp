@@ -89,6 +89,30 @@ const char* kindName(Kind kind)
 
 enum class Direction { Upload, Download };
 
+// What goes wrong at the k-th reply (or request) of a transfer.
+struct Fault {
+    sim::ReplyFault reply;     // what happens to the reply
+    bool lostRequest = false;  // instead: the request never reaches the panel, which neither
+                               // carries it out nor answers it
+};
+
+Fault replyFault(Kind kind, bool persistent = false, int delayMs = 0, int pieceBytes = 1)
+{
+    Fault f;
+    f.reply.kind = kind;
+    f.reply.persistent = persistent;
+    f.reply.delayMs = delayMs;
+    f.reply.pieceBytes = pieceBytes;
+    return f;
+}
+
+Fault lostRequest()
+{
+    Fault f;
+    f.lostRequest = true;
+    return f;
+}
+
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {
 protected:
     void SetUp() override
@@ -144,21 +168,30 @@ protected:
         l.ReplySlot = (l.WriteSlot.load() + LinkState::kSlots - 1) % LinkState::kSlots;
     }
 
-    // One transfer with the fault in place; returns whether the fault acted on a reply.
-    bool run(Direction direction, sim::ReplyFault fault)
+    // Faults that acted so far.
+    int faultsFired() const { return link->sim->FaultsFired() + link->panel->RequestsLost(); }
+
+    // One transfer with the fault at the k-th reply (or request) of the transfer; returns
+    // whether the fault acted.
+    bool run(Direction direction, Fault fault, int k)
     {
+        const bool persistent = fault.reply.persistent;
         SCOPED_TRACE(std::string(direction == Direction::Upload ? "upload" : "download") + ", " +
-                     kindName(fault.kind) + (fault.persistent ? " from" : " at") + " reply " +
-                     std::to_string(fault.reply));
-        prepare(fault.persistent ? 1 : 33);
+                     (fault.lostRequest ? "lost" : kindName(fault.reply.kind)) + (persistent ? " from" : " at") +
+                     (fault.lostRequest ? " request " : " reply ") + std::to_string(k));
+        prepare(persistent ? 1 : 33);
         const int size = GetParam().size;
-        const QByteArray panelImage = Pattern(size, 3 + fault.reply);
-        const QByteArray programImage = Pattern(size, 101 + fault.reply);
+        const QByteArray panelImage = Pattern(size, 3 + k);
+        const QByteArray programImage = Pattern(size, 101 + k);
         link->sim->WriteMemory(address, panelImage);
         data.SetImage(GetParam().type, programImage);
-        const int fired = link->sim->FaultsFired();
-        fault.reply += link->sim->RepliesSent();
-        link->sim->AddFault(fault);
+        const int fired = faultsFired();
+        if (fault.lostRequest) {
+            link->panel->LoseRequests(link->panel->RequestsReceived() + k);
+        } else {
+            fault.reply.reply = link->sim->RepliesSent() + k;
+            link->sim->AddFault(fault.reply);
+        }
 
         // The supervision of the main window: past the error limit the session ends.
         LinkState& l = Link();
@@ -185,7 +218,8 @@ protected:
         supervision.stop();
         watchdog.stop();
         link->sim->ClearFaults();
-        const bool didFire = link->sim->FaultsFired() > fired;
+        link->panel->LoseRequests(0);
+        const bool didFire = faultsFired() > fired;
 
         EXPECT_FALSE(hung) << "the transfer went on until it was cancelled";
         const QByteArray panelNow = link->sim->ReadMemory(address, size);
@@ -194,22 +228,21 @@ protected:
         } else if (direction == Direction::Upload) {
             EXPECT_EQ(hexOf(data.ParData->Buffer()), hexOf(programImage)) << "a failed upload changed the image";
         }
-        if (!fault.persistent) {
-            EXPECT_TRUE(ok) << "a single spoilt reply ended the transfer";
+        if (!persistent) {
+            EXPECT_TRUE(ok) << "a single fault ended the transfer";
         } else if (didFire) {
             EXPECT_FALSE(ok) << "no reply from the fault on, yet success";
         }
         return didFire;
     }
 
-    // Fails the k-th reply of the transfer for k = 1, 2, ... until a run finds no k-th reply,
-    // for each fault in turn.
-    void sweep(Direction direction, const std::vector<sim::ReplyFault>& faults)
+    // Puts the fault at the k-th reply (or request) of the transfer for k = 1, 2, ... until a
+    // run finds no k-th one, for each fault in turn.
+    void sweep(Direction direction, const std::vector<Fault>& faults)
     {
-        for (sim::ReplyFault fault : faults) {
+        for (const Fault& fault : faults) {
             for (int k = 1;; ++k) {
-                fault.reply = k;
-                const bool fired = run(direction, fault);
+                const bool fired = run(direction, fault, k);
                 if (HasFailure() || !fired)
                     break;
             }
@@ -221,23 +254,26 @@ protected:
     void sweepFaults(Direction direction)
     {
         useLine(kQuickLine);
-        std::vector<sim::ReplyFault> faults = {
-            {Kind::Drop, 0, 0, {}, false, 1},
-            {Kind::Delay, 0, line.lateMs, {}, false, 1},
+        std::vector<Fault> faults = {
+            replyFault(Kind::Drop),
+            replyFault(Kind::Delay, false, line.lateMs),
             // A few bytes at a time, a few milliseconds apart (over TCP: the envelope in pieces).
-            {Kind::Split, 0, 3, {}, false, 2},
-            {Kind::Drop, 0, 0, {}, true, 1},
+            replyFault(Kind::Split, false, 3, 2),
+            replyFault(Kind::Drop, true),
+            // A write whose acknowledgement never comes because the write never arrived: a writer
+            // that went on without the acknowledgement leaves a hole in the panel.
+            lostRequest(),
         };
         // The frames of variant 1 carry no check: a spoilt byte cannot be told there.
         if (GetParam().variant != 1)
-            faults.push_back({Kind::CorruptCheck, 0, 0, {}, false, 1});
+            faults.push_back(replyFault(Kind::CorruptCheck));
         sweep(direction, faults);
     }
 
     void sweepLateReplies(Direction direction)
     {
         useLine(kSlowLine);
-        sweep(direction, {{Kind::Delay, 0, line.lateMs, {}, false, 1}});
+        sweep(direction, {replyFault(Kind::Delay, false, line.lateMs)});
     }
 
     LineTiming line = kQuickLine;
