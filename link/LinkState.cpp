@@ -53,6 +53,8 @@ void LinkState::Reset()
     ReadSlot = 0;
     LastReceiveTick = 0;
     HeldDataFrame = false;
+    LateReplyPossible = false;
+    receiveReset_ = false;
     DaChunk = 4;
     HaGsmDownload = false;
     OnlyChanges = false;

@@ -147,6 +147,9 @@ public:
     std::atomic<int> ReadSlot{0};
     std::atomic<quint32> LastReceiveTick{0};
     std::atomic<bool> HeldDataFrame{false};
+    // A request went unanswered and was given up: its late reply may still come (see
+    // WaitRequestReply).
+    std::atomic<bool> LateReplyPossible{false};
     std::atomic<quint32> LastRingTick{0};
     // Bytes of the unit in each slot (a modem line: its text without the zero), and its serial
     // number: units are numbered from 1 in the order they were received.
@@ -207,6 +210,17 @@ public:
     // the slot named, or kNoReply.
     int NameReply(bool serialPort);
 
+    // A sender abandons a half-received unit through the receiver, which moves ByteIndex back to
+    // 0 before it takes its next byte: the reset then never falls between the receiver's reading
+    // of ByteIndex and its storing of the next position, where a late byte would land mid-slot.
+    void RequestReceiveReset() { receiveReset_.store(true); }
+    // The receivers, before each byte they take.
+    void TakeReceiveReset()
+    {
+        if (receiveReset_.load() && receiveReset_.exchange(false))
+            ByteIndex.store(0);
+    }
+
     // The sender's side of the handshake.
     void ExpectReply() { ReplySlot.store(kNoReply, std::memory_order_release); }
     // The waiter's side: the slot of the reply, or kNoReply.
@@ -230,6 +244,7 @@ private:
     void publishReply(int slot) { PublishReply(slot); }
 
     SharedBytes panelAccessCode_;
+    std::atomic<bool> receiveReset_{false};
     std::atomic<bool> capturing_{false};
     std::mutex captureLock_;
     std::deque<QByteArray> captured_;

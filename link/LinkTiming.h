@@ -36,6 +36,13 @@ struct LinkTiming {
     int ReplyTimeoutIdleMs = 10000;        // not connected, a message asked for
     int ReplyTimeoutModemMs = 2000;        // not connected, no message asked for
     int ReplyTimeoutPerTcpSecondMs = 1000;  // added per second of the TCPTimeout setting
+    // After a request went unanswered: the line must stay this long without a byte before the
+    // request is sent again (what arrives meanwhile is a late reply and is dropped), and the
+    // reply to the repeated request is taken only once the line has been this quiet after it.
+    // It covers a line whose replies take up to this long; over TCP it grows with the
+    // TCPTimeout setting as the reply time-out does.
+    int QuietLineMs = 3000;
+    int QuietLineLimitMs = 15000;          // a line that never goes quiet is given up after this
 
     // Receive parser.
     int CarrierLossWaitMs = 5000;  // how long a lost carrier waits for a named reply to be taken

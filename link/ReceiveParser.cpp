@@ -247,6 +247,7 @@ void ParseReceivedBytes(const QByteArray& bytes)
     LinkState& l = Link();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
+        l.TakeReceiveReset();
         if (!l.LinkConnected.load()) {
             modemLineByte(l, b);
             continue;
@@ -301,8 +302,11 @@ void TcpReceive(const QByteArray& bytes)
     const bool wasConnected = l.LinkConnected.load();
     const QByteArray clientId = l.ClientId.Get();
     const auto dropRest = [&l] { l.ByteIndex.store(0); };
+    if (!bytes.isEmpty())
+        l.LastReceiveTick.store(TickCount());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
+        l.TakeReceiveReset();
         const int at = l.ByteIndex.load();
         unsigned char* slot = l.Slot(l.WriteSlot.load());
         if (at < 3) {
@@ -346,8 +350,9 @@ void TcpReceive(const QByteArray& bytes)
         std::memmove(slot, slot + 4 + n, size_t(inner));
         bool valid = false;
         if (inner == 1) {
+            // A status of the relay, not a broken frame: what follows it is taken.
             l.LastLinkError.store(LinkErrRelayStatus0 + slot[0]);
-            return;
+            continue;
         }
         if (variant == 5) {
             const int blockLength = inner >= 3 ? (slot[1] | (slot[2] << 8)) : -1;

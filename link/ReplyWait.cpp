@@ -9,6 +9,7 @@
 #include "link/UiWake.h"
 #include "params/DataInfo.h"
 #include "params/ParamModule.h"
+#include "platform/Clock.h"
 #include "platform/Threading.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,28 @@ int logRecordLength()
     if (const auto* log = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.Log"), nullptr)))
         return std::max(log->RecordLength(), 1);
     return 5;
+}
+
+// Waits until no byte has come for the quiet time, or the limit has passed, or Cancel.
+void waitLineQuiet()
+{
+    const LinkState& l = Link();
+    const LinkTiming t = CurrentLinkTiming();
+    int quietMs = std::max(t.QuietLineMs, 0);
+    if (l.TcpMode.load())
+        quietMs += t.ReplyTimeoutPerTcpSecondMs * std::max(l.TcpTimeoutSeconds.load(), 0);
+    const quint32 quiet = quint32(quietMs);
+    const quint32 start = TickCount();
+    WaitLinkCondition(
+        [&] {
+            const quint32 now = TickCount();
+            const quint32 last = l.LastReceiveTick.load();
+            quint32 since = now - start;
+            if (last != 0 && qint32(last - start) > 0)
+                since = now - last;
+            return since >= quiet;
+        },
+        std::max(t.QuietLineLimitMs, 2 * quietMs), true);
 }
 
 }  // namespace
@@ -192,6 +215,32 @@ bool WaitReply(bool showMessage)
     return done;
 }
 
+void DropLateReplies()
+{
+    LinkState& l = Link();
+    waitLineQuiet();
+    l.RequestReceiveReset();
+    l.HeldDataFrame.store(false);
+    l.ExpectReply();
+    l.LateReplyPossible.store(true);
+}
+
+bool WaitRequestReply()
+{
+    LinkState& l = Link();
+    const bool lateReplyPossible = l.LateReplyPossible.exchange(false);
+    const quint64 cancels = DelayCancelCount();
+    if (!WaitReply(false)) {
+        // A Cancel ends the exchange; a time-out repeats it.
+        if (l.LinkConnected.load() && DelayCancelCount() == cancels)
+            DropLateReplies();
+        return false;
+    }
+    if (lateReplyPossible)
+        waitLineQuiet();
+    return l.Reply() < LinkState::kNoReply;
+}
+
 bool WaitCapturedUnit(QByteArray& unit, int timeoutMs)
 {
     LinkState& l = Link();
@@ -267,7 +316,7 @@ bool ExchangeBlockRequest(int address, bool& ended, bool& wrong, int& kindAndRes
     if (!l.LinkConnected.load())
         return false;
 
-    const bool arrived = WaitReply(false);
+    const bool arrived = WaitRequestReply();
     wrong = false;
     if (!arrived)
         return false;

@@ -20,6 +20,17 @@ namespace pravel {
 // as a wait without reply.
 bool WaitReply(bool showMessage);
 
+// Waits for the reply to a request of an exchange that is repeated when it goes unanswered.
+// After a time-out the line is let go quiet and what arrives meanwhile is dropped (a half-received
+// unit is cut), so that a late reply is not taken for the request sent next: a reply that does
+// not name its address cannot be told from another. The reply that follows such a time-out is
+// taken only once the line has been quiet after it, and the last one to arrive counts: the late
+// answer to the request given up and the answer to its repetition may both come.
+bool WaitRequestReply();
+// After a request went unanswered: waits until no byte has come for the quiet time of the link
+// (a Cancel ends the wait), then forgets what arrived meanwhile.
+void DropLateReplies();
+
 // Kinds of variant-2 reads.
 enum ReadKind : int { rkMemory = 0, rkLogRecords = 1, rkParamWindow = 2, rkParamExtension = 4 };
 

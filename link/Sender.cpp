@@ -179,14 +179,13 @@ void SendFrame()
     }
     // A half-received unit is abandoned, and a held data frame forgotten, before the request
     // leaves: a fast panel's answer may start arriving the moment it has, and must not be cut.
-    if (l.ByteIndex.load() != 0) {
-        if (variant != 5) {
-            l.ByteIndex.store(0);
-        } else {
-            const quint32 last = l.LastReceiveTick.load();
-            if (last != 0 && TickCount() - last > quint32(timing.BlockResyncMs))
-                l.ByteIndex.store(0);
-        }
+    // The receiver makes the reset itself, before the next byte it takes.
+    if (variant != 5) {
+        l.RequestReceiveReset();
+    } else if (l.ByteIndex.load() != 0) {
+        const quint32 last = l.LastReceiveTick.load();
+        if (last != 0 && TickCount() - last > quint32(timing.BlockResyncMs))
+            l.RequestReceiveReset();
     }
     if (frame.endFrameForm)
         l.HeldDataFrame.store(false);

@@ -64,7 +64,6 @@ bool DownloadDataInfoDA(TDataInfo& block, TransferState& state, int message, con
     const bool onlyChanges = options.onlyChanges;
     const int family = l.PollFamily.load();
     const int type = l.LinkPanelType.load();
-    const bool newerVesko = (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202;
     if (start < 0 || !block.HasBuffer())
         return false;
     const QByteArray& bytes = block.Buffer();
@@ -177,13 +176,10 @@ bool DownloadDataInfoDA(TDataInfo& block, TransferState& state, int message, con
                     resent = true;
                 }
                 CountFailure(false);
-            } else if (newerVesko) {
-                resent = true;
-                CountFailure(false);
-            } else if (pointer - address > 0 && pointer - address < sent && (pointer - address) % chunk == 0) {
-                l.ClearErrors();
-                state.position += pointer - address;
             } else {
+                // A pointer short of the burst's end does not tell which frame was lost: the data
+                // frames carry no address, so after a lost frame every later one was written a
+                // chunk too low. The burst is written again from its address.
                 resent = true;
                 CountFailure(false);
             }
@@ -233,7 +229,7 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
         const QByteArray chunk = bytes.mid(offset, n);
         SendRequest(QByteArray(1, char(0xA0)), addressBytes + chunk);
         bool accepted = false;
-        if (WaitReply(false)) {
+        if (WaitRequestReply()) {
             const auto acknowledged = [&] {
                 const QByteArray r = l.UnitBytes(l.Reply());
                 return r.size() >= 3 && quint8(r[0]) == 0x92 && r.mid(1, 2) == addressBytes;
@@ -241,24 +237,31 @@ void DownloadDataInfoHa(TDataInfo& block, TransferState& state, int message, con
             if (!l.HaGsmDlCheck.load() || record) {
                 accepted = acknowledged();
                 if (!accepted) {
-                    l.ByteIndex.store(0);
+                    l.RequestReceiveReset();
                     l.ExpectReply();
-                    accepted = WaitReply(false) && acknowledged();
+                    accepted = WaitRequestReply() && acknowledged();
                 }
             } else if (type == 14) {
                 accepted = acknowledged();
             } else {
                 QByteArray readBack = addressBytes;
                 put16Msb(readBack, address + n - 1);
-                while (NotifyNotCancelled()) {
+                // Read back until the chunk's bytes come. A read-back that goes unanswered, or
+                // answers something else, is a failed exchange like any other: the supervision
+                // ends a session whose panel no longer answers.
+                while (MayGoOn()) {
                     SendRequest(QByteArray(1, char(0x80)), readBack);
-                    if (!WaitReply(false))
+                    if (!WaitRequestReply()) {
+                        l.CountError();
                         continue;
+                    }
                     const QByteArray r = l.UnitBytes(l.Reply());
                     const quint8 header = r.isEmpty() ? 0 : quint8(r[0]);
                     if ((header >> 4) != 0x7 || r.mid(1, 2) != addressBytes || (header & 0x0F) < n + 2 ||
-                        r.size() < 3 + n)
+                        r.size() < 3 + n) {
+                        l.CountError();
                         continue;
+                    }
                     accepted = r.mid(3, n) == chunk;
                     break;
                 }
@@ -329,7 +332,7 @@ void DownloadDataInfoDC(TDataInfo& block, TransferState& state, bool cancelable,
         else
             put16Lsb(addressBytes, address);
         SendRequest(command, addressBytes + bytes.mid(offset, n));
-        const bool arrived = WaitReply(false);
+        const bool arrived = WaitRequestReply();
         int next = -1;
         if (arrived) {
             const QByteArray r = l.UnitBytes(l.Reply());

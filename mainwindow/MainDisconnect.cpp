@@ -81,7 +81,7 @@ void TMainForm::DisconBtnClick(QObject* sender)
         WaitLinkCondition([] { return false; }, t.LineDropMs, false);
     } else if (!l.PcConnectMode) {
         const auto expectAnswer = [&l] {
-            l.ByteIndex = 0;
+            l.RequestReceiveReset();
             l.ReadSlot = l.WriteSlot.load();
         };
         if (l.LinkConnected && Comm->DTREnable()) {

@@ -110,6 +110,8 @@ inline LinkTiming SessionTiming()
     t.UploadSettleMs = 0;
     t.CompleteShowMs = 0;
     t.ReconnectPauseMs = 0;
+    t.QuietLineMs = 50;
+    t.QuietLineLimitMs = 2000;
     t.LinkTickMs = 30;
     t.TcpTimeoutUnitMs = 10;
     t.SupervisionMs = 40;

@@ -287,13 +287,15 @@ TEST_F(ReceiverTest, TcpEnvelopesAreCheckedAndUnwrapped)
     TcpReceive(split.mid(7));
     EXPECT_EQ(newUnits(), QList<QByteArray>{two});
 
-    // The relay's status byte names no reply.
+    // The relay's status byte names no reply, and takes nothing from the frames after it.
     l.ExpectReply();
     TcpReceive(envelope("ID7", hex("02")));
     EXPECT_EQ(l.LastLinkError.load(), LinkErrAccountBusy);
     TcpReceive(envelope("ID7", hex("01")));
     EXPECT_EQ(l.LastLinkError.load(), LinkErrAccountMissing);
     EXPECT_EQ(l.Reply(), LinkState::kNoReply);
+    TcpReceive(envelope("ID7", hex("02")) + envelope("ID7", one) + envelope("ID7", hex("01")) + envelope("ID7", two));
+    EXPECT_EQ(newUnits(), (QList<QByteArray>{one, two}));
 
     // Refused: another identifier, a bad check, a length that leaves no inner frame or cannot
     // fit a slot; each drops the rest of its read, and the next read starts afresh.
@@ -307,6 +309,24 @@ TEST_F(ReceiverTest, TcpEnvelopesAreCheckedAndUnwrapped)
         TcpReceive(envelope("ID7", two));
         EXPECT_EQ(newUnits(), QList<QByteArray>{two}) << refused.toHex().constData();
     }
+}
+
+// A request leaves while the read thread is still storing a byte of an unfinished unit: it had
+// taken its position before the request abandoned the unit, and stores the next position after.
+// The reply that follows still starts its slot.
+TEST_F(ReceiverTest, ARequestLeavingWhileAByteIsStoredStillGivesTheReplyItsSlotStart)
+{
+    LinkState& l = Link();
+    l.LinkConnected = true;
+    l.LinkVariant = 2;
+    l.ModemInitActive = false;
+    const QByteArray reply = withCheck(hex("86585544") + "abcd");
+    ParseReceivedBytes(reply.left(3));
+    const int storing = l.ByteIndex.load();
+    SendRequest("UD", hex("0000"));
+    l.ByteIndex.store(storing + 1);
+    ParseReceivedBytes(reply);
+    EXPECT_EQ(l.UnitBytes(l.Reply()).toHex(' ').toStdString(), reply.toHex(' ').toStdString());
 }
 
 TEST_F(ReceiverTest, WaitingForTheModemsOk)

@@ -49,6 +49,8 @@ inline LinkTiming FastTiming()
     t.UploadSettleMs = 0;
     t.CompleteShowMs = 0;
     t.ReconnectPauseMs = 0;
+    t.QuietLineMs = 50;
+    t.QuietLineLimitMs = 2000;
     return t;
 }
 

@@ -386,6 +386,59 @@ TEST_F(TransferTest, AWirelessUploadWithoutItsDeviceSignaturesChangesNothing)
     EXPECT_FALSE(l.TransferActive);
 }
 
+// The cellular writer reads each chunk back. Unanswered read-backs count as errors, so the
+// supervision ends the session; a lost link stops the writer at once, and the engine waits for
+// the link to come back.
+TEST_F(TransferTest, TheCellularWriterStopsWhenItsReadBacksGoUnansweredOrTheLinkIsLost)
+{
+    window.cellular = true;
+    PanelLink link(3, 1, Transport::Pty);
+    ASSERT_TRUE(link.Identify());
+    data.SetImage(3, Pattern(30, 9));
+    LinkState& l = Link();
+    l.HaGsmDlTimeoutMs = 250;
+    for (const bool loseLink : {false, true}) {
+        SCOPED_TRACE(loseLink ? "link lost" : "read-backs unanswered");
+        l.LinkConnected = true;
+        l.PanelIdentified = true;
+        l.MaxSubSeqErrs = 3;
+        link.sim->ClearFaults();
+        link.panel->ClearWrites();
+        // The first chunk is acknowledged; its read-back and every reply after it are lost.
+        sim::ReplyFault lost;
+        lost.reply = link.sim->RepliesSent() + 2;
+        lost.persistent = true;
+        link.sim->AddFault(lost);
+        bool waitingForLink = false;
+        bool hung = false;
+        QTimer session;
+        QObject::connect(&session, &QTimer::timeout, [&] {
+            if (loseLink && l.LinkConnected && link.panel->Commands().contains("80"))
+                l.LinkConnected = false;
+            if (!loseLink && l.ErrorLimitPassed() && l.LinkConnected) {
+                l.LinkConnected = false;
+                l.PanelIdentified = false;
+                CloseNotify();
+            }
+            if (l.ReconnectWait && !waitingForLink) {
+                waitingForLink = true;
+                CloseNotify();
+            }
+        });
+        session.start(10);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            CloseNotify();
+        });
+        watchdog.start(20000);
+        EXPECT_FALSE(DownloadDataInfo(*data.ParData, true, 29));
+        EXPECT_FALSE(hung) << "the writer went on until Cancel";
+        EXPECT_EQ(waitingForLink, loseLink);
+    }
+}
+
 TEST_F(TransferTest, TheCellularVariantIsRefusedOverTcp)
 {
     Link().LinkVariant = 1;

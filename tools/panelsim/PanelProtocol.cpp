@@ -191,6 +191,35 @@ void FramedPanel::noteWrite(PanelSim& sim, int address, const QByteArray& bytes)
     writes_.append({address, bytes});
 }
 
+void FramedPanel::LoseRequests(int request, bool persistent)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    loseFrom_ = std::max(request, 0);
+    losePersistent_ = persistent;
+}
+
+int FramedPanel::RequestsReceived() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return requestCount_;
+}
+
+int FramedPanel::RequestsLost() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return lostCount_;
+}
+
+bool FramedPanel::lost()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    const int number = ++requestCount_;
+    const bool lose = loseFrom_ > 0 && (losePersistent_ ? number >= loseFrom_ : number == loseFrom_);
+    if (lose)
+        ++lostCount_;
+    return lose;
+}
+
 void FramedPanel::Received(PanelSim& sim, const QByteArray& bytes)
 {
     bool tcp = false;
@@ -312,6 +341,8 @@ void FramedPanel::replyShort(PanelSim& sim, const QByteArray& frame)
 
 void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
 {
+    if (lost())
+        return;
     QByteArray command;
     for (const char* c : kCommands) {
         if (body.startsWith(c)) {
@@ -401,6 +432,8 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
 
 void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& data)
 {
+    if (lost())
+        return;
     const quint8 command = header & 0xF0;
     noteCommand(QByteArray::number(command, 16).toUpper(), QByteArray(1, char(header)) + data);
     QByteArray ident;

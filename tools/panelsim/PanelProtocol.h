@@ -65,9 +65,17 @@ public:
     QList<QByteArray> Commands() const;
     QList<QByteArray> Requests() const;
 
+    // The request of that number (counted from 1 since the start), or every one from it, is
+    // lost on its way: the panel neither carries it out nor answers it. 0: none is lost.
+    void LoseRequests(int request, bool persistent = false);
+    int RequestsReceived() const;
+    int RequestsLost() const;
+
     void Received(PanelSim& sim, const QByteArray& bytes) override;
 
 private:
+    // Counts a request; true when it is lost.
+    bool lost();
     void request(PanelSim& sim, const QByteArray& frame, bool endForm);
     void shortRequest(PanelSim& sim, quint8 header, const QByteArray& data);
     void reply(PanelSim& sim, const QByteArray& payload, bool endForm);
@@ -92,6 +100,10 @@ private:
     QList<Write> writes_;
     QList<QByteArray> commands_;
     QList<QByteArray> requests_;
+    int requestCount_ = 0;
+    int loseFrom_ = 0;
+    bool losePersistent_ = false;
+    int lostCount_ = 0;
 };
 
 }  // namespace pravel::sim

@@ -371,6 +371,19 @@ void PanelSim::AddFault(const ReplyFault& fault)
     faults_.push_back(fault);
 }
 
+int PanelSim::FaultsFired() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return faultsFired_;
+}
+
+bool PanelSim::WaitIdle(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(lock_);
+    return receivedCv_.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                [&] { return idle_ && posted_.empty(); });
+}
+
 void PanelSim::ClearFaults()
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -399,6 +412,12 @@ void PanelSim::SetBaud(int baud)
 {
     std::lock_guard<std::mutex> lock(lock_);
     baud_ = std::max(baud, 0);
+}
+
+void PanelSim::SetLatency(int ms)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    latencyMs_ = std::max(ms, 0);
 }
 
 void PanelSim::SetReading(bool reading)
@@ -473,16 +492,16 @@ void PanelSim::post(std::function<void()> fn)
     wake();
 }
 
-void PanelSim::queueOut(QByteArray bytes, qint64 extraDelay, bool split)
+void PanelSim::queueOut(QByteArray bytes, qint64 extraDelay, bool split, int pieceBytes, int gapMs)
 {
     if (bytes.isEmpty())
         return;
-    int piece = 0;
-    int gap = 0;
+    int piece = pieceBytes;
+    int gap = gapMs;
     int baud = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        if (split) {
+        if (split && piece <= 0) {
             piece = splitBytes_;
             gap = splitGapMs_;
         }
@@ -514,18 +533,28 @@ void PanelSim::sendReply(QByteArray bytes)
 {
     int number = 0;
     std::vector<ReplyFault> faults;
+    qint64 delay = 0;
     {
         std::lock_guard<std::mutex> lock(lock_);
         number = ++replies_;
         faults = faults_;
+        delay = latencyMs_;
     }
-    qint64 delay = 0;
     QByteArray noise;
+    int piece = 0;
+    int gap = 0;
+    bool fired = false;
+    const auto noteFired = [&] {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++faultsFired_;
+    };
     for (const ReplyFault& f : faults) {
-        if (f.reply != number)
+        if (f.persistent ? number < f.reply : f.reply != number)
             continue;
+        fired = true;
         switch (f.kind) {
         case ReplyFault::Kind::Drop:
+            noteFired();
             return;
         case ReplyFault::Kind::Delay:
             delay += f.delayMs;
@@ -540,10 +569,16 @@ void PanelSim::sendReply(QByteArray bytes)
         case ReplyFault::Kind::Replace:
             bytes = f.noise;
             break;
+        case ReplyFault::Kind::Split:
+            piece = std::max(f.pieceBytes, 1);
+            gap = std::max(f.delayMs, 0);
+            break;
         }
     }
+    if (fired)
+        noteFired();
     queueOut(noise, delay, false);
-    queueOut(bytes, delay, true);
+    queueOut(bytes, delay, true, piece, gap);
 }
 
 void PanelSim::closeClient()
@@ -634,6 +669,8 @@ void PanelSim::run()
             if (stop_)
                 break;
             jobs.swap(posted_);
+            if (!jobs.empty())
+                idle_ = false;
             reading = reading_;
         }
         for (auto& job : jobs)
@@ -647,6 +684,12 @@ void PanelSim::run()
         deliverIn(nowUs());
         qint64 now = nowUs();
         flushOut(now);
+
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            idle_ = out_.empty() && in_.empty();
+        }
+        receivedCv_.notify_all();
 
         const int dataFd = masterFd_ >= 0 ? masterFd_ : clientFd_;
         pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {dataFd, 0, 0}};

@@ -79,11 +79,13 @@ private:
 };
 
 struct ReplyFault {
-    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace };
+    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace, Split };
     Kind kind = Kind::Drop;
     int reply = 1;        // which reply, counted from 1 since the start
-    int delayMs = 0;      // Delay: extra wait before the reply goes out
+    int delayMs = 0;      // Delay: extra wait before the reply goes out; Split: gap between pieces
     QByteArray noise;     // Noise: bytes sent just before the reply; Replace: the bytes sent instead
+    bool persistent = false;  // every reply from `reply` on, not that one alone
+    int pieceBytes = 1;   // Split: the reply goes out in pieces of this many bytes
 };
 
 class PanelSim {
@@ -125,12 +127,20 @@ public:
 
     void AddFault(const ReplyFault& fault);
     void ClearFaults();
+    // Replies a fault has acted on since the start.
+    int FaultsFired() const;
+    // Waits until nothing the panel was given or is to send is still waiting (late replies
+    // included); false on time-out.
+    bool WaitIdle(int timeoutMs) const;
     // Every reply goes out in pieces of bytesPerWrite with gapMs between them (0: whole).
     void SetSplit(int bytesPerWrite, int gapMs);
     // Paces the line like a serial line of that speed (10 bits a byte): what the program sends
     // reaches the panel only once it would have crossed the line, and what the panel sends goes
     // out byte by byte at that rate. 0: no pacing.
     void SetBaud(int baud);
+    // Every reply leaves this long after its request came (a slow line, or a relay); replies
+    // never overtake each other.
+    void SetLatency(int ms);
     static QByteArray Noise(int count, quint32 seed);
 
     // While false the simulator reads nothing, so the program's writes back up (a stalled peer).
@@ -157,7 +167,7 @@ private:
     bool startThread();
     void run();
     void post(std::function<void()> fn);
-    void queueOut(QByteArray bytes, qint64 extraDelay, bool split);
+    void queueOut(QByteArray bytes, qint64 extraDelay, bool split, int pieceBytes = 0, int gapMs = 0);
     void sendReply(QByteArray bytes);
     void flushOut(qint64 now);
     void deliverIn(qint64 now);
@@ -187,11 +197,14 @@ private:
     QByteArray memory_;
     int panelType_ = 1;
     int replies_ = 0;
+    int faultsFired_ = 0;
+    bool idle_ = true;  // nothing queued in or out (kept by the thread)
     qint64 bytesSent_ = 0;
     std::vector<ReplyFault> faults_;
     int splitBytes_ = 0;
     int splitGapMs_ = 0;
     int baud_ = 0;
+    int latencyMs_ = 0;
     qint64 ringOffAt_ = 0;  // milliseconds
 
     // Thread only.
