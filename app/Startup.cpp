@@ -53,6 +53,8 @@ QObject* StartupSequence::Instance(Permanent object) const
 
 void StartupSequence::Destroy()
 {
+    if (!created_.isEmpty() && beforeDestroy_)
+        beforeDestroy_();
     for (qsizetype i = created_.size() - 1; i >= 0; --i) {
         QPointer<QObject>& slot = instances_[size_t(created_[i])];
         delete slot.data();

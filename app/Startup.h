@@ -77,10 +77,14 @@ public:
     QObject* Instance(Permanent object) const;
     // The objects created, in creation order.
     const QList<Permanent>& Created() const { return created_; }
+    // Runs first when the objects are destroyed: the program's own threads end there, while
+    // every object they may reach is still alive.
+    void SetBeforeDestroy(std::function<void()> fn) { beforeDestroy_ = std::move(fn); }
     // Destroys the created objects in reverse order.
     void Destroy();
 
 private:
+    std::function<void()> beforeDestroy_;
     std::array<Factory, kPermanentCount> factories_{};
     std::array<QPointer<QObject>, kPermanentCount> instances_{};
     QList<Permanent> created_;

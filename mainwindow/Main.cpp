@@ -90,8 +90,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     } catch (const std::exception& e) {
         // The window is not usable: the failure is shown and the start ends with an error.
         const QString message = QString::fromUtf8(e.what());
-        protocolTimer_.reset();
-        supervisionTimer_.reset();
+        EndThreads();
         FormDestroy();
         if (MainForm == this)
             MainForm = nullptr;
@@ -173,17 +172,22 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
 TMainForm::~TMainForm()
 {
+    EndThreads();
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+void TMainForm::EndThreads()
+{
     // The port's read thread reports to this window and reads its timers: it ends first, then
-    // the timer threads, before the window they report to.
+    // the timer threads, which reach this window and the other permanent objects.
     if (Comm) {
         Comm->SetOnCommEvent(nullptr);
         Comm->HangupCall(false);
     }
     protocolTimer_.reset();
     supervisionTimer_.reset();
-    FormDestroy();
-    if (MainForm == this)
-        MainForm = nullptr;
 }
 
 void TMainForm::loadForm()

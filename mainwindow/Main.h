@@ -129,6 +129,9 @@ public:
 
     // The two thread timers (link tick and supervision) and the 100 ms status timer.
     ThrTimer* ProtocolTimer() const { return protocolTimer_.get(); }
+    // Ends the port's threads and the two timer threads; the window's own end and the end of
+    // the program's permanent objects call it before anything those threads reach goes.
+    void EndThreads();
     ThrTimer* SupervisionTimer() const { return supervisionTimer_.get(); }
     QTimer* RITmr = nullptr;
     TCommModem* Comm = nullptr;

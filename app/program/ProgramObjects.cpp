@@ -38,6 +38,10 @@ void ProvideProgramObjects(StartupSequence& s)
         InstallSessions(*main);
         return main;
     });
+    s.SetBeforeDestroy([&s] {
+        if (auto* main = qobject_cast<TMainForm*>(s.Instance(Permanent::MainForm)))
+            main->EndThreads();
+    });
     s.Provide(Permanent::frmEnter, [] { return new TfrmEnter; });
     s.Provide(Permanent::frmFind, [] { return new TfrmFind; });
     s.Provide(Permanent::frmOpen, [] { return new TfrmOpen; });
