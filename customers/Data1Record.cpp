@@ -175,8 +175,7 @@ bool TData1::storeRecord(int replacedCustId)
     if (!Customer || !Customer->Active())
         return false;
     if (Customer->FieldByName(kFieldNameCust).AsString().isEmpty()) {
-        if (!Quiet)
-            MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
+        MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
         return false;
     }
     const QString fileName = Customer->FieldByName(kFieldNameCust).AsString();
