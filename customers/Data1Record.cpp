@@ -486,6 +486,7 @@ void TData1::installDefaultFiles(const QString& table)
             break;
         case PostOutcome::NameTaken:
             // A second default file of the same name: the first one stays.
+            ShowMsg(63);
             Customer->Cancel();
             break;
         case PostOutcome::Failed:
