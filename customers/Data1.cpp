@@ -115,7 +115,7 @@ TData1::TData1(QObject* parent) : TDataModule(parent)
 TData1::~TData1()
 {
     // The module's end is the end of the run: the recent files are saved and the database is
-    // closed (and packed where that pays), whoever ends it.
+    // closed (and packed in a local installation), whoever ends it.
     if (outcome_ == StartupOutcome::Running)
         SaveAndCloseDatabase();
     if (MessageService() == this)

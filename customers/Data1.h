@@ -232,8 +232,8 @@ public:
     // True on OK; passcode receives the hash to store.
     bool ChangePasscode(QString& passcode);
     bool ChangeEntryPasscode();
-    // Writes the recent files and closes the database, packing it in a local installation when
-    // deleted records left much unused space. Runs again harmlessly.
+    // Writes the recent files and closes the database, packing it in a local installation.
+    // Runs again harmlessly.
     void SaveAndCloseDatabase();
     // Answers true while a comparison or hex-values report exists: panel-type names are then
     // shown in their generic form. The reports install it.

@@ -22,12 +22,13 @@ StringList ranges(const char* commaList)
     return out;
 }
 
-// The lists of the newest wireless types. The holes lists name the same areas at the same
-// positions on every level: 0 to 5 the panel's own head areas (1 and 3 the user codes), 6 to 12
-// areas the panel keeps, 13 the registered devices, 14 the panel's tail, 15 and 18 areas a
-// Download always writes, 16 and 17 the extra areas. The rows of levels 0 to 3 follow the
+// The lists of the newest wireless types. The holes lists of levels 0, 1, 3, 4 and 5 name the
+// same areas at the same positions: 0 to 5 the panel's own head areas (1 and 3 the user codes),
+// 6 to 12 areas the panel keeps, 13 the registered devices, 14 the panel's tail, 15 and 18 areas
+// a Download always writes, 16 and 17 the extra areas. The rows of levels 0, 1 and 3 follow the
 // pattern of levels 4 and 5 with each level's own upload areas; their values await
-// confirmation from the panels.
+// confirmation from the panels. Level 2 has a list of its own, the one type 15 has at its
+// level 2, whose areas its comparison lists share.
 struct Level10 {
     const char* compareWithout;
     const char* compareWith;
@@ -48,8 +49,9 @@ const Level10 kHoleTable10[] = {
      "1127-1131, 1232-1519, 3248-3263, 3459-4062, 4063-4095",
      "3-3, 54-57, 68-79, 658-671, 686-688, 747-751, 756-767, 794-799, 833-896, 989-1007, 1104-1118, 1127-1131, "
      "1232-1519, 3459-4062",
-     "0003-0003, 0004-0053, 0054-0057, 0058-0067, 0068-0079, 0480-0511, 0685-0686, 0747-0751, 0766-0767, "
-     "0794-0799, 0833-0863, 0989-1007, 1126-1134, 2816-3135, 3472-4062, 0660-0669, 0864-0927, 3392-3423, 3440-3471",
+     "0003-0003, 0004-0053, 0054-0057, 0058-0067, 0068-0079, 0480-0511, 0658-0671, 0686-0688, 0747-0751, "
+     "0756-0767, 0794-0799, 0833-0896, 0989-1007, 1104-1118, 1127-1131, 1232-1519, 2816-3135, 3248-3263, "
+     "3459-4062, 4063-4095",
      "3-3, 68-79, 685-686, 749-751, 766-767, 794-799, 833-863, 989-1007, 1126-1134, 3472-4062"},
     {nullptr, nullptr,
      "0003-0003, 0004-0053, 0054-0057, 0058-0067, 0068-0079, 0480-0511, 0685-0686, 0747-0751, 0766-0767, "

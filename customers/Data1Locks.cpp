@@ -18,15 +18,6 @@ PasscodeDialogs* g_passcodeDialogs = nullptr;
 
 const QString kLastFiles = QStringLiteral("LastFiles");
 
-// Compacting rewrites the whole file; it pays only when deleted records left a good part of
-// it unused.
-bool worthPacking(db::Database& db)
-{
-    const qint64 pages = db.Scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
-    const qint64 unused = db.Scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
-    return unused > 0 && unused * 10 >= pages;
-}
-
 }  // namespace
 
 void SetPasscodeDialogs(PasscodeDialogs* dialogs)
@@ -277,8 +268,7 @@ void TData1::SaveAndCloseDatabase()
         }
     }
     try {
-        if (worthPacking(Data))
-            RestructureTable(Data, QStringLiteral("Customer"), tablePassword_);
+        RestructureTable(Data, QStringLiteral("Customer"), tablePassword_);
     } catch (const db::DbError&) {
         // Not packed this time; the tables are as they were.
     }

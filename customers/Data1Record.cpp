@@ -194,8 +194,7 @@ bool TData1::storeRecord(int replacedCustId)
     if (!Customer || !Customer->Active())
         return false;
     if (Customer->FieldByName(kFieldNameCust).AsString().isEmpty()) {
-        if (!Quiet)
-            MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
+        MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
         return false;
     }
     const QString fileName = Customer->FieldByName(kFieldNameCust).AsString();
@@ -506,6 +505,7 @@ void TData1::installDefaultFiles(const QString& table)
             break;
         case PostOutcome::NameTaken:
             // A second default file of the same name: the first one stays.
+            ShowMsg(63);
             Customer->Cancel();
             break;
         case PostOutcome::Failed:

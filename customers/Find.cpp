@@ -75,6 +75,9 @@ TfrmFind::TfrmFind(QWidget* parent) : TCustDialog(parent)
     ColLView = form.Get<TColListView>(QStringLiteral("ColLView"));
     Select = form.Get<QPushButton>(QStringLiteral("Select"));
     stdCancelBtn = form.Get<QPushButton>(QStringLiteral("stdCancelBtn"));
+    // As wide as its columns, and no wider or narrower; only its height may change.
+    setMinimumWidth(750);
+    setMaximumWidth(750);
     setMinimumHeight(210);
     ResetConstraints(this);
     if (!frmFind)

@@ -127,8 +127,6 @@ void TfrmMove::MoveBtnClick(QObject*)
             setEnabled(true);
             busy_ = false;
             Msg(17, MB_ICONINFORMATION);
-            Code->clear();
-            Code->setFocus();
             return;
         }
         PasscodeRetries().Succeeded();

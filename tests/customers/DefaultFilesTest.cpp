@@ -92,4 +92,15 @@ TEST_F(CustomersTest, AFailureWhileInstallingDefaultFilesKeepsThePreviousOnes)
     EXPECT_TRUE(data->Data.TableExists("DefFilesProc"));
 }
 
+TEST_F(CustomersTest, ADefaultFileNamedLikeAnotherIsRefusedAsAFileOfThatName)
+{
+    auto data = Start();
+    Deliver(data->Data, {{"Alpha", 2}, {"ALPHA", 5}, {"Beta", 5}});
+    prompter.AnswerMessage(mrOk);
+    data->OpenCustomerTables();
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"File has been opened by another user. Access denied."}));
+    EXPECT_EQ(Column(data->Data, kDefaults), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(data->Data.Scalar("SELECT id_s_type FROM customer WHERE name_cust = 'Alpha'").toInt(), 2);
+}
+
 }  // namespace

@@ -280,6 +280,7 @@ TEST_F(DialogTest, MovingTheOpenFileOverASameNamedOneReplacesItInOneStepAfterThe
             ASSERT_FALSE(move.Code->isHidden());
             move.Code->setText("abc12x");
             move.MoveBtn->click();
+            EXPECT_EQ(move.Code->text(), "abc12x");  // kept for another try
             move.Code->setText("ABC123");
             move.MoveBtn->click();  // the file there is held elsewhere: nothing moves
             EXPECT_TRUE(move.isVisible());

@@ -47,6 +47,7 @@ const char* const kSec = "S1.20";           // type 6 with feature 3, not 7
 const char* const k211 = "S2.11";           // type 6 with features 15 and 18
 const char* const k207 = "S2.08";           // type 6 with feature 15, not 18
 const char* const kLevel0 = "S5.00.10";     // type 10, feature 63, hole level 0, no feature 65
+const char* const kLevel2 = "S5.01.07";     // type 10, hole level 2, feature 65
 const char* const kLevel4 = "S5.02.10";     // type 10, hole level 4, feature 65
 const char* const kGprs = "S3.01.00";       // type 10 with feature 35 (and 45)
 const char* const kFirst = "S1.00.00";      // type 10 at level 0 of its first line
@@ -77,6 +78,13 @@ TEST_F(HolesTest, DownloadHolesByPanelTypeVersionAndFlags)
         {10, kLevel0, false, true, false,
          "0003-0003, 0054-0057, 0068-0079, 0480-0511, 0685-0686, 0747-0751, 0754-0767, 0794-0799, 0833-0863, "
          "0989-1007, 1126-1134, 3472-4062"},
+        // Level 2 has its own list, the list of type 15 at its level 2.
+        {10, kLevel2, true, true, true,
+         "0003-0003, 0054-0057, 0068-0079, 0480-0511, 0658-0671, 0686-0688, 0747-0751, 0756-0767, 0833-0896, "
+         "0989-1007, 1104-1118, 1127-1131, 2816-3135, 3248-3263, 4063-4095"},
+        {10, kLevel2, false, true, false,
+         "0003-0003, 0054-0057, 0068-0079, 0480-0511, 0658-0671, 0686-0688, 0747-0751, 0756-0767, 0833-0896, "
+         "0989-1007, 1127-1131, 4063-4095"},
         {10, kLevel4, true, true, true,
          "0003-0003, 0054-0057, 0068-0079, 0480-0511, 0686-0686, 0747-0751, 0766-0767, 0794-0799, 0864-0927, "
          "0989-1007, 1127-1134, 2816-3135, 3392-3423, 3568-4062"},
@@ -102,12 +110,12 @@ TEST_F(HolesTest, DownloadHolesByPanelTypeVersionAndFlags)
     }
 }
 
-TEST_F(HolesTest, EveryLevelOfTheNewestWirelessTypesKeepsItsAreasInPlace)
+TEST_F(HolesTest, TheRebuiltLevelsOfTheNewestWirelessTypesKeepTheirAreasInPlace)
 {
     struct Level {
         const char* version;
         int level;
-    } levels[] = {{kLevel0, 0}, {"S5.01.01", 1}, {"S5.01.07", 2}, {"S5.02.06", 3}, {kLevel4, 4}, {"S5.03.00", 5}};
+    } levels[] = {{kLevel0, 0}, {"S5.01.01", 1}, {"S5.02.06", 3}, {kLevel4, 4}, {"S5.03.00", 5}};
     for (const Level& l : levels) {
         SCOPED_TRACE(l.version);
         EXPECT_EQ(TData1::HoleLevel10(l.version), l.level);
@@ -125,6 +133,7 @@ TEST_F(HolesTest, EveryLevelOfTheNewestWirelessTypesKeepsItsAreasInPlace)
         sorted.sort();
         EXPECT_EQ(all, sorted);
     }
+    EXPECT_EQ(TData1::HoleLevel10(kLevel2), 2);
     EXPECT_EQ(TData1::HoleLevel15(kSleddon0), 0);
     EXPECT_EQ(TData1::HoleLevel15("S4.01.35"), 1);
     EXPECT_EQ(TData1::HoleLevel15(kSleddon2), 2);
@@ -181,6 +190,7 @@ TEST_F(HolesTest, UploadCompareAndUsedRanges)
         {"device area 10 first", data->SelectHoleRange(kFirst, 10), "560-1855"},
         {"device area 11", data->SelectHoleRange(kCp55, 11), "326-1541"},
         {"device area 15", data->SelectHoleRange(kSleddon0, 15), "2816-3135"},
+        {"device area 10 level 2", data->SelectHoleRange(kLevel2, 10), "1104-1118"},
         {"compare 10 level 4", data->GetCompareHoles(kLevel4, 10, false),
          "3-3, 54-57, 68-79, 480-511, 660-669, 686-686, 749-751, 766-767, 794-799, 989-1007, 1127-1134, 2816-3135, "
          "3248-3263, 3424-3439, 3568-4062, 4063-4095"},

@@ -118,15 +118,18 @@ TEST_F(CustomersTest, ARunThatNeverOpenedTheTablesLeavesTheRecentFilesAlone)
     EXPECT_EQ(LastFiles(folder.File("Pravel.ini")), QStringList({"\"Shop=12"}));
 }
 
-TEST_F(CustomersTest, ClosingPacksOnlyALocalDatabaseWithMuchUnusedSpace)
+TEST_F(CustomersTest, ClosingPacksALocalDatabaseOnly)
 {
     struct Case {
         bool network;
         bool quiet;
+        int deleted;  // of 400 files
         bool packed;
-    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    } cases[] = {{false, false, 400, true}, {false, false, 1, true}, {true, false, 400, false}, {false, true, 400, false}};
+    int run = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.network * 2 + c.quiet);
+        SCOPED_TRACE(QString("network %1, quiet %2, %3 deleted").arg(c.network).arg(c.quiet).arg(c.deleted).toStdString());
+        const QString bulk = QString("Bulk %1 ").arg(++run);
         SetInstallationProbes({[&c](const QString&) { return c.network; }, {}});
         auto data = Start();
         ASSERT_TRUE(data->Running());
@@ -135,10 +138,12 @@ TEST_F(CustomersTest, ClosingPacksOnlyALocalDatabaseWithMuchUnusedSpace)
             db::Transaction t(data->Data);
             for (int i = 0; i < 400; ++i)
                 data->Data.Exec("INSERT INTO customer (id_lib, name_cust, hexpar) VALUES (1, ?, ?)",
-                                {QString("Bulk %1").arg(i), QByteArray(4096, 'x')});
+                                {bulk + QString::number(i), QByteArray(4096, 'x')});
             t.Commit();
         }
-        data->Data.Exec("DELETE FROM customer WHERE name_cust LIKE 'Bulk %'");
+        data->Data.Exec("DELETE FROM customer WHERE id_cust IN (SELECT id_cust FROM customer WHERE name_cust LIKE ? LIMIT ?)",
+                        {bulk + "%", c.deleted});
+        ASSERT_GT(data->Data.Scalar("PRAGMA freelist_count").toInt(), 0);
         data->Quiet = c.quiet;
         data->SaveAndCloseDatabase();
         EXPECT_EQ(data->Data.IsOpen(), c.network || c.quiet);

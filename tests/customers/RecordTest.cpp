@@ -287,6 +287,12 @@ TEST_F(RecordTest, SavingAnUntitledFileIsRefusedAndAFailedInsertNeverReKeysAStor
     prompter.AnswerMessage(mrOk);
     EXPECT_FALSE(data->SaveCustomerFile());
     EXPECT_EQ(prompter.Messages().last().text, MsgText(24));
+    // Quiet silences the numbered messages of ShowMsg, not this refusal.
+    data->Quiet = true;
+    prompter.AnswerMessage(mrOk);
+    EXPECT_FALSE(data->SaveCustomerFile());
+    EXPECT_EQ(prompter.Messages().size(), 2);
+    data->Quiet = false;
 
     // Named as a file of its library: refused, and the insert is given up.
     data->Customer->FieldByName("name_cust").SetAsString("SHOP");

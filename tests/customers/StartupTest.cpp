@@ -7,6 +7,7 @@
 #include "foundation/Messages.h"
 #include "foundation/Services.h"
 #include "foundation/Utils.h"
+#include "params/Parameter.h"
 #include "platform/IniFile.h"
 #include "platform/db/UseLock.h"
 
@@ -448,6 +449,28 @@ TEST_F(CustomersTest, MessagesByNumberAndShowMsg)
     EXPECT_EQ(prompter.Messages().size(), 2);
     data.reset();
     EXPECT_EQ(MessageService(), nullptr);
+}
+
+TEST_F(CustomersTest, TheParameterValuesReportFindsItsEventNamesAndRowHeadingsInTheDataModule)
+{
+    auto data = Start();
+    const TParameter* report = data->Report;
+    EXPECT_EQ(report->ItemCount(), 69);
+    struct Name {
+        int item;
+        const char* name;
+    } names[] = {{5, "Zone 1"}, {12, "Bell CutOff"}, {23, "[E] Key Alarm"}, {49, "Bell Camcel"}, {62, "Pravel Callback"}};
+    for (const Name& n : names)
+        EXPECT_EQ(report->GetLookUpName(report->FindLookUpValue(n.item)), n.name) << n.item;
+    for (const int item : {0, 4, 9, 59, 63, 68})
+        EXPECT_LT(report->FindLookUpValue(item), 0) << item;
+    const QStringList headings = report->Range().Lines();
+    ASSERT_EQ(headings.size(), 69);
+    EXPECT_EQ(headings.mid(0, 5), QStringList({"SYSTEM PARAMETERS", "(01) ", "TELEPHONE PARAMETERS", "(02) ", "ZONE DEFINITION"}));
+    EXPECT_EQ(headings.mid(15, 2), QStringList({"EVENT CODES", "(11) "}));
+    EXPECT_EQ(headings.mid(57, 3), QStringList({"(52) ", "(53)", "TELEPHONE NUMBERS "}));
+    EXPECT_TRUE(headings[60].startsWith("(54)  "));
+    EXPECT_EQ(headings.mid(63), QStringList({"Pravel ACCESS CODE", "(57)", "ACCOUNT NUMBER ", "(58)", "INSTALLER CODE ", "(59) "}));
 }
 
 }  // namespace
