@@ -37,6 +37,36 @@ QString writeSwitch(const QString& file, const char* value)
     return QString();
 }
 
+// The process exists and has not ended (an ended one may wait to be reaped as a zombie).
+bool processRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    const char state = name >= 0 && name + 2 < line.size() ? line[name + 2] : 'X';
+    return state != 'Z' && state != 'X';
+}
+
+// Nobody reads its output, so a program that takes longer than the wait is not ended: it
+// finishes its work on its own.
+QByteArray runUncaptured(const QString& program, const QStringList& args, int timeoutMs)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        note(QStringLiteral("Could not run %1: %2").arg(program, process.errorString()));
+        return QByteArray();
+    }
+    QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    while (processRunning(pid) && !deadline.hasExpired())
+        QThread::msleep(10);
+    return QByteArray();
+}
+
 }  // namespace
 
 QByteArray RunHiddenCapture(const QString& command, int bufferSize, int timeoutMs)
@@ -55,10 +85,13 @@ QByteArray RunHiddenCapture(const QString& command, int bufferSize, int timeoutM
         return QByteArray();
     }
 
+    if (!capture)
+        return runUncaptured(program, args, timeoutMs);
+
     QProcess process;
     // Its own process group, so that ending it also ends what it started.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.setProcessChannelMode(capture ? QProcess::ForwardedErrorChannel : QProcess::ForwardedChannels);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, args, QIODevice::ReadOnly);
     if (!process.waitForStarted(timeoutMs)) {
         note(QStringLiteral("Could not run %1: %2").arg(program, process.errorString()));
@@ -66,17 +99,13 @@ QByteArray RunHiddenCapture(const QString& command, int bufferSize, int timeoutM
     }
     QDeadlineTimer deadline(std::max(timeoutMs, 0));
     QByteArray out;
-    if (capture) {
-        // Read to the end of the output, but never longer than the time allows.
-        while (out.size() < bufferSize && !deadline.hasExpired()) {
-            if (process.bytesAvailable() == 0 && process.state() == QProcess::NotRunning)
-                break;
-            if (process.bytesAvailable() == 0)
-                process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
-            out += process.read(bufferSize - out.size());
-        }
-    } else {
-        process.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)));
+    // Read to the end of the output, but never longer than the time allows.
+    while (out.size() < bufferSize && !deadline.hasExpired()) {
+        if (process.bytesAvailable() == 0 && process.state() == QProcess::NotRunning)
+            break;
+        if (process.bytesAvailable() == 0)
+            process.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1)));
+        out += process.read(bufferSize - out.size());
     }
     if (process.state() != QProcess::NotRunning) {
         ::kill(-pid_t(process.processId()), SIGKILL);

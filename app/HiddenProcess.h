@@ -13,8 +13,9 @@ namespace pravel {
 // Runs a command line without a window and returns what it wrote to its standard output. Only
 // a " >" in the command asks for the output: the " >" and up to eight characters after it are
 // removed, and up to bufferSize bytes are read until the program ends or timeoutMs have passed;
-// a program still running then is ended. The program must be named by its absolute path (no
-// search of PATH); anything else is refused and logged. Without " >" the result is empty.
+// a program still running then is ended. Without " >" the result is empty: the call waits up to
+// timeoutMs for the program to end and leaves it running after that. The program must be named
+// by its absolute path (no search of PATH); anything else is refused and logged.
 QByteArray RunHiddenCapture(const QString& command, int bufferSize, int timeoutMs = 1000);
 
 // Switches off and on again the USB device that carries the port of that number, through the

@@ -113,11 +113,12 @@ bool TCommModem::SetPortOpen(bool open)
     if (open == PortOpen())
         return true;
     ModulationKnown = false;
+    // Closing waits for the port's threads, opening for the device: both may take a while.
+    WaitCursor cursor;
     if (!open) {
         HangupCall(false);
         return true;
     }
-    WaitCursor cursor;
     timing_ = CurrentLinkTiming();
 
     std::optional<ModemLineInfo> line;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 namespace pravel {
 namespace {
@@ -27,6 +29,25 @@ TEST(RunHiddenCapture, CapturesOnlyWhenAskedAndNeverWaitsPastItsTime)
     clock.start();
     EXPECT_EQ(RunHiddenCapture("/bin/sh -c \"echo started; sleep 20\" >", 1000, 300), "started\n");
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(RunHiddenCapture, WithoutCaptureAProgramStillRunningAfterTheWaitGoesOn)
+{
+    test::TempProgramFolder folder;
+    const QString go = folder.File("go");
+    const QString done = folder.File("done");
+    // Waits (at most 30 s) for the test's signal, then leaves its mark.
+    const QString script = QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+                                          "touch '%2'")
+                               .arg(go, done);
+    EXPECT_EQ(RunHiddenCapture(QStringLiteral("/bin/sh -c \"%1\"").arg(script), 100, 200), "");
+    QFile signal(go);
+    ASSERT_TRUE(signal.open(QIODevice::WriteOnly));
+    signal.close();
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(done) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(QFile::exists(done)) << "the program was ended when the wait was over";
 }
 
 TEST(RunHiddenCapture, RunsProgramsOnlyByTheirAbsolutePath)

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <atomic>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -300,6 +303,33 @@ TEST_F(CommModemTest, ClosingEndsBothThreadsEvenWhileTheHandlerWaitsForTheUserIn
     TCommModem again;
     again.SetCommPort(kSimPort);
     EXPECT_TRUE(again.SetPortOpen(true)) << again.LastOpenError().toStdString();
+}
+
+TEST_F(CommModemTest, ClosingShowsTheBusyCursorWhileItWaitsForThePortThreads)
+{
+    SimOnPort panel;
+    ASSERT_TRUE(panel.started);
+    TCommModem comm;
+    comm.SetCommPort(kSimPort);
+    ASSERT_TRUE(comm.SetPortOpen(true)) << comm.LastOpenError().toStdString();
+    // The handler asks the user-interface thread, which is closing the port, what it shows.
+    std::atomic<bool> inHandler{false};
+    std::optional<Qt::CursorShape> shownWhileClosing;
+    comm.SetOnCommEvent([&](TCommModem* sender) {
+        sender->GetInput();
+        if (inHandler.exchange(true))
+            return;
+        CallSynchronized([&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            shownWhileClosing = cursor ? cursor->shape() : Qt::ArrowCursor;
+        });
+    });
+    panel.sim.SendRaw("x");
+    ASSERT_TRUE(eventually([&] { return inHandler.load(); }, 10000));
+    comm.SetPortOpen(false);
+    ASSERT_TRUE(shownWhileClosing.has_value());
+    EXPECT_EQ(*shownWhileClosing, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
