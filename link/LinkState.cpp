@@ -158,7 +158,7 @@ int LinkState::NameReply(bool serialPort)
 {
     const int slot = WriteSlot.load();
     const int variant = LinkVariant.load();
-    const bool conditional = !serialPort ? variant != 5 : variant == 1;
+    const bool conditional = !serialPort || variant == 1;
     if (conditional) {
         if (Reply() != kNoReply && !PanelIdentified.load())
             return kNoReply;
