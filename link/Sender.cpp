@@ -70,12 +70,13 @@ void sendOverSocket(const QByteArray& frame, const CommLogSpans& codes, const Li
     CommLogSending(frame, codes);
     LinkSocket* socket = CurrentLinkSocket();
     QByteArray rest = frame;
+    // Every send is followed by a short pause, the last one too: the relay takes the frame in
+    // before anything else is sent.
     while (socket && !rest.isEmpty() && socket->Connected()) {
         const qint64 taken = socket->Send(rest);
         if (taken > 0)
             rest.remove(0, taken);
-        if (!rest.isEmpty())
-            pauseMs(timing.TcpSendRetryMs);
+        pauseMs(timing.TcpSendRetryMs);
     }
 }
 

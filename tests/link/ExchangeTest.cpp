@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -78,6 +79,19 @@ protected:
     TestData1 data;
     ScriptedSocket socket;
 };
+
+TEST_F(ExchangeTest, EverySendOverTcpIsFollowedByItsPause)
+{
+    LinkTiming t = FastTiming();
+    t.TcpSendRetryMs = 300;
+    ScopedLinkTiming slow{t};
+    Link().LinkVariant = 2;
+    QElapsedTimer clock;
+    clock.start();
+    SendRequest("UD", QByteArray::fromHex("00000f00"));
+    EXPECT_EQ(socket.requests.size(), 1);
+    EXPECT_GE(clock.elapsed(), 300) << "the socket took the whole frame at once; the pause still follows";
+}
 
 TEST_F(ExchangeTest, WirelessReadsNameTheirEndOverTcpAndMustBeEchoed)
 {
