@@ -242,7 +242,7 @@ void waitForNamedReplyTaken(LinkState& l)
 
 }  // namespace
 
-void ParseReceivedBytes(const QByteArray& bytes)
+bool ParseReceivedBytes(const QByteArray& bytes)
 {
     LinkState& l = Link();
     for (const char c : bytes) {
@@ -253,8 +253,33 @@ void ParseReceivedBytes(const QByteArray& bytes)
             continue;
         }
         if (frameByte(l, b) == ByteOutcome::DropRest)
-            return;
+            return false;
     }
+    return true;
+}
+
+namespace {
+
+// The last step of a port event: a link that came up during the event starts with no errors
+// counted.
+void endPortEvent(LinkState& l, bool wasConnected)
+{
+    const LinkWindowServices* window = LinkWindowService();
+    if (window && window->LinkTickEnabled() && !wasConnected && l.LinkConnected.load())
+        l.ClearErrors();
+}
+
+}  // namespace
+
+void PortBytesReceived(const QByteArray& bytes)
+{
+    LinkState& l = Link();
+    const bool wasConnected = l.LinkConnected.load();
+    if (RawReceiveDump.load())
+        CommLogRawReceived(bytes);
+    // A frame that fails its check ends the whole event, its last step included.
+    if (ParseReceivedBytes(bytes))
+        endPortEvent(l, wasConnected);
 }
 
 void CommReceive(TCommModem* sender)
@@ -286,14 +311,10 @@ void CommReceive(TCommModem* sender)
         if (!wasConnected && l.QZModemMode.load() && comm && !comm->DTREnable())
             injectModemLine(l, "RING");
     } else if (sender && code == ceReceived) {
-        const QByteArray input = sender->GetInput();
-        if (RawReceiveDump.load())
-            CommLogRawReceived(input);
-        ParseReceivedBytes(input);
+        PortBytesReceived(sender->GetInput());
+        return;
     }
-    const LinkWindowServices* window = LinkWindowService();
-    if (window && window->LinkTickEnabled() && !wasConnected && l.LinkConnected.load())
-        l.ClearErrors();
+    endPortEvent(l, wasConnected);
 }
 
 void TcpReceive(const QByteArray& bytes)

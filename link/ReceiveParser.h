@@ -17,8 +17,11 @@ class TCommModem;
 // The port's event handler; a null sender is the ring signal of the main window's timer.
 void CommReceive(TCommModem* sender);
 // The byte machine of the serial link: the bytes of one port event, first to last. A frame that
-// fails its check drops the rest of the bytes of its event.
-void ParseReceivedBytes(const QByteArray& bytes);
+// fails its check drops the rest of the bytes of its event; false then.
+bool ParseReceivedBytes(const QByteArray& bytes);
+// The port event of received bytes: the byte machine, then the event's last step (a link that
+// came up during the event starts with no errors), which a frame failing its check skips.
+void PortBytesReceived(const QByteArray& bytes);
 // The bytes of one socket read, in TCP envelopes. An envelope that fails (check, identifier,
 // inner frame, length) drops the rest of the bytes of its read.
 void TcpReceive(const QByteArray& bytes);

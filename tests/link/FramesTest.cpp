@@ -212,6 +212,57 @@ TEST_F(ReceiverTest, AFrameWithABadCheckDropsTheRestOfItsEvent)
     EXPECT_EQ(l.LastLinkError.load(), 0);
 }
 
+// The check failure ends the port event before its last step, which would otherwise forget the
+// errors counted so far because the link came up during the event.
+TEST_F(ReceiverTest, AFrameWithABadCheckAlsoSkipsTheEventsLastStep)
+{
+    TestWindow window;
+    window.tickEnabled = true;
+    LinkState& l = Link();
+    l.LinkVariant = 3;
+    l.ModemInitActive = true;
+    QByteArray bad = withCheck(hex("04585544") + "ab");
+    bad[bad.size() - 1] = char(bad.back() ^ 1);
+
+    l.ErrorCount = 5;
+    PortBytesReceived("CONNECT 9600\r\n" + bad);
+    EXPECT_TRUE(l.LinkConnected.load());
+    EXPECT_EQ(l.ErrorCount.load(), 5);
+
+    l.LinkConnected = false;
+    PortBytesReceived(QByteArray("CONNECT 9600\r\n"));
+    EXPECT_EQ(l.ErrorCount.load(), 0) << "a link that came up in a whole event starts afresh";
+}
+
+TEST_F(ReceiverTest, ABlockFrameOverTcpIsTheReplyOnlyWhileNoneIsNamedOrOnceThePanelIsKnown)
+{
+    LinkState& l = Link();
+    l.LinkConnected = true;
+    l.TcpMode = true;
+    l.LinkVariant = 5;
+    l.ClientId.Set("ID7");
+    LinkExtensions ext;
+    ext.CheckFrameCrc = [](const unsigned char*, int) { return true; };
+    SetLinkExtensions(ext);
+    const auto envelope = [](const QByteArray& inner) {
+        const QByteArray id("ID7");
+        return withCheck(hex("00") + char((1 + id.size() + inner.size()) & 0xFF) +
+                         char((1 + id.size() + inner.size()) >> 8) + char(id.size()) + id + inner);
+    };
+    const QByteArray first = hex("0102000a0b0c0d");
+    const QByteArray second = hex("0102000a0b0c0e");
+
+    l.ExpectReply();
+    TcpReceive(envelope(first) + envelope(second));
+    ASSERT_LT(l.Reply(), LinkState::kNoReply);
+    EXPECT_EQ(l.UnitBytes(l.Reply()), first) << "the named reply stays while the panel is not identified";
+
+    l.PanelIdentified = true;
+    TcpReceive(envelope(second));
+    ASSERT_LT(l.Reply(), LinkState::kNoReply);
+    EXPECT_EQ(l.UnitBytes(l.Reply()), second);
+}
+
 TEST_F(ReceiverTest, ABlockFrameThatCannotFitItsSlotDoesNotLockReception)
 {
     LinkState& l = Link();
