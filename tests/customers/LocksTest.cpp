@@ -134,8 +134,8 @@ TEST_F(CustomersTest, ClosingPacksOnlyALocalDatabaseWithMuchUnusedSpace)
         {
             db::Transaction t(data->Data);
             for (int i = 0; i < 400; ++i)
-                data->Data.Exec("INSERT INTO customer (id_lib, name_cust, hexpar) VALUES (1, ?, ?)",
-                                {QString("Bulk %1").arg(i), QByteArray(4096, 'x')});
+                data->Data.Exec("INSERT INTO customer (id_lib, name_cust, hexpar, name_cust_key) VALUES (1, ?, ?, ?)",
+                                {QString("Bulk %1").arg(i), QByteArray(4096, 'x'), QString("bulk %1").arg(i)});
             t.Commit();
         }
         data->Data.Exec("DELETE FROM customer WHERE name_cust LIKE 'Bulk %'");

@@ -216,10 +216,11 @@ protected:
     // A Tarsel file in library 2, opened through File, Open.
     int OpenFile(const QByteArray& image, const QString& version = "FH020400")
     {
-        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
         const int id = Data1->NextTableId("customer");
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                         "\"Default\", DialDly) VALUES (?, 2, 'Corner Shop', ?, ?, ?, '5551234', 0, '3')",
+                         "\"Default\", DialDly, name_cust_key) VALUES (?, 2, 'Corner Shop', ?, ?, ?, '5551234', 0, '3', "
+                         "'corner shop')",
                          {id, kType, image, version});
         Data1->Customer->Refresh();
         Data1->Librarys->Refresh();
