@@ -313,9 +313,9 @@ const QList<PanelTypeSeed>& PanelTypeSeeds()
 
 const QList<DefaultFileSeed>& DefaultFileSeeds()
 {
-    // The versions are those the panels of each type identify with (the newest wireless models
-    // by their firmware line: 1.x Pelmar, 2.x Pelmar Hybrid, 3.x Halvex, 5.x Brimlo; Sleddon
-    // below 4.10, Marvix from 4.10 on).
+    // Each version is written as the identification of a panel of its type writes it. The
+    // models of the newest wireless types are told apart by the firmware line: 1.x Pelmar, 2.x
+    // Pelmar Hybrid, 3.x Halvex, 5.x Brimlo; Sleddon below 4.10, Marvix from 4.10 on.
     static const QList<DefaultFileSeed> seeds = {
         {1, "Quimbo", "S125"},
         {2, "Tarsel 8", "H60 S205"},

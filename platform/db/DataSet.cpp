@@ -903,10 +903,10 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
         const QString key = text ? keyColumnOf(field.name_) : QString();
         if (!key.isEmpty()) {
             // The key column is indexed: an exact search narrows by it too.
-            const QString keySql = columnSql(key);
+            const QString keyColumnSql = columnSql(key);
             const QString folded = CaseBlindKey(v.toString());
             if (options.partialKey) {
-                parts.append(QStringLiteral("substr(%1, 1, length(?)) = ?").arg(keySql));
+                parts.append(QStringLiteral("substr(%1, 1, length(?)) = ?").arg(keyColumnSql));
                 w.binds.append(folded);
                 w.binds.append(folded);
                 if (!options.caseInsensitive) {
@@ -915,7 +915,7 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
                     w.binds.append(v);
                 }
             } else {
-                parts.append(QStringLiteral("%1 = ?").arg(keySql));
+                parts.append(QStringLiteral("%1 = ?").arg(keyColumnSql));
                 w.binds.append(folded);
                 if (!options.caseInsensitive) {
                     parts.append(QStringLiteral("%1 = ? COLLATE BINARY").arg(column));

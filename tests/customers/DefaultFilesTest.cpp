@@ -116,11 +116,7 @@ TEST_F(CustomersTest, TheDefaultFilesSurviveTheUpgradeOfTheirDatabase)
         QDir().mkpath(folder.File("Data"));
         db::Database old;
         old.Open(folder.File("Data/Pravel.sqlite"));
-        old.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), "
-                 "id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, "
-                 "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
-        old.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
-        old.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+        CreateOlderShapeTables(old);
         old.Exec("CREATE TABLE DefFilesProc (id_cust INTEGER PRIMARY KEY, name_cust VARCHAR(40), id_s_type INTEGER, "
                  "HexPar BLOB, User_names BLOB, Version VARCHAR(30), Comment TEXT, DialGSM BOOLEAN)");
         old.Exec("INSERT INTO librarys VALUES ('Default Files', 1, NULL), ('Smith', 2, NULL)");

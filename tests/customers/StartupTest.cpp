@@ -241,11 +241,7 @@ TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
         QDir().mkpath(folder.File("Data"));
         db::Database old;
         old.Open(folder.File("Data/Pravel.sqlite"));
-        old.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), "
-                 "id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, "
-                 "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
-        old.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
-        old.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+        CreateOlderShapeTables(old);
         old.Exec("INSERT INTO librarys VALUES ('Default Files', 1, NULL), ('Smith', 2, 'AbC123')");
         old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (1, 2, 'Shop', 2), (2, 2, 'Home', 5)");
         old.Exec("INSERT INTO setup VALUES ('CUSTOMER', 3), ('LIBRARYS', 3)");
@@ -352,29 +348,17 @@ TEST_F(CustomersTest, AnySqliteToolReadsAndChecksTheDatabaseAndNamesStayUniqueIn
         db::DataSet files(data->Data);
         files.SetTableName("customer");
         files.Open();
-        const auto add = [](db::DataSet& ds, const char* nameField, int lib, const QString& name) -> QString {
-            ds.Append();
-            ds.FieldByName("id_lib").SetAsInteger(lib);
-            ds.FieldByName(QLatin1String(nameField)).SetAsString(name);
-            try {
-                ds.Post();
-                return QStringLiteral("stored");
-            } catch (const db::DbError& e) {
-                ds.Cancel();
-                return e.Index();
-            }
-        };
-        EXPECT_EQ(add(libraries, "name_lib", 7, "Ölwerk"), "stored");
-        EXPECT_EQ(add(libraries, "name_lib", 8, "öLWERK"), "UniqName");
+        EXPECT_EQ(StoreNamed(libraries, "name_lib", 7, "Ölwerk"), "stored");
+        EXPECT_EQ(StoreNamed(libraries, "name_lib", 8, "öLWERK"), "UniqName");
         if (!c.names.isEmpty()) {
-            EXPECT_EQ(add(libraries, "name_lib", 9, "ärzte"), "UniqName");
-            EXPECT_EQ(add(files, "name_cust", 2, "ΣΠΊΤΙ"), "UniqName");
-            EXPECT_EQ(add(files, "name_cust", 2, "SHOP"), "UniqName");
+            EXPECT_EQ(StoreNamed(libraries, "name_lib", 9, "ärzte"), "UniqName");
+            EXPECT_EQ(StoreNamed(files, "name_cust", 2, "ΣΠΊΤΙ"), "UniqName");
+            EXPECT_EQ(StoreNamed(files, "name_cust", 2, "SHOP"), "UniqName");
         }
-        EXPECT_EQ(add(files, "name_cust", 7, "Σπίτι"), "stored");
-        EXPECT_EQ(add(files, "name_cust", 7, "ΣΠΊΤΙ"), "UniqName");
-        EXPECT_EQ(add(files, "name_cust", 7, "σπίτι"), "UniqName");
-        EXPECT_EQ(add(files, "name_cust", 8, "ΣΠΊΤΙ"), "stored");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "Σπίτι"), "stored");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "ΣΠΊΤΙ"), "UniqName");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "σπίτι"), "UniqName");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 8, "ΣΠΊΤΙ"), "stored");
         // A file is found by its name in another letter case.
         EXPECT_TRUE(files.Locate("id_lib;name_cust", {7, "σΠΊτΙ"}, {.caseInsensitive = true}));
         EXPECT_EQ(files.FieldByName("name_cust").AsString(), "Σπίτι");

@@ -39,19 +39,11 @@ TEST_F(TablesTest, KeyCountersHandOutTheNextKeyAndNeverOneInUse)
 TEST_F(TablesTest, FileNamesAreUniquePerLibraryWithoutRegardToCaseInAnyAlphabet)
 {
     // Rows as the program stores them: through data sets, which keep the names' keys.
-    const auto add = [this](const char* table, const char* nameField, int lib, const QString& name) -> QString {
+    const auto add = [this](const char* table, const char* nameField, int lib, const QString& name) {
         db::DataSet ds(db);
         ds.SetTableName(QLatin1String(table));
         ds.Open();
-        ds.Append();
-        ds.FieldByName("id_lib").SetAsInteger(lib);
-        ds.FieldByName(QLatin1String(nameField)).SetAsString(name);
-        try {
-            ds.Post();
-            return QStringLiteral("stored");
-        } catch (const db::DbError& e) {
-            return e.Index();
-        }
+        return StoreNamed(ds, nameField, lib, name);
     };
     ASSERT_EQ(add("librarys", "name_lib", 2, "Ärzte"), "stored");
     ASSERT_EQ(add("librarys", "name_lib", 3, "Other"), "stored");
