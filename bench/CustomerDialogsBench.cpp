@@ -39,21 +39,22 @@ void Fill(db::Database& db)
 {
     db::Transaction t(db);
     for (int lib = 2; lib < kLibraries + 2; ++lib)
-        db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib) VALUES (?, ?)"),
-                {QStringLiteral("Library %1").arg(lib, 3, 10, QLatin1Char('0')), lib});
+        db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES (?, ?, ?)"),
+                {QStringLiteral("Library %1").arg(lib, 3, 10, QLatin1Char('0')), lib,
+                 QStringLiteral("library %1").arg(lib, 3, 10, QLatin1Char('0'))});
     const QList<PanelTypeSeed>& types = PanelTypeSeeds();
     for (int i = 0; i < kFiles; ++i) {
         const PanelTypeSeed& type = types[i % types.size()];
+        const QString name = QStringLiteral("Customer %1 Street %2").arg(i).arg(i * 7919 % 1000);
         // Edit times spread over some years, as a real installation has them.
         const qint32 stamp = qint32(((40u + quint32(i % 7)) << 25) | (quint32(1 + i % 12) << 21) |
                                     (quint32(1 + i % 28) << 16) | (quint32(i % 24) << 11) | (quint32(i % 60) << 5));
         db.Exec(QStringLiteral("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                               "\"Default\", DialDly, DTime, City, Address) VALUES (?, ?, ?, ?, ?, ?, '0123456789', 0, "
-                               "'30', ?, 'Town', ?)"),
-                {100 + i, 2 + i % kLibraries,
-                 QStringLiteral("Customer %1 Street %2").arg(i).arg(i * 7919 % 1000), type.type,
-                 QByteArray(type.imageSize, char(i)), i % 3 == 0 ? QStringLiteral("S1.05") : QStringLiteral("S2.10.03"),
-                 stamp, QStringLiteral("%1 High Street\r\nSecond line").arg(i % 300)});
+                               "\"Default\", DialDly, DTime, City, Address, name_cust_key) VALUES (?, ?, ?, ?, ?, ?, "
+                               "'0123456789', 0, '30', ?, 'Town', ?, ?)"),
+                {100 + i, 2 + i % kLibraries, name, type.type, QByteArray(type.imageSize, char(i)),
+                 i % 3 == 0 ? QStringLiteral("S1.05") : QStringLiteral("S2.10.03"), stamp,
+                 QStringLiteral("%1 High Street\r\nSecond line").arg(i % 300), db::CaseBlindKey(name)});
     }
     db.Exec(QStringLiteral("UPDATE setup SET value = ? WHERE key_name = 'CUSTOMER'"), {kFiles + 200});
     t.Commit();

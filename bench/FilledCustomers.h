@@ -24,8 +24,8 @@ struct Filled {
         CreateOrUpgradeSharedSchema(db, QStringLiteral("847159"));
         db::Transaction t(db);
         for (int lib = 2; lib < kLibraries + 2; ++lib)
-            db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib) VALUES (?, ?)"),
-                    {QStringLiteral("Library %1").arg(lib), lib});
+            db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES (?, ?, ?)"),
+                    {QStringLiteral("Library %1").arg(lib), lib, QStringLiteral("library %1").arg(lib)});
         const QList<PanelTypeSeed>& types = PanelTypeSeeds();
         for (int i = 0; i < kFiles; ++i) {
             const PanelTypeSeed& type = types[i % types.size()];
@@ -34,10 +34,10 @@ struct Filled {
                                         (quint32(1 + i % 28) << 16) | (quint32(i % 24) << 11) |
                                         (quint32(i % 60) << 5));
             db.Exec(QStringLiteral("INSERT INTO customer (id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                                   "\"Default\", DialDly, DTime, City, Address) VALUES (?, ?, ?, ?, 'S2.10', "
-                                   "'0123456789', 0, '30', ?, 'Town', ?)"),
+                                   "\"Default\", DialDly, DTime, City, Address, name_cust_key) VALUES (?, ?, ?, ?, "
+                                   "'S2.10', '0123456789', 0, '30', ?, 'Town', ?, ?)"),
                     {2 + i % kLibraries, Name(i), type.type, QByteArray(type.imageSize, char(i)), stamp,
-                     QStringLiteral("%1 High Street\r\nSecond line").arg(i % 300)});
+                     QStringLiteral("%1 High Street\r\nSecond line").arg(i % 300), db::CaseBlindKey(Name(i))});
         }
         t.Commit();
     }

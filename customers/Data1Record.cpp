@@ -439,15 +439,26 @@ void TData1::RefreshDefaultFiles(int mode)
         // The old default files go and the new ones come as one step: a failure on the way
         // leaves the default library as it was, and the source is installed again next time.
         db::Transaction tx(Data);
-        Customer->Close();
-        Data.Exec(QStringLiteral("DELETE FROM customer WHERE \"Default\" = 1"));
-        Customer->Open();
-        installDefaultFiles(table);
-        if (mode == 0) {
-            Data.Exec(QStringLiteral("DROP TABLE IF EXISTS DefFilesProc"));
-            Data.Exec(QStringLiteral("ALTER TABLE DefFiles RENAME TO DefFilesProc"));
+        // Another workstation may have installed the same delivery while this one waited for the
+        // write lock. A source without a single file replaces nothing: the default files and the
+        // kept source stay, and an empty delivery goes.
+        if (!Data.TableExists(table)) {
+            tx.Commit();
+        } else if (!Data.Scalar(QStringLiteral("SELECT 1 FROM %1").arg(db::Database::Identifier(table))).isValid()) {
+            if (mode == 0)
+                Data.Exec(QStringLiteral("DROP TABLE DefFiles"));
+            tx.Commit();
+        } else {
+            Customer->Close();
+            Data.Exec(QStringLiteral("DELETE FROM customer WHERE \"Default\" = 1"));
+            Customer->Open();
+            installDefaultFiles(table);
+            if (mode == 0) {
+                Data.Exec(QStringLiteral("DROP TABLE IF EXISTS DefFilesProc"));
+                Data.Exec(QStringLiteral("ALTER TABLE DefFiles RENAME TO DefFilesProc"));
+            }
+            tx.Commit();
         }
-        tx.Commit();
         done = true;
     } catch (const db::DbError& e) {
         failure = e.Message();

@@ -3,37 +3,162 @@
 #include "customers/Passcodes.h"
 #include "customers/TableHelpers.h"
 #include "foundation/Utils.h"
+#include "params/ImageLayout.h"
+#include "params/Versions.h"
 #include "platform/db/RecordLocks.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace pravel {
 
 using db::Database;
 using db::DbError;
 using db::DbErrorKind;
+using db::CaseBlindKey;
 
 namespace {
 
-// Creation statements of the shared tables, with the field names the program uses.
+const QString kDefaultFilesColumns =
+    QStringLiteral("id_cust INTEGER PRIMARY KEY, name_cust VARCHAR(40), id_s_type INTEGER, HexPar BLOB, "
+                   "User_names BLOB, Version VARCHAR(30), Comment TEXT, DialGSM BOOLEAN");
+
+// Creation statements of the shared tables, with the field names the program uses. The default
+// files are no part of them: only a new installation's seed delivers them (DefFiles), and an
+// upgrade must never create that table empty, since installing it replaces the default files.
 const char* const kSharedDdl[] = {
     "CREATE TABLE IF NOT EXISTS customer ("
-    "id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40) COLLATE UNICASE, id_s_type INTEGER, "
+    "id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), id_s_type INTEGER, "
     "hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, \"Default\" BOOLEAN, "
     "passcode TEXT, DialDly VARCHAR(2), User_names BLOB, DTime INTEGER, LogDT INTEGER, City VARCHAR(25), "
-    "Address TEXT, EMail TEXT, DialGSM BOOLEAN)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS customer__UniqName ON customer (id_lib, name_cust COLLATE UNICASE)",
-    // Finding a file by name across all libraries.
-    "CREATE INDEX IF NOT EXISTS customer__ByName ON customer (name_cust COLLATE UNICASE)",
+    "Address TEXT, EMail TEXT, DialGSM BOOLEAN, name_cust_key TEXT, "
+    "CHECK (name_cust IS NULL OR name_cust_key IS NOT NULL))",
     "CREATE TABLE IF NOT EXISTS librarys ("
-    "name_lib VARCHAR(30) COLLATE UNICASE, id_lib INTEGER PRIMARY KEY, password TEXT)",
-    "CREATE UNIQUE INDEX IF NOT EXISTS librarys__UniqName ON librarys (name_lib COLLATE UNICASE)",
+    "name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password TEXT, name_lib_key TEXT, "
+    "CHECK (name_lib IS NULL OR name_lib_key IS NOT NULL))",
     "CREATE TABLE IF NOT EXISTS setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)",
     "CREATE TABLE IF NOT EXISTS CPPar ("
     "Id_type INTEGER PRIMARY KEY, Zone_cou INTEGER, User_cou INTEGER, CP_Name VARCHAR(30))",
-    "CREATE TABLE IF NOT EXISTS DefFiles ("
-    "id_cust INTEGER PRIMARY KEY, name_cust VARCHAR(40), id_s_type INTEGER, HexPar BLOB, User_names BLOB, "
-    "Version VARCHAR(30), Comment TEXT, DialGSM BOOLEAN)",
     "CREATE TABLE IF NOT EXISTS Log (Id_item INTEGER PRIMARY KEY, Type INTEGER, passcode TEXT)",
 };
+
+// The names that are unique regardless of letter case: the column, and the column they are
+// unique together with (none: unique in the whole table).
+struct KeyedName {
+    const char* table;
+    const char* column;
+    const char* within;
+};
+const KeyedName kKeyedNames[] = {{"customer", "name_cust", "id_lib"}, {"librarys", "name_lib", nullptr}};
+
+QString keyColumn(const KeyedName& k)
+{
+    return QLatin1String(k.column) + QLatin1String(db::kCaseBlindKeySuffix);
+}
+
+void createNameIndexes(Database& db, const KeyedName& k)
+{
+    const QString table = QLatin1String(k.table);
+    const QString key = Database::Identifier(keyColumn(k));
+    const QString unique = k.within ? Database::Identifier(QLatin1String(k.within)) + QStringLiteral(", ") + key : key;
+    db.Exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(Database::Identifier(table + QStringLiteral("__UniqName")), Database::Identifier(table), unique));
+    // Finding a file by name across all libraries.
+    if (k.within)
+        db.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                    .arg(Database::Identifier(table + QStringLiteral("__ByName")), Database::Identifier(table), key));
+}
+
+void ensureListIndex(Database& db);
+
+// Gives an older table its key column and takes the program's collation out of its definition
+// and its indexes. Neither the collation nor the check of the key can be changed in place, so
+// the table is built again with the same columns and rows (and row ids, which the record locks
+// name).
+void giveNamesTheirKeys(Database& db, const KeyedName& k)
+{
+    const QString table = QLatin1String(k.table);
+    const QString key = keyColumn(k);
+    if (!db.TableExists(table))
+        return;
+    const bool hasKey = db.ColumnNames(table).contains(key, Qt::CaseInsensitive);
+    const bool usesCollation =
+        db.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE AND sql LIKE '%UNICASE%'"),
+                  {table})
+            .isValid();
+    if (hasKey && !usesCollation) {
+        createNameIndexes(db, k);
+        return;
+    }
+    // The keys first, in the table as it is; two names that only the letter case told apart (a
+    // database older than the unique index) stop the upgrade with both names.
+    const QString column = Database::Identifier(QLatin1String(k.column));
+    if (!hasKey)
+        db.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(Database::Identifier(table), Database::Identifier(key)));
+    const QString within = k.within ? Database::Identifier(QLatin1String(k.within)) : QStringLiteral("0");
+    QSqlQuery rows = db.Exec(QStringLiteral("SELECT rowid, %1, %2 FROM %3 WHERE %1 IS NOT NULL")
+                                 .arg(column, within, Database::Identifier(table)));
+    QHash<QPair<qint64, QString>, QString> seen;
+    QList<QPair<qint64, QString>> keys;
+    while (rows.next()) {
+        const QString name = rows.value(1).toString();
+        const QPair<qint64, QString> unique{rows.value(2).toLongLong(), CaseBlindKey(name)};
+        const auto other = seen.constFind(unique);
+        if (other != seen.cend())
+            throw DbError(DbErrorKind::UniqueViolation,
+                          QStringLiteral("The database cannot be upgraded: the names '%1' and '%2' (table %3) differ "
+                                         "only in letter case. Rename one of them and start again.")
+                              .arg(other.value(), name, table),
+                          QStringLiteral("UniqName"));
+        seen.insert(unique, name);
+        keys.append({rows.value(0).toLongLong(), unique.second});
+    }
+    for (const auto& [rowId, folded] : keys)
+        db.Exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(Database::Identifier(table), Database::Identifier(key)),
+                {folded, rowId});
+    // The same columns (the key last, with the check that it is there) without the collation,
+    // and the rows with their ids.
+    QStringList definitions;
+    QStringList columns;
+    QSqlQuery info =
+        db.Exec(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    while (info.next()) {
+        const QString name = info.value(0).toString();
+        if (name.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        QString definition = Database::Identifier(name);
+        // The declared type is that of our own statements ("VARCHAR(40)", "INTEGER"); the
+        // collation is no part of it. Our tables declare no defaults.
+        const QString type = info.value(1).toString();
+        static const QRegularExpression plainType(QStringLiteral("^[A-Za-z ]*(\\(\\s*\\d+(\\s*,\\s*\\d+)?\\s*\\))?$"));
+        if (!plainType.match(type).hasMatch())
+            throw DbError(DbErrorKind::Unknown, QStringLiteral("The column %1.%2 has an unknown type.").arg(table, name));
+        if (!type.isEmpty())
+            definition += QLatin1Char(' ') + type;
+        if (info.value(3).toInt() == 1)
+            definition += QStringLiteral(" PRIMARY KEY");
+        if (info.value(2).toInt() != 0)
+            definition += QStringLiteral(" NOT NULL");
+        columns.append(Database::Identifier(name));
+        definitions.append(definition);
+    }
+    columns.append(Database::Identifier(key));
+    definitions.append(Database::Identifier(key) + QStringLiteral(" TEXT"));
+    definitions.append(QStringLiteral("CHECK (%1 IS NULL OR %2 IS NOT NULL)").arg(column, Database::Identifier(key)));
+    const QString rebuilt = Database::Identifier(table + QStringLiteral("_rebuilt"));
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(rebuilt));
+    db.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(rebuilt, definitions.join(QStringLiteral(", "))));
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                .arg(rebuilt, columns.join(QStringLiteral(", ")), Database::Identifier(table)));
+    db.Exec(QStringLiteral("DROP TABLE %1").arg(Database::Identifier(table)));
+    db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(rebuilt, Database::Identifier(table)));
+    createNameIndexes(db, k);
+    if (table == QLatin1String("customer"))
+        ensureListIndex(db);
+}
 
 struct KeyCounter {
     const char* table;
@@ -42,30 +167,98 @@ struct KeyCounter {
 };
 const KeyCounter kCounters[] = {{"customer", "CUSTOMER", "id_cust"}, {"librarys", "LIBRARYS", "id_lib"}};
 
-void seedSharedTables(Database& db, const QString& defaultOperatorCode)
+void seedPanelTypes(Database& db)
 {
-    db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib, password) VALUES ('Default Files', 1, NULL)"));
-    db.Exec(QStringLiteral("INSERT INTO setup (key_name, value) VALUES ('CUSTOMER', 1), ('LIBRARYS', 2)"));
     for (const PanelTypeSeed& p : PanelTypeSeeds())
         db.Exec(QStringLiteral("INSERT INTO CPPar (Id_type, Zone_cou, User_cou, CP_Name) VALUES (?, ?, ?, ?)"),
                 {p.type, p.zones, p.users, QString::fromLatin1(p.name)});
-    // One default file per panel type with an image: the template New Customer File starts
-    // from. Type 11 has a US variant, told apart by the "%U" in front of its name.
-    for (const PanelTypeSeed& p : PanelTypeSeeds()) {
-        if (p.imageSize <= 0)
-            continue;
-        QStringList names{QString::fromLatin1(p.name)};
-        if (p.type == 11)
-            names.append(QLatin1String("%U") + QString::fromLatin1(p.name));
-        for (const QString& name : names)
-            db.Exec(QStringLiteral("INSERT INTO DefFiles (name_cust, id_s_type, HexPar, User_names, Version, Comment, "
-                                   "DialGSM) VALUES (?, ?, ?, NULL, '', '', 0)"),
-                    {name, p.type, QByteArray(p.imageSize, '\0')});
-    }
+}
+
+void seedEntryPasscodes(Database& db, const QString& defaultOperatorCode)
+{
     const QStringList codes = SeedEntryPasscodes();
     for (int level = 1; level <= 4; ++level)
         db.Exec(QStringLiteral("INSERT INTO Log (Id_item, Type, passcode) VALUES (?, ?, ?)"),
                 {level, level, HashPasscode(level == 4 ? defaultOperatorCode : codes[level - 1])});
+}
+
+void addDefaultLibrary(Database& db)
+{
+    const QString name = QStringLiteral("Default Files");
+    db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib, password, name_lib_key) VALUES (?, 1, NULL, ?)"),
+            {name, CaseBlindKey(name)});
+}
+
+void insertDefaultFile(Database& db, const DefaultFileSeed& seed)
+{
+    const QByteArray image = DefaultFileImage(seed);
+    db.Exec(QStringLiteral("INSERT INTO DefFiles (name_cust, id_s_type, HexPar, User_names, Version, Comment, DialGSM) "
+                           "VALUES (?, ?, ?, NULL, ?, '', 0)"),
+            {QString::fromLatin1(seed.name), seed.type, image.isEmpty() ? QVariant() : QVariant(image),
+             QString::fromLatin1(seed.version)});
+}
+
+// A default file that an earlier version delivered without contents: no image bytes but zeros,
+// and no version.
+bool blankTemplate(const QVariant& image, const QVariant& version)
+{
+    const QByteArray bytes = image.toByteArray();
+    return version.toString().trimmed().isEmpty() && std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == 0; });
+}
+
+// Brings the delivered default files up to this version as a new delivery (DefFiles), which the
+// next opening of the tables installs in one step. The kept source stays the base: its rows stay
+// as they are, except blank templates of an earlier version, which get this version's contents;
+// templates it lacks are added. A database whose source was lost keeps the default files it has;
+// one without any gets this version's. Nothing is delivered when nothing would change.
+void deliverDefaultFiles(Database& db)
+{
+    if (db.TableExists(QStringLiteral("DefFiles")))
+        return;  // a delivery waits to be installed
+    const bool haveSource = db.TableExists(QStringLiteral("DefFilesProc")) &&
+                            db.Scalar(QStringLiteral("SELECT 1 FROM DefFilesProc")).isValid();
+    if (!haveSource && db.Scalar(QStringLiteral("SELECT 1 FROM customer WHERE id_lib = 1 AND \"Default\" = 1")).isValid())
+        return;
+    QHash<QString, QPair<qint64, bool>> kept;  // folded name -> row, blank
+    if (haveSource) {
+        QSqlQuery q = db.Exec(QStringLiteral("SELECT rowid, name_cust, HexPar, Version FROM DefFilesProc"));
+        while (q.next())
+            kept.insert(CaseBlindKey(q.value(1).toString()), {q.value(0).toLongLong(), blankTemplate(q.value(2), q.value(3))});
+    }
+    QList<DefaultFileSeed> added;
+    QList<QPair<qint64, DefaultFileSeed>> refilled;
+    for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+        const auto row = kept.constFind(CaseBlindKey(QString::fromLatin1(seed.name)));
+        if (row == kept.cend())
+            added.append(seed);
+        else if (row.value().second)
+            refilled.append({row.value().first, seed});
+    }
+    if (added.isEmpty() && refilled.isEmpty())
+        return;
+    db.Exec(QStringLiteral("CREATE TABLE DefFiles (%1)").arg(kDefaultFilesColumns));
+    if (haveSource)
+        db.Exec(QStringLiteral("INSERT INTO DefFiles (id_cust, name_cust, id_s_type, HexPar, User_names, Version, Comment, "
+                               "DialGSM) SELECT rowid, name_cust, id_s_type, HexPar, User_names, Version, Comment, DialGSM "
+                               "FROM DefFilesProc ORDER BY rowid"));
+    for (const auto& [rowId, seed] : refilled) {
+        const QByteArray image = DefaultFileImage(seed);
+        db.Exec(QStringLiteral("UPDATE DefFiles SET id_s_type = ?, HexPar = ?, Version = ? WHERE id_cust = ?"),
+                {seed.type, image.isEmpty() ? QVariant() : QVariant(image), QString::fromLatin1(seed.version), rowId});
+    }
+    for (const DefaultFileSeed& seed : added)
+        insertDefaultFile(db, seed);
+}
+
+void seedSharedTables(Database& db, const QString& defaultOperatorCode)
+{
+    addDefaultLibrary(db);
+    db.Exec(QStringLiteral("INSERT INTO setup (key_name, value) VALUES ('CUSTOMER', 1), ('LIBRARYS', 2)"));
+    seedPanelTypes(db);
+    db.Exec(QStringLiteral("CREATE TABLE DefFiles (%1)").arg(kDefaultFilesColumns));
+    for (const DefaultFileSeed& seed : DefaultFileSeeds())
+        insertDefaultFile(db, seed);
+    seedEntryPasscodes(db, defaultOperatorCode);
 }
 
 }  // namespace
@@ -118,6 +311,50 @@ const QList<PanelTypeSeed>& PanelTypeSeeds()
     return seeds;
 }
 
+const QList<DefaultFileSeed>& DefaultFileSeeds()
+{
+    // Each version is written as the identification of a panel of its type writes it. The
+    // models of the newest wireless types are told apart by the firmware line: 1.x Pelmar, 2.x
+    // Pelmar Hybrid, 3.x Halvex, 5.x Brimlo; Sleddon below 4.10, Marvix from 4.10 on.
+    static const QList<DefaultFileSeed> seeds = {
+        {1, "Quimbo", "S125"},
+        {2, "Tarsel 8", "H60 S205"},
+        {3, "Dravon", "H90 S203"},
+        {4, "Vesko 6", "S207"},
+        {5, "Tarsel 16", "FD020500"},
+        {6, "Ondrel", "S2.13"},
+        {7, "Vesko 8", "S207"},
+        {8, "Vesko XL 16", "VZ040000"},
+        {9, "Vesko XL 32", "VJ040000"},
+        {10, "Ondrel Pelmar", "S1.05.12"},
+        {10, "Ondrel Pelmar Hybrid", "S2.13.05"},
+        {10, "Halvex", "S3.01.07"},
+        {10, "Brimlo", "S5.01.00"},
+        {11, "Ondrel Pelmar Broadband", "S4.0.06"},
+        {11, "%UOndrel Pelmar Broadband", "S4.0.06"},
+        {12, "Tarsel 12", "ZZ020501"},
+        {13, "Ondrel Relay", "OC R1"},
+        {14, "Tarsel XL", "FH020501"},
+        {15, "Sleddon", "S4.01.33"},
+        {15, "Marvix", "S4.10.08"},
+    };
+    return seeds;
+}
+
+QByteArray DefaultFileImage(const DefaultFileSeed& seed)
+{
+    const QString version = QString::fromLatin1(seed.version);
+    QByteArray image(CPBlockSize(seed.type, seed.type == 1 ? QuimboVersionLevel(version) : 0), '\0');
+    // The control-panel type of the newest wireless map (FaCPType, bit 7: "Pelmar=0",
+    // "Pelmar Hybrid=1"); versions with feature 38 keep it one byte lower.
+    if (seed.type == 10 && VersionFeature(version, 29, 10)) {
+        const int at = VersionFeature(version, 38, 10) ? 4063 : 4064;
+        if (at < image.size())
+            image[at] = char(quint8(image[at]) | 0x80);
+    }
+    return image;
+}
+
 const QStringList& SeedEntryPasscodes()
 {
     static const QStringList codes{QStringLiteral("111111"), QStringLiteral("222222"), QStringLiteral("333333")};
@@ -126,33 +363,37 @@ const QStringList& SeedEntryPasscodes()
 
 void CreateOrUpgradeSharedSchema(Database& db, const QString& defaultOperatorCode)
 {
-    const int version = db.UserVersion();
-    if (version >= kSchemaVersion && db.TableExists(QStringLiteral("customer")))
+    if (db.UserVersion() >= kSchemaVersion && db.TableExists(QStringLiteral("customer")))
         return;
     db::Transaction t(db);
+    // Another workstation may have created or upgraded the tables while this one waited for
+    // the write lock; what it did is not done twice.
+    const int version = db.UserVersion();
     const bool fresh = !db.TableExists(QStringLiteral("customer"));
+    if (!fresh && version >= kSchemaVersion) {
+        t.Commit();
+        return;
+    }
     for (const char* ddl : kSharedDdl) {
         // An older customer table keeps its shape here; the upgrade of the customer table adds
         // the later columns.
         db.Exec(QString::fromLatin1(ddl));
     }
+    for (const KeyedName& k : kKeyedNames)
+        giveNamesTheirKeys(db, k);
     if (fresh) {
         seedSharedTables(db, defaultOperatorCode);
     } else {
         // Counters and the default library that an older database may lack.
         if (!db.Scalar(QStringLiteral("SELECT 1 FROM librarys WHERE id_lib = 1")).isValid())
-            db.Exec(QStringLiteral("INSERT INTO librarys (name_lib, id_lib, password) VALUES ('Default Files', 1, NULL)"));
+            addDefaultLibrary(db);
         if (!db.Scalar(QStringLiteral("SELECT 1 FROM CPPar")).isValid())
-            for (const PanelTypeSeed& p : PanelTypeSeeds())
-                db.Exec(QStringLiteral("INSERT INTO CPPar (Id_type, Zone_cou, User_cou, CP_Name) VALUES (?, ?, ?, ?)"),
-                        {p.type, p.zones, p.users, QString::fromLatin1(p.name)});
-        if (!db.Scalar(QStringLiteral("SELECT 1 FROM Log")).isValid()) {
-            const QStringList codes = SeedEntryPasscodes();
-            for (int level = 1; level <= 4; ++level)
-                db.Exec(QStringLiteral("INSERT INTO Log (Id_item, Type, passcode) VALUES (?, ?, ?)"),
-                        {level, level, HashPasscode(level == 4 ? defaultOperatorCode : codes[level - 1])});
-        }
+            seedPanelTypes(db);
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM Log")).isValid())
+            seedEntryPasscodes(db, defaultOperatorCode);
         HashClearPasscodes(db);
+        if (version < 2)
+            deliverDefaultFiles(db);
     }
     db.SetUserVersion(kSchemaVersion);
     t.Commit();

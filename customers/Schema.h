@@ -3,13 +3,16 @@
 // The tables of the customer database, as the rest of the program names them, and what a new
 // installation finds in them.
 //
-// The shared database (database folder) holds customer, librarys, setup, CPPar, DefFiles, Log
-// and the record locks; the local database (local database folder) holds RepHV and, in older
-// installations, combo. Names that must be unique regardless of letter case (file names within
-// a library, library names) use the UNICASE collation, so this holds for every alphabet.
+// The shared database (database folder) holds customer, librarys, setup, CPPar, DefFiles (until
+// it is installed, then DefFilesProc), Log and the record locks; the local database (local
+// database folder) holds RepHV and, in older installations, combo. Names that must be unique
+// regardless of letter case in every alphabet (file names within a library, library names)
+// keep their case-folded key beside them (name_cust_key, name_lib_key) under a plain unique
+// index, so that any SQLite tool reads and checks the file.
 
 #include "platform/db/Database.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,7 +22,8 @@ namespace pravel {
 inline constexpr const char* kSharedDatabaseName = "Pravel.sqlite";
 inline constexpr const char* kLocalDatabaseName = "PravelLocal.sqlite";
 // The schema version written to PRAGMA user_version once a database has every table.
-inline constexpr int kSchemaVersion = 1;
+// 2: the name columns lost the program's collation and got their case-folded keys.
+inline constexpr int kSchemaVersion = 2;
 
 // The tables that statements may name; anything else is refused.
 const QStringList& SharedTables();
@@ -29,8 +33,11 @@ const QStringList& LocalTables();
 QString KnownTable(const QString& name);
 
 // Creates the missing tables and indexes and fills a new installation's seed rows; brings an
-// older database up to kSchemaVersion (stored clear passcodes are hashed). Every step runs in
-// one transaction: a failure leaves the database as it was.
+// older database up to kSchemaVersion (stored clear passcodes are hashed, the name columns get
+// their keys, blank default files of earlier versions are delivered again). Everything runs in
+// one transaction, and only once: a workstation that waited for another's upgrade finds it
+// done. A failure leaves the database as it was. Default files are never touched here other
+// than by a delivery in the table DefFiles, which the opening of the tables installs.
 void CreateOrUpgradeSharedSchema(db::Database& db, const QString& defaultOperatorCode);
 void CreateLocalSchema(db::Database& db);
 // RepHV, created empty (an existing one is replaced).
@@ -47,7 +54,7 @@ QStringList AddMissingCustomerColumns(db::Database& db, const QDateTime& now);
 // that lags behind the keys already stored, starts from the largest key + 1.
 int TakeNextKey(db::Database& db, const QString& table);
 
-// Panel-type rows and default files of a new installation.
+// Panel-type rows of a new installation.
 struct PanelTypeSeed {
     int type;
     int zones;
@@ -56,6 +63,20 @@ struct PanelTypeSeed {
     int imageSize;
 };
 const QList<PanelTypeSeed>& PanelTypeSeeds();
+
+// The default files the program delivers: the templates New Customer File starts from, one for
+// every model it offers. Each carries a firmware version of its model, which decides under which
+// model the dialog lists it and how the screen shows it. A name beginning with "%U" is the US
+// edition's file.
+struct DefaultFileSeed {
+    int type;
+    const char* name;
+    const char* version;
+};
+const QList<DefaultFileSeed>& DefaultFileSeeds();
+// The parameter image of a delivered default file: its panel type's size, zero bytes but for
+// the factory values the parameter maps fix for its model.
+QByteArray DefaultFileImage(const DefaultFileSeed& seed);
 // Entry passcodes of a new installation by access level 1 to 3 (level 4 is the operator code).
 const QStringList& SeedEntryPasscodes();
 

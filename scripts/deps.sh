@@ -6,7 +6,8 @@ pravel_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils
-  libsqlite3-dev  # the customer database registers its Unicode collation on the SQLite connection
+  libsqlite3-dev  # the database layer reads its SQLite connection's state and error codes
+  sqlite3  # the standard tool; the tests check the database file with it as an administrator would
 )
 
 pravel_install_deps() {

@@ -433,6 +433,19 @@ void DataSet::Open()
     tableColumns_.clear();
     for (const ColumnInfo& c : columns)
         tableColumns_.append(c.name);
+    keyColumns_.clear();
+    QSet<QString> keys;
+    for (const QString& c : std::as_const(tableColumns_)) {
+        if (!c.endsWith(QLatin1String(kCaseBlindKeySuffix), Qt::CaseInsensitive))
+            continue;
+        const QString base = c.chopped(int(qstrlen(kCaseBlindKeySuffix)));
+        for (const QString& other : std::as_const(tableColumns_)) {
+            if (other.compare(base, Qt::CaseInsensitive) == 0) {
+                keyColumns_.insert(other, c);
+                keys.insert(c);
+            }
+        }
+    }
 
     fields_.clear();
     fieldPtrs_.clear();
@@ -446,8 +459,10 @@ void DataSet::Open()
         fields_.push_back(std::move(f));
     };
     if (wantedColumns_.isEmpty()) {
-        for (const ColumnInfo& c : columns)
-            addField(c);
+        for (const ColumnInfo& c : columns) {
+            if (!keys.contains(c.name))
+                addField(c);
+        }
     } else {
         for (const QString& w : wantedColumns_) {
             const QString name = canonicalColumn(w);
@@ -528,8 +543,10 @@ DataSet::Where DataSet::baseWhere() const
 QString DataSet::orderClause() const
 {
     QStringList parts;
-    for (const QString& f : orderFields_)
-        parts.append(columnSql(f));
+    for (const QString& f : orderFields_) {
+        const QString key = keyColumnOf(f);
+        parts.append(columnSql(key.isEmpty() ? f : key));
+    }
     parts.append(keySql());
     return QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
@@ -883,7 +900,31 @@ bool DataSet::Locate(const QString& fields, const QVariantList& values, LocateOp
             continue;
         }
         const bool text = field.type_ == FieldType::String;
-        // The column's own collation may ignore case; an exact search must not.
+        const QString key = text ? keyColumnOf(field.name_) : QString();
+        if (!key.isEmpty()) {
+            // The key column is indexed: an exact search narrows by it too.
+            const QString keyColumnSql = columnSql(key);
+            const QString folded = CaseBlindKey(v.toString());
+            if (options.partialKey) {
+                parts.append(QStringLiteral("substr(%1, 1, length(?)) = ?").arg(keyColumnSql));
+                w.binds.append(folded);
+                w.binds.append(folded);
+                if (!options.caseInsensitive) {
+                    parts.append(QStringLiteral("substr(%1, 1, length(?)) = ? COLLATE BINARY").arg(column));
+                    w.binds.append(v);
+                    w.binds.append(v);
+                }
+            } else {
+                parts.append(QStringLiteral("%1 = ?").arg(keyColumnSql));
+                w.binds.append(folded);
+                if (!options.caseInsensitive) {
+                    parts.append(QStringLiteral("%1 = ? COLLATE BINARY").arg(column));
+                    w.binds.append(v);
+                }
+            }
+            continue;
+        }
+        // Without a key column, the program's collation compares without regard to case.
         const QString collate = !text                     ? QString()
                                  : options.caseInsensitive ? QStringLiteral(" COLLATE UNICASE")
                                                            : QStringLiteral(" COLLATE BINARY");
@@ -1044,6 +1085,12 @@ void DataSet::Post()
             cols.append(Database::Identifier(fieldPtrs_[i]->name_));
             marks.append(QStringLiteral("?"));
             binds.append(toStorage(*fieldPtrs_[i], edit_[i]));
+            const QString key = keyColumnOf(fieldPtrs_[i]->name_);
+            if (!key.isEmpty()) {
+                cols.append(Database::Identifier(key));
+                marks.append(QStringLiteral("?"));
+                binds.append(CaseBlindKey(edit_[i].toString()));
+            }
         }
         QSqlQuery q = cols.isEmpty()
                           ? db_.Exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Database::Identifier(table_)))
@@ -1062,6 +1109,11 @@ void DataSet::Post()
             sets.append(QStringLiteral("%1 = ?").arg(Database::Identifier(fieldPtrs_[i]->name_)));
             binds.append(toStorage(*fieldPtrs_[i], edit_[i]));
             const QString& name = fieldPtrs_[i]->name_;
+            const QString key = keyColumnOf(name);
+            if (!key.isEmpty()) {
+                sets.append(QStringLiteral("%1 = ?").arg(Database::Identifier(key)));
+                binds.append(edit_[i].isNull() ? QVariant() : QVariant(CaseBlindKey(edit_[i].toString())));
+            }
             if (orderFields_.contains(name) || (master_ && name.compare(detailField_, Qt::CaseInsensitive) == 0) ||
                 (filtered_ && filter_.contains(name, Qt::CaseInsensitive)))
                 reorder = true;

@@ -14,6 +14,11 @@
 // or, not and parentheses. They are turned into SQL with bound constants; field names must be
 // columns of the table.
 //
+// A text column X that must be compared without regard to letter case has a companion column
+// X_key holding CaseBlindKey(X) (Database.h). The data set writes it with every post that sets
+// X, finds X through it when Locate ignores case, and orders by it when asked to order by X. It is
+// not one of the fields: nothing outside the data set reads or writes it.
+//
 // Instead of a table, a data set may show a query over several tables (SetQuery): a join whose
 // text is a constant of the subsystem that owns those tables, never built from outside input.
 // Its fields are named; filters, orders, Locate and bookmarks work on those names exactly as on
@@ -233,6 +238,8 @@ private:
     QString orderClause() const;
     QString columnList() const;
     QString canonicalColumn(const QString& name) const;
+    // The case-blind key column of a column, or an empty text when it has none.
+    QString keyColumnOf(const QString& canonical) const { return keyColumns_.value(canonical); }
     // The SQL of a column (its quoted name, or the query's expression) and of the row key.
     QString columnSql(const QString& canonical) const;
     QString sourceSql() const;
@@ -273,6 +280,7 @@ private:
 
     DataSetState state_ = DataSetState::Inactive;
     QStringList tableColumns_;  // every column of the table, as the table spells them
+    QHash<QString, QString> keyColumns_;  // column -> its case-blind key column
     std::vector<std::unique_ptr<Field>> fields_;
     QList<Field*> fieldPtrs_;
     QVector<qint64> rowIds_;

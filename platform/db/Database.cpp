@@ -76,6 +76,11 @@ int CompareCaseBlind(const QString& a, const QString& b)
     return sign(QString::compare(a.toCaseFolded(), b.toCaseFolded(), Qt::CaseSensitive));
 }
 
+QString CaseBlindKey(const QString& text)
+{
+    return text.toCaseFolded();
+}
+
 Database::Database() = default;
 
 Database::~Database()

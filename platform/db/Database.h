@@ -5,9 +5,13 @@
 // text from outside can change what a statement does. A connection belongs to the thread that
 // opened it and is used only there.
 //
-// Each connection gets the collation "UNICASE": text compared without regard to letter case
-// for every alphabet (SQLite's own NOCASE folds only A-Z). Tables whose names must be unique
-// regardless of case declare their column with it.
+// Texts that must be unique regardless of letter case in every alphabet (SQLite's own NOCASE
+// folds only A-Z) keep beside their column X a column X_key with CaseBlindKey(X), under a plain
+// unique index: the file then depends on nothing that only this program registers, and any
+// SQLite tool reads, checks and repairs it. Data sets keep that column up to date (DataSet.h).
+//
+// Each connection also gets the collation "UNICASE", the same comparison, for statements that
+// compare texts without a key column. No table or index may name it.
 //
 // Unique indexes are named "<table>__<name>" (index names are global in SQLite); errors report
 // the part after "__", the name the callers know.
@@ -111,5 +115,9 @@ private:
 
 // Letter-case-blind comparison of two texts for every alphabet; the order of "UNICASE".
 int CompareCaseBlind(const QString& a, const QString& b);
+// The text folded to one letter case: equal for two texts exactly when CompareCaseBlind finds
+// them equal. The column X_key holds it for the column X.
+QString CaseBlindKey(const QString& text);
+inline constexpr const char* kCaseBlindKeySuffix = "_key";
 
 }  // namespace pravel::db

@@ -23,6 +23,33 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace pravel::test {
 
+// The tables customer, librarys and setup as an older program left them: no later customer
+// columns, no keys of the names, no default-file source.
+inline void CreateOlderShapeTables(db::Database& db)
+{
+    db.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), "
+            "id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, "
+            "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
+    db.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
+    db.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+}
+
+// Stores a record of the table with a library and a name as the program does, through a data
+// set: "stored", or the name of the unique index that refused it.
+inline QString StoreNamed(db::DataSet& ds, const char* nameField, int lib, const QString& name)
+{
+    ds.Append();
+    ds.FieldByName(QStringLiteral("id_lib")).SetAsInteger(lib);
+    ds.FieldByName(QLatin1String(nameField)).SetAsString(name);
+    try {
+        ds.Post();
+        return QStringLiteral("stored");
+    } catch (const db::DbError& e) {
+        ds.Cancel();
+        return e.Index();
+    }
+}
+
 class CustomersTest : public ::testing::Test {
 protected:
     void SetUp() override

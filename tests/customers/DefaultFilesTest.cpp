@@ -2,6 +2,10 @@
 
 #include "customers/Schema.h"
 
+#include <QDir>
+
+#include <functional>
+
 using namespace pravel;
 using namespace pravel::test;
 
@@ -68,8 +72,8 @@ TEST_F(CustomersTest, AFailureWhileInstallingDefaultFilesKeepsThePreviousOnes)
     auto data = Start();
     data->OpenCustomerTables();
     const QStringList seeded = Column(data->Data, kDefaults);
-    // One per panel type with an image (type 13 has none; the US file of type 11 stays out).
-    ASSERT_EQ(seeded.size(), PanelTypeSeeds().size() - 1);
+    // One per model (the US file of type 11 stays out).
+    ASSERT_EQ(seeded.size(), DefaultFileSeeds().size() - 1);
 
     Deliver(data->Data, {{"Alpha", 2}, {"Broken", 5}});
     data->Data.Exec("CREATE TRIGGER injected BEFORE INSERT ON customer WHEN NEW.name_cust = 'Broken' "
@@ -101,6 +105,146 @@ TEST_F(CustomersTest, ADefaultFileNamedLikeAnotherIsRefusedAsAFileOfThatName)
     EXPECT_EQ(prompter.MessageTexts(), QStringList({"File has been opened by another user. Access denied."}));
     EXPECT_EQ(Column(data->Data, kDefaults), QStringList({"Alpha", "Beta"}));
     EXPECT_EQ(data->Data.Scalar("SELECT id_s_type FROM customer WHERE name_cust = 'Alpha'").toInt(), 2);
+}
+
+// The default files of library 1 as a text per file, and the kept source as a text per row.
+QStringList DefaultFiles(db::Database& db)
+{
+    return Column(db, "SELECT name_cust || ',' || id_s_type || ',' || ifnull(Version, '') || ',' || hex(hexpar) "
+                      "FROM customer WHERE id_lib = 1 AND \"Default\" = 1 ORDER BY name_cust");
+}
+QStringList KeptSource(db::Database& db)
+{
+    return Column(db, "SELECT name_cust || ',' || id_s_type || ',' || ifnull(Version, '') || ',' || hex(HexPar) "
+                      "FROM DefFilesProc ORDER BY name_cust");
+}
+
+// An installation whose default files were installed and whose source is kept, started by a
+// program with a newer schema: the upgrade and the next opening of the tables keep them all.
+TEST_F(CustomersTest, TheDefaultFilesSurviveTheUpgradeOfTheirDatabase)
+{
+    const auto olderShape = [this] {
+        QDir().mkpath(folder.File("Data"));
+        db::Database old;
+        old.Open(folder.File("Data/Pravel.sqlite"));
+        CreateOlderShapeTables(old);
+        old.Exec("CREATE TABLE DefFilesProc (id_cust INTEGER PRIMARY KEY, name_cust VARCHAR(40), id_s_type INTEGER, "
+                 "HexPar BLOB, User_names BLOB, Version VARCHAR(30), Comment TEXT, DialGSM BOOLEAN)");
+        old.Exec("INSERT INTO librarys VALUES ('Default Files', 1, NULL), ('Smith', 2, NULL)");
+        old.Exec("INSERT INTO setup VALUES ('CUSTOMER', 4), ('LIBRARYS', 3)");
+        struct Row {
+            int id;
+            const char* name;
+            int type;
+            const char* version;
+        };
+        for (const Row& r : {Row{1, "Alpha", 2, "H60 S205"}, Row{2, "Beta", 14, "FH020501"}}) {
+            const QByteArray image(16, char(r.id + 0x40));
+            old.Exec("INSERT INTO DefFilesProc (name_cust, id_s_type, HexPar, Version) VALUES (?, ?, ?, ?)",
+                     {r.name, r.type, image, r.version});
+            old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, \"Default\", DialDly) "
+                     "VALUES (?, 1, ?, ?, ?, ?, 1, '30')",
+                     {r.id, r.name, r.type, image, r.version});
+        }
+        old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (3, 2, 'Shop', 2)");
+    };
+    const auto previousVersion = [this] {
+        {
+            auto data = Start();
+            ASSERT_TRUE(data->Running());
+            data->OpenCustomerTables();
+        }
+        db::Database db;
+        db.Open(folder.File("Data/Pravel.sqlite"));
+        db.SetUserVersion(kSchemaVersion - 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {{"an older shape", olderShape}, {"the previous schema version", previousVersion}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.File("Data")).removeRecursively();
+        c.make();
+        QStringList files;
+        QStringList source;
+        {
+            db::Database db;
+            db.Open(folder.File("Data/Pravel.sqlite"));
+            files = DefaultFiles(db);
+            source = KeptSource(db);
+        }
+        ASSERT_FALSE(files.isEmpty());
+        ASSERT_FALSE(source.isEmpty());
+
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        data->OpenCustomerTables();
+        const QStringList after = DefaultFiles(data->Data);
+        for (const QString& f : files)
+            EXPECT_TRUE(after.contains(f)) << f.left(60).toStdString();
+        const QStringList keptAfter = KeptSource(data->Data);
+        for (const QString& s : source)
+            EXPECT_TRUE(keptAfter.contains(s)) << s.left(60).toStdString();
+        EXPECT_FALSE(data->Data.TableExists("DefFiles"));
+        EXPECT_TRUE(prompter.Messages().isEmpty());
+
+        // And the start after that changes nothing.
+        data.reset();
+        data = Start();
+        data->OpenCustomerTables();
+        EXPECT_EQ(DefaultFiles(data->Data), after);
+    }
+}
+
+// Installations of the previous version whose templates were delivered blank (no version, zero
+// image), or whose default files were lost: the upgrade delivers this version's templates and
+// keeps every default file of the installation's own.
+TEST_F(CustomersTest, AnUpgradeDeliversTheTemplatesThatWereBlankOrLost)
+{
+    const auto blankTemplates = [](db::Database& db) {
+        db.Exec("UPDATE DefFilesProc SET HexPar = zeroblob(length(HexPar)), Version = ''");
+        db.Exec("DELETE FROM DefFilesProc WHERE name_cust IN ('Halvex', 'Marvix')");
+        db.Exec("INSERT INTO DefFilesProc (name_cust, id_s_type, HexPar, Version) VALUES ('Own', 2, x'0102', 'H60 S031')");
+    };
+    const auto lost = [](db::Database& db) {
+        db.Exec("DELETE FROM DefFilesProc");
+        db.Exec("DELETE FROM customer WHERE \"Default\" = 1");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(db::Database&)> make;
+        bool own;
+    } cases[] = {{"blank templates", blankTemplates, true}, {"lost default files", lost, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.File("Data")).removeRecursively();
+        {
+            auto data = Start();
+            ASSERT_TRUE(data->Running());
+            data->OpenCustomerTables();
+            c.make(data->Data);
+            // What an earlier version installed from its source.
+            data->RefreshDefaultFiles(1);
+            data->Data.SetUserVersion(kSchemaVersion - 1);
+        }
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        data->OpenCustomerTables();
+        const QStringList files = DefaultFiles(data->Data);
+        for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+            const QString name = QString::fromLatin1(seed.name);
+            if (name.startsWith("%U"))
+                continue;
+            const QString expected = QStringList({name, QString::number(seed.type), seed.version,
+                                                  QString::fromLatin1(DefaultFileImage(seed).toHex().toUpper())})
+                                         .join(',');
+            EXPECT_TRUE(files.contains(expected)) << name.toStdString();
+        }
+        EXPECT_EQ(files.contains("Own,2,H60 S031,0102"), c.own);
+        EXPECT_EQ(KeptSource(data->Data).size(), files.size() + 1);  // with the US file of type 11
+        EXPECT_TRUE(prompter.Messages().isEmpty());
+    }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         SupportedTypes.Clear();
         HybridDefaultsExcluded = false;
         // A second library under a passcode, beside "Smith" (2) of the record tests.
-        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Jones', 3)");
+        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Jones', 3, 'jones')");
         SetLibraryPasscode(data->Data, 3, "abc123");
         SetLibraryPasscode(data->Data, 2, "smi777");
         data->Librarys->Refresh();

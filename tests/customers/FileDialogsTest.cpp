@@ -72,7 +72,7 @@ TEST_F(DialogTest, NewFileOffersTheModelsOfTheWirelessTypesWithTheirOwnTemplates
             TfrmNewFile::SelectComboText(n.cbCPT, "SLEDDON");
             EXPECT_EQ(Captions(n.ListBox), QStringList({"Sleddon", "Sleddon A"}));
             TfrmNewFile::SelectComboText(n.cbCPT, "Marvix");
-            EXPECT_EQ(Captions(n.ListBox), QStringList({"Sleddon B"}));
+            EXPECT_EQ(Captions(n.ListBox), QStringList({"Marvix", "Sleddon B"}));
             n.stdCancelBtn->click();
         });
     });

@@ -137,8 +137,9 @@ TEST_F(CustomersTest, ClosingPacksALocalDatabaseOnly)
         {
             db::Transaction t(data->Data);
             for (int i = 0; i < 400; ++i)
-                data->Data.Exec("INSERT INTO customer (id_lib, name_cust, hexpar) VALUES (1, ?, ?)",
-                                {bulk + QString::number(i), QByteArray(4096, 'x')});
+                data->Data.Exec("INSERT INTO customer (id_lib, name_cust, hexpar, name_cust_key) VALUES (1, ?, ?, ?)",
+                                {bulk + QString::number(i), QByteArray(4096, 'x'),
+                                 db::CaseBlindKey(bulk + QString::number(i))});
             t.Commit();
         }
         data->Data.Exec("DELETE FROM customer WHERE id_cust IN (SELECT id_cust FROM customer WHERE name_cust LIKE ? LIMIT ?)",

@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 using namespace pravel;
 using namespace pravel::test;
@@ -94,7 +96,8 @@ TEST(Workstations, ARecordLockedByAProcessHoldsWhileItRunsAndIsFreeTheMomentItIs
     db::Database db;
     db.Open(path);
     CreateOrUpgradeSharedSchema(db, "847159");
-    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (7, 1, 'Shop'), (8, 1, 'Home')");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, name_cust_key) VALUES (7, 1, 'Shop', 'shop'), "
+            "(8, 1, 'Home', 'home')");
     constexpr int kLeaseMs = 300;
     db::RecordLocks locks(db);
     locks.SetLeaseMs(kLeaseMs);
@@ -168,6 +171,54 @@ TEST_F(KilledCopy, LeavesTheFileItHeldFreeForTheNextCopy)
         EXPECT_TRUE(data->OpenCustomerFile(shop));
         EXPECT_EQ(data->CurCustId, shop);
         EXPECT_EQ(prompter.Messages().size(), shown + 1);
+    }
+}
+
+// Two workstations start a new network installation at the same moment: one creates the tables
+// and their seed rows, both open them, and the default files of library 1 are all there.
+TEST(Workstations, TwoStartingANewNetworkInstallationAtOnceKeepItsDefaultFiles)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TempProgramFolder folder;
+        folder.Write("PravelCS.ini", "[General]\nCaption=Pravel Workstations\n");
+        std::vector<std::unique_ptr<QTemporaryDir>> homes;
+        std::vector<std::unique_ptr<QProcess>> workstations;
+        for (int i = 0; i < 2; ++i) {
+            // Each workstation has its own temporary, run-time and settings folders.
+            homes.push_back(std::make_unique<QTemporaryDir>());
+            const QDir home(homes.back()->path());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"}) {
+                home.mkpath(QLatin1String(name));
+                env.insert(QLatin1String(name), home.filePath(QLatin1String(name)));
+            }
+            QFile::setPermissions(home.filePath("XDG_RUNTIME_DIR"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            workstations.push_back(std::make_unique<QProcess>());
+            workstations.back()->setProcessEnvironment(env);
+        }
+        for (auto& w : workstations)
+            w->start(Helper(), {"open", folder.Path()});
+        for (auto& w : workstations) {
+            ASSERT_TRUE(w->waitForFinished(60000));
+            EXPECT_EQ(w->exitCode(), 0) << w->readAllStandardError().constData();
+            EXPECT_EQ(w->readAllStandardOutput().trimmed(), QByteArray("outcome 0"));
+        }
+        db::Database db;
+        db.Open(folder.File("Data/Pravel.sqlite"), {.sharedFolder = true});
+        const auto names = [&db](const QString& sql) {
+            QStringList out;
+            QSqlQuery q = db.Exec(sql);
+            while (q.next())
+                out.append(q.value(0).toString());
+            out.sort();
+            return out;
+        };
+        const QStringList source = names("SELECT name_cust FROM DefFilesProc WHERE substr(name_cust, 1, 2) <> '%U'");
+        EXPECT_FALSE(source.isEmpty());
+        EXPECT_EQ(names("SELECT name_cust FROM customer WHERE id_lib = 1 AND \"Default\" = 1"), source);
+        EXPECT_FALSE(db.TableExists("DefFiles"));
     }
 }
 

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(data->Running());
         data->OpenCustomerTables();
         if (!data->Data.Scalar("SELECT 1 FROM librarys WHERE id_lib = 2").isValid())
-            data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+            data->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
         data->Librarys->Refresh();
     }
 
@@ -48,8 +48,9 @@ protected:
     {
         const int id = data->NextTableId("customer");
         data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, User_names, "
-                        "Log, \"Default\", DialDly) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '30')",
-                        {id, f.lib, f.name, f.type, f.image, f.version, f.names, f.log, f.isDefault ? 1 : 0});
+                        "Log, \"Default\", DialDly, name_cust_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '30', ?)",
+                        {id, f.lib, f.name, f.type, f.image, f.version, f.names, f.log, f.isDefault ? 1 : 0,
+                         db::CaseBlindKey(f.name)});
         data->Customer->Refresh();
         return id;
     }

@@ -390,7 +390,7 @@ TEST_F(RecordTest, ACopyBecomesANewFileAndADiscardPutsTheCopiedBlocksBack)
 {
     const QByteArray names = WithZeroAndFF(Pattern(1248, 4));
     const int model = Add({2, "Model", 14, Pattern(742, 3), names, Pattern(10), "S2.10"});
-    data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Jones', 3)");
+    data->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Jones', 3, 'jones')");
     data->Librarys->Refresh();
     ASSERT_TRUE(data->Librarys->Locate("id_lib", 3));
     ASSERT_TRUE(data->OpenCustomerFile(model));

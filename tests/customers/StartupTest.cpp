@@ -13,9 +13,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QProcess>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace pravel;
 using namespace pravel::test;
@@ -46,7 +50,7 @@ TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanl
     EXPECT_EQ(db.ColumnNames("customer"),
               QStringList({"id_cust", "id_lib", "name_cust", "id_s_type", "hexpar", "Version", "phone", "comment", "Log",
                            "Default", "passcode", "DialDly", "User_names", "DTime", "LogDT", "City", "Address", "EMail",
-                           "DialGSM"}));
+                           "DialGSM", "name_cust_key"}));
 
     EXPECT_EQ(Column(db, "SELECT id_lib || ':' || name_lib || ':' || ifnull(password, '') FROM librarys"),
               QStringList({"1:Default Files:"}));
@@ -54,11 +58,24 @@ TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanl
               QStringList({"CUSTOMER=1", "LIBRARYS=2"}));
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM CPPar").toInt(), PanelTypeSeeds().size());
     EXPECT_EQ(db.Scalar("SELECT CP_Name FROM CPPar WHERE Id_type = 10").toString(), "Ondrel Pelmar");
-    // A default file for every panel type that has an image, with an image of its size.
+    // A default file for every model, with an image of its type's size and a version of its model.
     EXPECT_EQ(db.Scalar("SELECT length(HexPar) FROM DefFiles WHERE id_s_type = 14").toInt(), 742);
+    EXPECT_EQ(db.Scalar("SELECT length(HexPar) FROM DefFiles WHERE id_s_type = 1").toInt(), 118);
     EXPECT_EQ(Column(db, "SELECT name_cust FROM DefFiles WHERE id_s_type = 11"),
               QStringList({"Ondrel Pelmar Broadband", "%UOndrel Pelmar Broadband"}));
-    EXPECT_FALSE(db.Scalar("SELECT 1 FROM DefFiles WHERE id_s_type = 13").isValid());
+    EXPECT_EQ(Column(db, "SELECT name_cust || ' ' || Version FROM DefFiles WHERE id_s_type IN (10, 15)"),
+              QStringList({"Ondrel Pelmar S1.05.12", "Ondrel Pelmar Hybrid S2.13.05", "Halvex S3.01.07",
+                           "Brimlo S5.01.00", "Sleddon S4.01.33", "Marvix S4.10.08"}));
+    EXPECT_FALSE(db.Scalar("SELECT 1 FROM DefFiles WHERE Version IS NULL OR Version = ''").isValid());
+    EXPECT_TRUE(db.Scalar("SELECT HexPar IS NULL FROM DefFiles WHERE id_s_type = 13").toBool());
+    // The hybrid model is told by its control-panel type, the only factory byte a template sets.
+    const QByteArray hybrid = db.Scalar("SELECT HexPar FROM DefFiles WHERE name_cust = 'Ondrel Pelmar Hybrid'").toByteArray();
+    ASSERT_EQ(hybrid.size(), 4096);
+    EXPECT_EQ(quint8(hybrid[4063]), 0x80);
+    EXPECT_EQ(hybrid.count('\0'), 4095);
+    QSqlQuery others = db.Exec("SELECT HexPar FROM DefFiles WHERE name_cust <> 'Ondrel Pelmar Hybrid'");
+    while (others.next())
+        EXPECT_EQ(others.value(0).toByteArray().count('\0'), others.value(0).toByteArray().size());
 
     // Four entry passcodes, none stored in the clear; the operator code is the setting's default.
     const QStringList stored = Column(db, "SELECT passcode FROM Log ORDER BY Id_item");
@@ -332,11 +349,7 @@ TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
         QDir().mkpath(folder.File("Data"));
         db::Database old;
         old.Open(folder.File("Data/Pravel.sqlite"));
-        old.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40), "
-                 "id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log BLOB, "
-                 "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
-        old.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
-        old.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+        CreateOlderShapeTables(old);
         old.Exec("INSERT INTO librarys VALUES ('Default Files', 1, NULL), ('Smith', 2, 'AbC123')");
         old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (1, 2, 'Shop', 2), (2, 2, 'Home', 5)");
         old.Exec("INSERT INTO setup VALUES ('CUSTOMER', 3), ('LIBRARYS', 3)");
@@ -366,13 +379,107 @@ TEST_F(CustomersTest, AnOldShapeCustomerTableIsUpgradedOnce)
     EXPECT_EQ(Column(data->Data, "SELECT DISTINCT DTime FROM customer"), QStringList({QString::number(stamp)}));
 }
 
+// The standard SQLite command-line tool on the database file, as an administrator runs it:
+// its output (and errors), and whether it succeeded.
+bool SqliteTool(const QString& path, const QString& sql, QString& output)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path, sql});
+    if (!tool.waitForStarted(30000)) {
+        output = QStringLiteral("sqlite3 is not installed (scripts/deps.sh installs it)");
+        return false;
+    }
+    const bool finished = tool.waitForFinished(60000);
+    output = QString::fromUtf8(tool.readAll()).trimmed();
+    return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+TEST_F(CustomersTest, AnySqliteToolReadsAndChecksTheDatabaseAndNamesStayUniqueInEveryLetterCase)
+{
+    // The first schema declared the name columns and their unique indexes with a collation that
+    // only the program registered.
+    const auto firstSchema = [this] {
+        QDir().mkpath(folder.File("Data"));
+        db::Database old;
+        old.Open(folder.File("Data/Pravel.sqlite"));
+        for (const char* ddl : {
+                 "CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, name_cust VARCHAR(40) COLLATE "
+                 "UNICASE, id_s_type INTEGER, hexpar BLOB, Version VARCHAR(30), phone VARCHAR(16), comment TEXT, Log "
+                 "BLOB, \"Default\" BOOLEAN, passcode TEXT, DialDly VARCHAR(2), User_names BLOB, DTime INTEGER, LogDT "
+                 "INTEGER, City VARCHAR(25), Address TEXT, EMail TEXT, DialGSM BOOLEAN)",
+                 "CREATE UNIQUE INDEX customer__UniqName ON customer (id_lib, name_cust COLLATE UNICASE)",
+                 "CREATE INDEX customer__ByName ON customer (name_cust COLLATE UNICASE)",
+                 "CREATE INDEX customer__List ON customer (id_lib, id_cust, name_cust, id_s_type, \"Default\", DTime, "
+                 "Version, phone, City, Address)",
+                 "CREATE TABLE librarys (name_lib VARCHAR(30) COLLATE UNICASE, id_lib INTEGER PRIMARY KEY, password TEXT)",
+                 "CREATE UNIQUE INDEX librarys__UniqName ON librarys (name_lib COLLATE UNICASE)",
+                 "CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)",
+                 "CREATE TABLE CPPar (Id_type INTEGER PRIMARY KEY, Zone_cou INTEGER, User_cou INTEGER, CP_Name VARCHAR(30))",
+                 "CREATE TABLE Log (Id_item INTEGER PRIMARY KEY, Type INTEGER, passcode TEXT)",
+                 "INSERT INTO librarys (name_lib, id_lib) VALUES ('Default Files', 1), ('Ärzte', 2)",
+                 "INSERT INTO setup VALUES ('CUSTOMER', 3), ('LIBRARYS', 3)",
+                 "INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, DTime, LogDT, DialGSM) "
+                 "VALUES (1, 2, 'Σπίτι', 2, 7, 7, 0), (2, 2, 'shop', 5, 7, 7, 0)",
+             })
+            old.Exec(QString::fromUtf8(ddl));
+        old.SetUserVersion(1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QStringList names;
+    } cases[] = {{"a new installation", [] {}, {}}, {"the first schema", firstSchema, {"shop", "Σπίτι"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder.File("Data")).removeRecursively();
+        c.make();
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        data->OpenCustomerTables();
+        data.reset();
+
+        const QString path = folder.File("Data/Pravel.sqlite");
+        QString output;
+        EXPECT_TRUE(SqliteTool(path, "PRAGMA integrity_check;", output)) << output.toStdString();
+        EXPECT_EQ(output, "ok");
+        EXPECT_TRUE(SqliteTool(path, "SELECT name_cust FROM customer WHERE id_lib = 2 ORDER BY name_cust;", output))
+            << output.toStdString();
+        EXPECT_EQ(output.split('\n', Qt::SkipEmptyParts), c.names);
+
+        // Through the program a name is still taken in any letter case of any alphabet.
+        data = Start();
+        ASSERT_TRUE(data->Running());
+        db::DataSet libraries(data->Data);
+        libraries.SetTableName("librarys");
+        libraries.Open();
+        db::DataSet files(data->Data);
+        files.SetTableName("customer");
+        files.Open();
+        EXPECT_EQ(StoreNamed(libraries, "name_lib", 7, "Ölwerk"), "stored");
+        EXPECT_EQ(StoreNamed(libraries, "name_lib", 8, "öLWERK"), "UniqName");
+        if (!c.names.isEmpty()) {
+            EXPECT_EQ(StoreNamed(libraries, "name_lib", 9, "ärzte"), "UniqName");
+            EXPECT_EQ(StoreNamed(files, "name_cust", 2, "ΣΠΊΤΙ"), "UniqName");
+            EXPECT_EQ(StoreNamed(files, "name_cust", 2, "SHOP"), "UniqName");
+        }
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "Σπίτι"), "stored");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "ΣΠΊΤΙ"), "UniqName");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 7, "σπίτι"), "UniqName");
+        EXPECT_EQ(StoreNamed(files, "name_cust", 8, "ΣΠΊΤΙ"), "stored");
+        // A file is found by its name in another letter case.
+        EXPECT_TRUE(files.Locate("id_lib;name_cust", {7, "σΠΊτΙ"}, {.caseInsensitive = true}));
+        EXPECT_EQ(files.FieldByName("name_cust").AsString(), "Σπίτι");
+    }
+}
+
 TEST(CustomerColumns, OnlyTheMissingColumnsAreAddedAndFilled)
 {
     QTemporaryDir dir;
     db::Database db;
     db.Open(dir.filePath("t.sqlite"));
     CreateOrUpgradeSharedSchema(db, "847159");
-    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, DTime) VALUES (1, 1, 'a', 77)");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, DTime, name_cust_key) VALUES (1, 1, 'a', 77, 'a')");
     const QDateTime now(QDate(2026, 12, 16), QTime(14, 3, 8));
     EXPECT_TRUE(AddMissingCustomerColumns(db, now).isEmpty());
     db.Exec("ALTER TABLE customer DROP COLUMN LogDT");

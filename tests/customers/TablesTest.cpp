@@ -3,6 +3,7 @@
 #include "customers/Passcodes.h"
 #include "customers/Schema.h"
 #include "customers/TableHelpers.h"
+#include "platform/db/DataSet.h"
 
 using namespace pravel;
 using namespace pravel::test;
@@ -26,7 +27,7 @@ TEST_F(TablesTest, KeyCountersHandOutTheNextKeyAndNeverOneInUse)
     EXPECT_EQ(TakeNextKey(db, "customer"), 41);
     EXPECT_EQ(db.Scalar("SELECT value FROM setup WHERE key_name = 'CUSTOMER'").toInt(), 42);
     // A counter behind the stored keys, or none at all, starts after the largest key.
-    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (90, 1, 'a')");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, name_cust_key) VALUES (90, 1, 'a', 'a')");
     EXPECT_EQ(TakeNextKey(db, "CUSTOMER.DB"), 91);
     db.Exec("DELETE FROM setup");
     EXPECT_EQ(TakeNextKey(db, "customer"), 91);
@@ -37,34 +38,32 @@ TEST_F(TablesTest, KeyCountersHandOutTheNextKeyAndNeverOneInUse)
 
 TEST_F(TablesTest, FileNamesAreUniquePerLibraryWithoutRegardToCaseInAnyAlphabet)
 {
-    db.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Ärzte', 2), ('Other', 3)");
-    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (1, 2, 'Σπίτι')");
+    // Rows as the program stores them: through data sets, which keep the names' keys.
+    const auto add = [this](const char* table, const char* nameField, int lib, const QString& name) {
+        db::DataSet ds(db);
+        ds.SetTableName(QLatin1String(table));
+        ds.Open();
+        return StoreNamed(ds, nameField, lib, name);
+    };
+    ASSERT_EQ(add("librarys", "name_lib", 2, "Ärzte"), "stored");
+    ASSERT_EQ(add("librarys", "name_lib", 3, "Other"), "stored");
+    ASSERT_EQ(add("customer", "name_cust", 2, "Σπίτι"), "stored");
     struct Case {
         int lib;
         const char* name;
         bool unique;
     } cases[] = {{2, "ΣΠΊΤΙ", false}, {2, "σπίτι", false}, {3, "ΣΠΊΤΙ", true}, {2, "Σπίτια", true}};
-    int id = 10;
-    for (const Case& c : cases) {
-        try {
-            db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (?, ?, ?)", {id++, c.lib, c.name});
-            EXPECT_TRUE(c.unique) << c.name;
-        } catch (const db::DbError& e) {
-            EXPECT_FALSE(c.unique) << c.name;
-            EXPECT_EQ(e.Index(), "UniqName");
-        }
-    }
-    try {
-        db.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('ärzte', 4)");
-        ADD_FAILURE();
-    } catch (const db::DbError& e) {
-        EXPECT_EQ(e.Index(), "UniqName");
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(add("customer", "name_cust", c.lib, c.name), c.unique ? "stored" : "UniqName") << c.name;
+    EXPECT_EQ(add("librarys", "name_lib", 4, "ärzte"), "UniqName");
+    // A row written without its key is refused rather than left outside the unique index.
+    EXPECT_THROW(db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (50, 2, 'Bare')"), db::DbError);
 }
 
 TEST_F(TablesTest, PasscodesCompareWithoutCaseAndAClearOneIsHashedAtItsFirstUse)
 {
-    db.Exec("INSERT INTO librarys (name_lib, id_lib, password) VALUES ('Smith', 2, 'AbC123'), ('Open', 3, NULL)");
+    db.Exec("INSERT INTO librarys (name_lib, id_lib, password, name_lib_key) VALUES ('Smith', 2, 'AbC123', 'smith'), "
+            "('Open', 3, NULL, 'open')");
     EXPECT_FALSE(CheckLibraryPasscode(db, 2, "abc124"));
     EXPECT_EQ(db.Scalar("SELECT password FROM librarys WHERE id_lib = 2").toString(), "AbC123");
     EXPECT_TRUE(CheckLibraryPasscode(db, 2, "ABC123"));
@@ -102,7 +101,8 @@ TEST_F(TablesTest, TableHelpersChangeOnlyKnownTablesWithPlainNames)
     EXPECT_THROW(AlterTableColumns(db, "customer", "Region", "Bad TYPE(2)"), db::DbError);
     EXPECT_TRUE(db.ColumnNames("customer").contains("Region"));
 
-    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\") VALUES (1, 1, 'a', 1), (2, 2, 'b', 0)");
+    db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\", name_cust_key) VALUES (1, 1, 'a', 1, 'a'), "
+            "(2, 2, 'b', 0, 'b')");
     UpdateTableRows(db, "customer", {{"DialGSM", false}, {"phone", "555"}}, {{"Default", true}});
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM customer WHERE phone = '555' AND DialGSM = 0").toInt(), 1);
     UpdateTableRows(db, "customer", {});

@@ -26,17 +26,25 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         db_.Open(Path());
+        // The name is unique per library without regard to letter case through its folded key.
         db_.Exec("CREATE TABLE customer (id_cust INTEGER PRIMARY KEY, id_lib INTEGER, "
-                 "name_cust VARCHAR(10) COLLATE UNICASE, hexpar BLOB, \"Default\" BOOLEAN)");
-        db_.Exec("CREATE UNIQUE INDEX customer__UniqName ON customer (id_lib, name_cust)");
+                 "name_cust VARCHAR(10), hexpar BLOB, \"Default\" BOOLEAN, name_cust_key TEXT)");
+        db_.Exec("CREATE UNIQUE INDEX customer__UniqName ON customer (id_lib, name_cust_key)");
         const QList<QVariantList> rows = {
             {1, 1, "Zeta"}, {2, 2, "alpha"}, {3, 2, "Ärger"}, {4, 1, "Beta"}, {5, 3, "gamma"},
         };
         for (const QVariantList& r : rows)
-            db_.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\") VALUES (?, ?, ?, 0)", r);
+            Insert(r[0].toInt(), r[1].toInt(), r[2].toString());
     }
 
     QString Path() const { return dir_.filePath("t.sqlite"); }
+
+    // A row as another program writes it, with the key it must carry.
+    void Insert(int id, int lib, const QString& name)
+    {
+        db_.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, \"Default\", name_cust_key) VALUES (?, ?, ?, 0, ?)",
+                 {id, lib, name, CaseBlindKey(name)});
+    }
 
     static QStringList Names(DataSet& ds)
     {
@@ -69,6 +77,55 @@ TEST_F(DbTest, OpensInKeyOrCaseBlindNameOrderAndWalksWithFirstNextEof)
     ds.Prior();
     EXPECT_EQ(ds.RecNo(), 4);
     EXPECT_THROW(ds.FieldByName("nope"), DbError);
+}
+
+TEST_F(DbTest, TheFoldedKeyOfANameFollowsItOnEveryPostAndKeepsItUniqueInEveryLetterCase)
+{
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.Open();
+    // The key column is the data set's own business, not a field.
+    EXPECT_EQ(ds.FieldNames(), QStringList({"id_cust", "id_lib", "name_cust", "hexpar", "Default"}));
+    const auto key = [this](int id) { return db_.Scalar("SELECT name_cust_key FROM customer WHERE id_cust = ?", {id}); };
+
+    ds.Append();
+    ds.FieldByName("id_cust").SetAsInteger(6);
+    ds.FieldByName("id_lib").SetAsInteger(2);
+    ds.FieldByName("name_cust").SetAsString("Straße");
+    ds.Post();
+    EXPECT_EQ(key(6).toString(), "straße");
+    ASSERT_TRUE(ds.Locate("id_cust", 6));
+    ds.Edit();
+    ds.FieldByName("name_cust").SetAsString("ΣΠΊΤΙ");
+    ds.Post();
+    EXPECT_EQ(key(6).toString(), "σπίτι");
+    // Another field changed leaves the key as it is.
+    ds.Edit();
+    ds.FieldByName("hexpar").SetAsBytes("x");
+    ds.Post();
+    EXPECT_EQ(key(6).toString(), "σπίτι");
+
+    struct Case {
+        int lib;
+        const char* name;
+        bool stored;
+    } cases[] = {{2, "σπίτι", false}, {2, "ÄRGER", false}, {2, "STRASSE", true}, {1, "Σπίτι", true}, {2, "Ärgerlich", true}};
+    int id = 10;
+    for (const Case& c : cases) {
+        ds.Append();
+        ds.FieldByName("id_cust").SetAsInteger(id++);
+        ds.FieldByName("id_lib").SetAsInteger(c.lib);
+        ds.FieldByName("name_cust").SetAsString(c.name);
+        try {
+            ds.Post();
+            EXPECT_TRUE(c.stored) << c.name;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(c.stored) << c.name;
+            EXPECT_EQ(e.Kind(), DbErrorKind::UniqueViolation);
+            EXPECT_EQ(e.Index(), "UniqName");
+            ds.Cancel();
+        }
+    }
 }
 
 TEST_F(DbTest, FiltersBecomeBoundSqlAndRefuseWhatIsNotAComparison)
@@ -121,7 +178,7 @@ TEST_F(DbTest, LocateExactOrCaseBlindForAnyAlphabetAndBookmarksSurviveRefresh)
 
     const Bookmark mark = ds.GetBookmark();
     ds.First();
-    db_.Exec("INSERT INTO customer (id_cust, id_lib, name_cust) VALUES (9, 1, 'Aaa')");
+    Insert(9, 1, "Aaa");
     ds.Refresh();
     ds.GotoBookmark(mark);
     EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "gamma");

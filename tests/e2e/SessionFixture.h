@@ -252,10 +252,11 @@ protected:
     int OpenFile(const QByteArray& image, const QString& version = "FH020400", const QString& phone = "5551234",
                  int type = kType)
     {
-        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
         const int id = Data1->NextTableId("customer");
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                         "\"Default\", DialDly) VALUES (?, 2, 'Corner Shop', ?, ?, ?, ?, 0, '3')",
+                         "\"Default\", DialDly, name_cust_key) VALUES (?, 2, 'Corner Shop', ?, ?, ?, ?, 0, '3', "
+                         "'corner shop')",
                          {id, type, image, version, phone});
         Data1->Customer->Refresh();
         Data1->Librarys->Refresh();

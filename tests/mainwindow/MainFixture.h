@@ -148,7 +148,7 @@ protected:
         Site(restricted ? "" : "QZAccess=1\n");
         data = Start();
         ASSERT_TRUE(data->Running());
-        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
     }
 
     TMainForm& Window()
@@ -172,8 +172,8 @@ protected:
     {
         const int id = data->NextTableId("customer");
         data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                        "\"Default\", DialDly) VALUES (?, ?, ?, ?, ?, ?, ?, 0, '30')",
-                        {id, lib, name, type, QByteArray(4096, '\x11'), version, phone});
+                        "\"Default\", DialDly, name_cust_key) VALUES (?, ?, ?, ?, ?, ?, ?, 0, '30', ?)",
+                        {id, lib, name, type, QByteArray(4096, '\x11'), version, phone, db::CaseBlindKey(name)});
         data->Customer->Refresh();
         if (data->Librarys->Active())
             data->Librarys->Refresh();

@@ -6,10 +6,14 @@
 //                                    locks the record with a lease of ms, says "locked", waits
 //                                    (shared: the database lies in a folder workstations share)
 //   start <program folder>           runs the start-up, prints the outcome, ends
+//   open <program folder>            a workstation of a network installation: runs the start-up,
+//                                    opens the tables, prints every message and the outcome
 
 #include "customers/Data1.h"
+#include "customers/Folders.h"
 #include "customers/Schema.h"
 #include "foundation/Program.h"
+#include "platform/Prompter.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/RecordLocks.h"
 
@@ -19,6 +23,25 @@
 #include <cstdlib>
 
 using namespace pravel;
+
+namespace {
+
+// Nobody answers in this process: every message is printed and taken as read.
+class PrintingPrompter : public Prompter {
+public:
+    int ShowMessage(const MessageRequest& request) override
+    {
+        std::printf("message %s\n", qPrintable(QString(request.text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        std::fflush(stdout);
+        return mrOk;
+    }
+    QString ChooseOpenFile(const FileRequest&) override { return QString(); }
+    QString ChooseSaveFile(const FileRequest&) override { return QString(); }
+    QString ChooseFolder(const FileRequest&) override { return QString(); }
+    int ExecDialog(QDialog&) override { return mrCancel; }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,6 +75,23 @@ int main(int argc, char** argv)
             std::printf("locked\n");
             std::fflush(stdout);
             return app.exec();
+        }
+        if (args[1] == QLatin1String("open")) {
+            InstallationProbes probes;
+            probes.isNetworkFolder = [](const QString&) { return true; };
+            SetInstallationProbes(probes);
+            PrintingPrompter prompter;
+            SetPrompter(&prompter);
+            SetProgramFolder(args[2]);
+            {
+                TData1 data;
+                if (data.Running())
+                    data.OpenCustomerTables();
+                std::printf("outcome %d\n", int(data.Outcome()));
+            }
+            SetPrompter(nullptr);
+            std::fflush(stdout);
+            return 0;
         }
         if (args[1] == QLatin1String("start")) {
             SetProgramFolder(args[2]);
