@@ -292,9 +292,11 @@ TEST_F(CustomersTest, AReadOnlyDatabaseEndsTheStartWithItsCauseAndStartsOnceWrit
         auto data = Start();
         ASSERT_TRUE(data->Running());
         data->OpenCustomerTables();
-        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+        data->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
         const int id = data->NextTableId("customer");
-        data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type) VALUES (?, 2, 'Shop', 2)", {id});
+        data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, name_cust_key) "
+                        "VALUES (?, 2, 'Shop', 2, 'shop')",
+                        {id});
         data->Customer->Refresh();
         EXPECT_TRUE(data->OpenCustomerFile(id));  // takes the file's lock: a write
         data->Data.Exec("DELETE FROM customer WHERE id_lib = 2");

@@ -143,9 +143,10 @@ TEST_F(TablesTest, RestructuringPacksTheTableAndKeepsItsShapeAndEveryValue)
 {
     const QByteArray image(6000, '\x5A');
     for (int id = 1; id <= 40; ++id) {
-        db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, comment, \"Default\", "
-                "DTime, DialGSM, City) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {id, 1 + id % 3, QString::fromUtf8("Kunde Ä%1").arg(id), id % 16, image + QByteArray::number(id),
+        const QString name = QString::fromUtf8("Kunde Ä%1").arg(id);
+        db.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, name_cust_key, id_s_type, hexpar, Version, comment, "
+                "\"Default\", DTime, DialGSM, City) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, 1 + id % 3, name, db::CaseBlindKey(name), id % 16, image + QByteArray::number(id),
                  id % 2 ? QVariant("S2.10") : QVariant(), QString("line 1\nline %1").arg(id), id % 5 == 0, 1000000 + id,
                  id % 2 == 0, id % 7 ? QVariant(QString::fromUtf8("Zürich")) : QVariant()});
     }

@@ -45,10 +45,11 @@ protected:
 TEST_F(FileRoad, OpenAfterSavingTheChangedFileUnderANewNameOpensTheChosenFile)
 {
     StartProgramWith("[Configuration]\nTCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=1\n");
-    Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Smith', 2)");
+    Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
     const int other = Data1->NextTableId("customer");
     Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                     "\"Default\", DialDly) VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3')",
+                     "\"Default\", DialDly, name_cust_key) "
+                     "VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
                      {other, Pattern(4)});
     Data1->Customer->Refresh();
     Data1->Librarys->Refresh();
@@ -114,9 +115,10 @@ TEST_P(RecentFileRoad, TheRecentFileChosenBeforeTheSaveQuestionIsTheOneThatOpens
     const int shop = OpenFile(Pattern(4));
     for (int i = 0; i < opensBetween; ++i) {
         const int id = Data1->NextTableId("customer");
+        const QString name = QStringLiteral("Shop %1").arg(i);
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, \"Default\", "
-                         "DialDly) VALUES (?, 2, ?, 14, ?, 'FH020400', 0, '3')",
-                         {id, QStringLiteral("Shop %1").arg(i), Pattern(5)});
+                         "DialDly, name_cust_key) VALUES (?, 2, ?, 14, ?, 'FH020400', 0, '3', ?)",
+                         {id, name, Pattern(5), db::CaseBlindKey(name)});
         Data1->Customer->Refresh();
         files.fileToOpen = id;
         ASSERT_TRUE(Trigger("FileOpen"));
