@@ -62,8 +62,10 @@ TEST_F(LinkStateTest, ReceiversNameTheReplyByTheRulesOfEachVariant)
     EXPECT_EQ(receive("\xC0\x30\x0F"), 4);
     EXPECT_EQ(l.Reply(), 4);
 
-    // Variant 1 and TCP: only while no reply is named, or once the panel is identified.
-    for (const auto& [variant, serial] : {std::pair{1, true}, std::pair{0, false}, std::pair{2, false}}) {
+    // Variant 1 and every TCP frame, the block protocol's too: only while no reply is named, or
+    // once the panel is identified.
+    for (const auto& [variant, serial] :
+         {std::pair{1, true}, std::pair{0, false}, std::pair{2, false}, std::pair{5, false}}) {
         l.Reset();
         l.LinkVariant = variant;
         EXPECT_EQ(receive("\x81\x01", serial), 0) << variant << serial;
@@ -72,8 +74,8 @@ TEST_F(LinkStateTest, ReceiversNameTheReplyByTheRulesOfEachVariant)
         EXPECT_EQ(receive("\x81\x01", serial), 2) << variant << serial;
     }
 
-    // Variants 2, 3 and 5 on the serial port, 5 over TCP, and the newer Vesko panels: every frame.
-    for (const auto& [variant, serial] : {std::pair{2, true}, std::pair{3, true}, std::pair{5, true}, std::pair{5, false}}) {
+    // Variants 2, 3 and 5 on the serial port, and the newer Vesko panels: every frame.
+    for (const auto& [variant, serial] : {std::pair{2, true}, std::pair{3, true}, std::pair{5, true}}) {
         l.Reset();
         l.LinkVariant = variant;
         EXPECT_EQ(receive("\x81\x01", serial), 0);
