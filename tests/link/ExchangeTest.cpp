@@ -159,7 +159,7 @@ TEST_F(ExchangeTest, AnUploadIsNeverTakenFromRepliesThatDoNotFit)
     block.SetAddress("0");
     block.SetLength(16);
     block.Allocate(16, 'k');
-    QTimer::singleShot(300, [] { CloseNotify(); });
+    When cancel([&] { return replies > 2; }, [] { CloseNotify(); });
     EXPECT_FALSE(UploadDataInfo(block, true, 123));
     EXPECT_GT(replies, 2);
     EXPECT_EQ(block.Buffer(), QByteArray(16, 'k'));

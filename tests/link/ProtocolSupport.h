@@ -21,12 +21,38 @@
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 
 namespace pravel::test {
+
+// Runs an action on the event loop once, as soon as a condition holds (looked at every
+// millisecond while the object lives), so that a test acts on the event it waits for instead of
+// on a guess of when it comes. Gone with the test: nothing fires into a later one.
+class When {
+public:
+    When(std::function<bool()> condition, std::function<void()> action)
+    {
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this, condition = std::move(condition),
+                                                     action = std::move(action)] {
+            if (!condition())
+                return;
+            timer_.stop();
+            fired_ = true;
+            action();
+        });
+        timer_.start();
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
+};
 
 inline LinkTiming FastTiming()
 {

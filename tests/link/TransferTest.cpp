@@ -186,29 +186,36 @@ TEST_F(Type14Test, ACancelledOrFailedUploadLeavesTheImageAsItWas)
 {
     const QByteArray before = data.ParData->Buffer();
     // Cancelled while reading.
-    link->sim->SetBaud(9600);
-    QTimer::singleShot(150, [] { CloseNotify(); });
-    EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
+    int first = link->sim->RepliesSent();
+    {
+        When cancel([&] { return link->sim->RepliesSent() >= first + 2; }, [] { CloseNotify(); });
+        EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
+        EXPECT_TRUE(cancel.Fired());
+    }
     EXPECT_EQ(data.ParData->Buffer(), before);
     EXPECT_FALSE(data.ParData->Modified());
     EXPECT_FALSE(Link().TransferActive);
 
     // The link lost and not coming back: the engine waits while the progress window is up;
     // Cancel ends that.
-    link->sim->SetBaud(0);
-    QTimer::singleShot(60, [] { Link().LinkConnected = false; });
-    QTimer::singleShot(250, [] { CloseNotify(); });
-    EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
+    first = link->sim->RepliesSent();
+    {
+        When lose([&] { return link->sim->RepliesSent() >= first + 2; }, [] { Link().LinkConnected = false; });
+        When cancel([] { return Link().ReconnectWait.load(); }, [] { CloseNotify(); });
+        EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
+        EXPECT_TRUE(cancel.Fired());
+    }
     EXPECT_EQ(data.ParData->Buffer(), before);
     EXPECT_FALSE(data.ParData->Modified());
 }
 
 TEST_F(Type14Test, AnUploadGoesOnWhereItStoppedOnceTheLinkIsBack)
 {
-    link->sim->SetBaud(38400);
-    QTimer::singleShot(60, [] { Link().LinkConnected = false; });
-    QTimer::singleShot(200, [] { Link().LinkConnected = true; });
+    const int first = link->sim->RepliesSent();
+    When lose([&] { return link->sim->RepliesSent() >= first + 3; }, [] { Link().LinkConnected = false; });
+    When regain([] { return Link().ReconnectWait.load(); }, [] { Link().LinkConnected = true; });
     ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 123));
+    EXPECT_TRUE(regain.Fired()) << "the upload waited for the link";
     EXPECT_EQ(data.ParData->Buffer(), image);
     EXPECT_FALSE(Link().ReconnectWait);
     const QList<int> reads = readAddresses();
