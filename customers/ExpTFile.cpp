@@ -94,7 +94,8 @@ void TfrmExpTFile::NewFldClick(QObject*)
     if (parent.endsWith(QLatin1Char('/')))
         parent.chop(1);
     const QString path = parent + QLatin1Char('/') + name;
-    if (QFileInfo::exists(path)) {
+    // Only a folder of that name is there already; a file in the way means it cannot be made.
+    if (QFileInfo(path).isDir()) {
         Msg(89, MB_ICONWARNING, QDir::toNativeSeparators(path));
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -69,6 +70,14 @@ TEST_F(FolderDialogTest, ANewFolderIsMadeOneLevelUnderTheShownOneAndRefusalsName
             AnswerNewFolder("a/b");
             prompter.AnswerMessage(mrOk);
             f.NewFld->click();
+            // A file of that name is in the way: the folder cannot be made.
+            QFile file(base.path() + "/notes");
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.close();
+            AnswerNewFolder("notes");
+            prompter.AnswerMessage(mrOk);
+            f.NewFld->click();
+            EXPECT_EQ(f.DirListBox->Directory(), base.path());
             // Directly under the root the path has one separator.
             f.DirListBox->SetDirectory("/");
             AnswerNewFolder("c/d");
@@ -84,6 +93,7 @@ TEST_F(FolderDialogTest, ANewFolderIsMadeOneLevelUnderTheShownOneAndRefusalsName
     EXPECT_EQ(prompter.MessageTexts(),
               QStringList({"Directory " + base.path() + "/Backups already exists.",
                            "Directory " + base.path() + "/a/b cannot be created. Probably invalid character(s) used in the name.",
+                           "Directory " + base.path() + "/notes cannot be created. Probably invalid character(s) used in the name.",
                            "Directory /c/d cannot be created. Probably invalid character(s) used in the name."}));
     EXPECT_TRUE(QDir(base.path() + "/Backups").exists());
     EXPECT_FALSE(QDir(base.path() + "/a").exists());
