@@ -459,9 +459,11 @@ void TData1::MigrateLegacySettings()
     db::DataSet combo(LocalData);
     combo.SetTableName(QStringLiteral("combo"));
     combo.Open();
-    if (combo.IsEmpty())
-        return;
-    const auto field = [&combo](const char* name) -> db::Field* { return combo.FindField(QLatin1String(name)); };
+    // An empty table still marks the move as done; its fields read as nothing.
+    const bool empty = combo.IsEmpty();
+    const auto field = [&combo, empty](const char* name) -> db::Field* {
+        return empty ? nullptr : combo.FindField(QLatin1String(name));
+    };
     const auto text = [&field](const char* name) {
         db::Field* f = field(name);
         return f ? f->AsString() : QString();

@@ -493,14 +493,15 @@ TEST(CustomerColumns, OnlyTheMissingColumnsAreAddedAndFilled)
 
 TEST_F(CustomersTest, LegacyLocalSettingsMoveOnlyIntoLocalSettingsWithoutConfiguration)
 {
-    const auto makeCombo = [this] {
+    const auto makeCombo = [this](bool withRow = true) {
         QDir().mkpath(Env("tmp") + "/Pravel-" + QString::number(::getuid()));
         db::Database local;
         local.Open(Env("tmp") + "/Pravel-" + QString::number(::getuid()) + "/PravelLocal.sqlite");
         local.Exec("DROP TABLE IF EXISTS combo");
         local.Exec("CREATE TABLE combo (id_param INTEGER, ComPort INTEGER, ModemT INTEGER, ModemS INTEGER, "
                    "DialPref VARCHAR(10), DialM INTEGER, Language INTEGER, LastAcc TEXT)");
-        local.Exec("INSERT INTO combo VALUES (1, 3, 2, 5, NULL, 1, 2, 'Shop=12\r\nBad=x\r\nZero=0\r\nA=b=7')");
+        if (withRow)
+            local.Exec("INSERT INTO combo VALUES (1, 3, 2, 5, NULL, 1, 2, 'Shop=12\r\nBad=x\r\nZero=0\r\nA=b=7')");
     };
     makeCombo();
     auto data = Start();
@@ -515,6 +516,15 @@ TEST_F(CustomersTest, LegacyLocalSettingsMoveOnlyIntoLocalSettingsWithoutConfigu
     makeCombo();
     data = Start();
     EXPECT_EQ(folder.Read("Pravel.ini"), "[Configuration]\nCommPort=9\n");
+    data.reset();
+
+    // An empty legacy table is moved too, as an empty language, so it is not looked at again.
+    QFile::remove(folder.File("Pravel.ini"));
+    makeCombo(false);
+    data = Start();
+    ASSERT_TRUE(data->Running());
+    EXPECT_EQ(IniFile(folder.File("Pravel.ini")).ReadSectionValues("Configuration").Lines(), QStringList({"Language="}));
+    EXPECT_TRUE(IniFile(folder.File("Pravel.ini")).ReadSectionValues("LastFiles").IsEmpty());
 }
 
 TEST_F(CustomersTest, NewEntryPasscodesFromLocDataReplaceTheTableOnlyWhenTheyReadRight)
