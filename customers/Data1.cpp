@@ -234,14 +234,16 @@ void TData1::ReadSiteSettings(const IniFile& site)
 
     SupportedTypesFilter.clear();
     SupportedTypes.Clear();
-    static const QRegularExpression decimal(QStringLiteral("^\\s*(\\d{1,9})\\s*$"));
+    // A number may have blanks in front, as integer texts do, but no sign, no hexadecimal and
+    // nothing after its digits.
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral(" *[0-9]+")));
     const QStringList items =
         site.ReadString(QStringLiteral("SupportedCPs"), QStringLiteral("SupportedCPTypes"), QString()).split(QLatin1Char(','));
     for (const QString& item : items) {
-        const QRegularExpressionMatch m = decimal.match(item);
-        if (!m.hasMatch())
+        int value = 0;
+        if (!decimal.match(item).hasMatch() || !TryStrToInt(item, value))
             continue;
-        const QString number = QString::number(m.captured(1).toInt());
+        const QString number = QString::number(value);
         if (!SupportedTypesFilter.isEmpty())
             SupportedTypesFilter += QLatin1String(" or ");
         SupportedTypesFilter += QLatin1String("id_s_type = ") + number;

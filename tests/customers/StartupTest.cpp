@@ -118,7 +118,8 @@ TEST_F(CustomersTest, SiteSettingsGiveTheStartupValuesAndTheirDefaults)
         {"5", "id_s_type = 5", {"5"}},
         {"x,7", "id_s_type = 7", {"7"}},
         {"", "", {}},
-        {"-4, 12 ,0x3", "id_s_type = 12", {"12"}},
+        // Blanks may stand only in front of the digits; a number too big for an integer is none.
+        {"-4, 12,8 ,+3,0x3,0000000009,2147483648", "id_s_type = 12 or id_s_type = 9", {"12", "9"}},
     };
     for (const Case& c : cases) {
         Site("CompanyInCaption=" + QByteArray(130, 'C') + "\n[SupportedCPs]\nSupportedCPTypes=" + c.types +
