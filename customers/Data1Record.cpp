@@ -510,6 +510,10 @@ void TData1::installDefaultFiles(const QString& table)
         Customer->FieldByName(QStringLiteral("DialGSM")).SetValue(DefFiles->Value(QStringLiteral("DialGSM")));
         Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
         Customer->FieldByName(kFieldIdLib).SetAsInteger(1);
+        // Saved as any file is: a file without a name is reported as untitled. It is stored all
+        // the same, so that the delivery stays complete.
+        if (name.isEmpty())
+            MsgBox(MsgText(24), mainCaption(), MB_ICONINFORMATION);
         QString why;
         switch (postWithRetries(&why)) {
         case PostOutcome::Stored:

@@ -96,14 +96,19 @@ TEST_F(CustomersTest, AFailureWhileInstallingDefaultFilesKeepsThePreviousOnes)
     EXPECT_TRUE(data->Data.TableExists("DefFilesProc"));
 }
 
-TEST_F(CustomersTest, ADefaultFileNamedLikeAnotherIsRefusedAsAFileOfThatName)
+// A default file is saved as any file: one named like another is refused, and one without a
+// name is reported as an untitled file.
+TEST_F(CustomersTest, DefaultFilesWithATakenNameOrNoNameAreReportedAsTheirSaveWould)
 {
     auto data = Start();
-    Deliver(data->Data, {{"Alpha", 2}, {"ALPHA", 5}, {"Beta", 5}});
+    Deliver(data->Data, {{"Alpha", 2}, {"ALPHA", 5}, {"", 5}, {"Beta", 5}});
+    prompter.AnswerMessage(mrOk);
     prompter.AnswerMessage(mrOk);
     data->OpenCustomerTables();
-    EXPECT_EQ(prompter.MessageTexts(), QStringList({"File has been opened by another user. Access denied."}));
-    EXPECT_EQ(Column(data->Data, kDefaults), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(prompter.MessageTexts(),
+              QStringList({"File has been opened by another user. Access denied.",
+                           "You cannot save an untitled file.\nUse \"File/Rename Customer File\" to set file name."}));
+    EXPECT_EQ(Column(data->Data, kDefaults), QStringList({"", "Alpha", "Beta"}));
     EXPECT_EQ(data->Data.Scalar("SELECT id_s_type FROM customer WHERE name_cust = 'Alpha'").toInt(), 2);
 }
 
