@@ -293,8 +293,6 @@ void TData1::DiscardChanges()
 {
     if (!Customer || !Customer->Active())
         return;
-    // What the record held before the edits, taken before its fields are cleared.
-    const QByteArray storedImage = Customer->FieldByName(kImage).AsBytes();
     const QVariant storedNames = Customer->Value(kNames);
     if (Customer->State() != db::DataSetState::Browse) {
         for (const QString& field : {kFieldPanelType, kImage, kFieldVersion, QStringLiteral("phone")})
@@ -302,6 +300,9 @@ void TData1::DiscardChanges()
         Customer->FieldByName(QStringLiteral("comment")).SetAsString(QString());
         Customer->FieldByName(QStringLiteral("DialDly")).SetAsString(QStringLiteral("30"));
     }
+    // Read after the clearing: a record being inserted then has no image to give back, and the
+    // block only loses its mark.
+    const QByteArray storedImage = Customer->FieldByName(kImage).AsBytes();
     if (ParData->Modified()) {
         copyOver(ParData, storedImage);
         ParData->SetModified(false);

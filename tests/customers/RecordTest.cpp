@@ -386,7 +386,9 @@ TEST_F(RecordTest, AStoredFileThatCannotBeWrittenKeepsItsEditsForAnotherTry)
     EXPECT_EQ(Stored(shop, "hexpar").toByteArray().at(3), 0x77);
 }
 
-TEST_F(RecordTest, ACopyBecomesANewFileAndADiscardPutsTheCopiedBlocksBack)
+// A discarded new record has no stored image any more, so the image only loses its mark; the
+// names come back from the record, and a file the table went back to gives its image back.
+TEST_F(RecordTest, ACopyBecomesANewFileAndADiscardPutsTheStoredBlocksBack)
 {
     const QByteArray names = WithZeroAndFF(Pattern(1248, 4));
     const int model = Add({2, "Model", 14, Pattern(742, 3), names, Pattern(10), "S2.10"});
@@ -404,12 +406,18 @@ TEST_F(RecordTest, ACopyBecomesANewFileAndADiscardPutsTheCopiedBlocksBack)
     data->Names->Bytes()[0] = 'Z';
     data->Names->SetModified(true);
     data->DiscardChanges();
-    EXPECT_EQ(data->ParData->Buffer(), Pattern(742, 3));
+    EXPECT_EQ(data->ParData->Buffer(), char(0x11) + Pattern(742, 3).mid(1));
     EXPECT_EQ(data->Names->Buffer(), names);
     EXPECT_FALSE(data->ParData->Modified());
+    EXPECT_FALSE(data->Names->Modified());
     EXPECT_TRUE(data->Customer->FieldByName("id_s_type").IsNull());
     EXPECT_EQ(data->Customer->FieldByName("DialDly").AsString(), "30");
     data->Customer->Cancel();
+    data->ParData->Bytes()[0] = 0x22;
+    data->ParData->SetModified(true);
+    data->DiscardChanges();
+    EXPECT_EQ(data->ParData->Buffer(), Pattern(742, 3));
+    EXPECT_FALSE(data->ParData->Modified());
 
     data->CopyRecordToNew();
     data->Customer->FieldByName("name_cust").SetAsString("Copy");
