@@ -445,6 +445,7 @@ void TData1::CreateDataSets()
             f->OnGetText = [this](const db::Field& field) { return CPParCP_NameGetText(field); };
     };
     CPPar->AfterOpen = typeText;
+    CPPar->AfterCancel = afterPost;
     CPParFre->AfterOpen = typeText;
     const auto custLock = [this](db::DataSet& ds) { CustTQBeforeOpen(ds); };
     CustTQ->BeforeOpen = custLock;

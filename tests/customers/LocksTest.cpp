@@ -44,6 +44,14 @@ TEST_F(RecordTest, OpeningAnotherFileReleasesTheLockOfTheOneBefore)
             data->ReopenDataSet(data->CustQ);
             EXPECT_TRUE(theirs.LockedByOther("customer", home));
         }
+        // A cancelled edit of the panel type shows what is stored by then in a local installation.
+        const QString typeName = data->CPPar->FieldByName("CP_Name").AsString();
+        data->CPPar->Edit();
+        other.Exec("UPDATE CPPar SET CP_Name = 'Renamed' WHERE Id_type = 5");
+        data->CPPar->Cancel();
+        if (!network)
+            EXPECT_EQ(data->CPPar->FieldByName("CP_Name").AsString(), "Renamed");
+        other.Exec("UPDATE CPPar SET CP_Name = ? WHERE Id_type = 5", {typeName});
 
         // A file another workstation holds is not opened, and the open one stays as it was,
         // unsaved changes included.
