@@ -76,8 +76,6 @@ std::string FolderIndex::Path(const std::string& name) const
 
 std::string ResolvePath(const std::string& base, const std::string& relative)
 {
-    if (!relative.empty() && relative.front() == '/')
-        return relative;
     std::string path = base;
     std::size_t start = 0;
     while (start <= relative.size()) {

@@ -35,8 +35,8 @@ private:
     std::unordered_map<std::string, std::string> byLowerName_;
 };
 
-// Resolves a relative path below base one component at a time, each without regard to letter
-// case; an absolute path is taken as it stands.
+// Resolves a path below base one component at a time, each without regard to letter case; a
+// leading separator does not leave base.
 std::string ResolvePath(const std::string& base, const std::string& relative);
 
 // An open file descriptor that closes itself.

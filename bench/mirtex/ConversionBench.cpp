@@ -78,7 +78,11 @@ public:
         }
     }
     ~ChainFolder() { std::filesystem::remove_all(folder_); }
-    std::string Path() const { return folder_.string(); }
+    // The library finds the folder below the program's folder.
+    std::string Name() const
+    {
+        return std::filesystem::relative(folder_, std::filesystem::read_symlink("/proc/self/exe").parent_path()).string();
+    }
     // Knots 20000, 20100, ... 21000.
     static std::string key(int k)
     {
@@ -95,7 +99,7 @@ void BM_TenStepConversion(benchmark::State& state)
 {
     const ChainFolder folder;
     char target[10] = "S2.10.00";
-    if (_Mirtex_Check("S2.00.00", target, folder.Path().c_str(), nullptr) != 0) {
+    if (_Mirtex_Check("S2.00.00", target, folder.Name().c_str(), nullptr) != 0) {
         state.SkipWithError("the chain check failed");
         return;
     }

@@ -226,6 +226,8 @@ TEST(MirtexCheck, FindsTheFolderBesideTheProgramAndItsFilesWhateverTheirLetterCa
     const ConvertOutcome converted = Convert(name, QByteArray(4096, char(7)), "S2.11", "S2.14");
     EXPECT_EQ(converted.result, 0);
     EXPECT_EQ(converted.image.at(1), char(0x14));
+    // A name that begins with a separator lies there too.
+    EXPECT_EQ(Check("/" + name, "S2.11", "S2.14").result, 0);
 }
 
 }  // namespace

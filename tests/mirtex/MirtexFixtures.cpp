@@ -104,6 +104,11 @@ ConvFolder::ConvFolder() = default;
 
 ConvFolder::ConvFolder(const QString& pathTemplate) : dir_(pathTemplate) {}
 
+QByteArray ConvFolder::Name() const
+{
+    return QFile::encodeName(QDir(QCoreApplication::applicationDirPath()).relativeFilePath(dir_.path()));
+}
+
 QString ConvFolder::Write(const QString& name, const QByteArray& contents) const
 {
     const QString path = QDir(dir_.path()).filePath(name);

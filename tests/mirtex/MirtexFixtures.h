@@ -29,13 +29,14 @@ bool ParseParamFile(const QByteArray& file, ParamFileSpec& spec);
 // The header texts of an exported file: name, telephone, version, comment, dial delay.
 QList<QByteArray> HeaderTexts(const QByteArray& version);
 
-// A conversion folder in a temporary place; its absolute path serves as the folder name.
+// A conversion folder in a temporary place. The library finds every folder name below the
+// program's folder, so the name is the folder's path as seen from there.
 class ConvFolder {
 public:
     ConvFolder();
     explicit ConvFolder(const QString& pathTemplate);
     QString Path() const { return dir_.path(); }
-    QByteArray Name() const { return dir_.path().toLocal8Bit(); }
+    QByteArray Name() const;
     QString Write(const QString& name, const QByteArray& contents) const;
     void Remove(const QString& name) const;
 
