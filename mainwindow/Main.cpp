@@ -448,10 +448,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The access level shown at the first activation is no work in progress: a close (the
-    // desktop session ending) takes it down first.
-    if (activating_ && NotifyNotCancelled())
-        CloseNotify();
     if (!FormCloseQuery()) {
         event->ignore();
         return;

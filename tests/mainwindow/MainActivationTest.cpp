@@ -181,8 +181,30 @@ TEST_F(MainWindowTest, ClosingWritesTheWindowStateAndTheRecentFiles)
 TEST_F(MainWindowTest, ClosingWaitsForTheProgressWindowAndDisconnectsFirst)
 {
     StartData();
-    TMainForm& w = ActiveWindow();
     MakeNotify();
+    TMainForm& w = Window();
+    // The access level shown at the first activation holds a close like any progress window;
+    // the start goes on once the notice is dismissed.
+    bool triedDuringNotice = false;
+    bool closedDuringNotice = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!triedDuringNotice && notify->isVisible() && NotifyNotCancelled()) {
+            triedDuringNotice = true;
+            closedDuringNotice = w.close();
+            CloseNotify();
+        }
+    });
+    poll.start(5);
+    w.FormActivate();
+    poll.stop();
+    ASSERT_TRUE(triedDuringNotice);
+    EXPECT_FALSE(closedDuringNotice);
+    EXPECT_TRUE(ended.empty());
+    EXPECT_FALSE(w.FirstActivation);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(data->LibrariesOpen());
+
     int disconnects = 0;
     SetMainCommand("DisconBtnClick", [&](QObject*) {
         ++disconnects;
