@@ -268,6 +268,12 @@ void TMainForm::loadForm()
 
     Comm = new TCommModem(this);
     Comm->setObjectName(QStringLiteral("Comm"));
+    // The window's own settings of its port; the local settings and the connect command set
+    // the port number and the line settings in use later.
+    Comm->SetCommPort(2);
+    Comm->ConnTimeout = 125;
+    Comm->Settings = QStringLiteral("300,n,8,1");
+    Comm->SpeakerMode = smDefault;
     // The port's events go to the link's receive parser on the port's read thread.
     Comm->SetOnCommEvent([](TCommModem* sender) { CommReceive(sender); });
     CSock = new TcpLink(this);

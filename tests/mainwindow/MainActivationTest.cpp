@@ -4,6 +4,7 @@
 
 #include "customers/MsgTable.h"
 #include "foundation/StartupValues.h"
+#include "link/CommModem.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +23,12 @@ TEST_F(MainWindowTest, TheRightPasscodeOpensTheTablesAndOnlyThenEnablesTheWindow
     EXPECT_FALSE(w.isEnabled());
     EXPECT_FALSE(data->LibrariesOpen());
     EXPECT_EQ(w.windowTitle(), "QZ Pravel Test");
+    // The port keeps the window's own settings until a connect sets the line up; its number
+    // comes from the local settings (none: port 1).
+    EXPECT_EQ(w.Comm->CommPort(), 1);
+    EXPECT_EQ(w.Comm->ConnTimeout, 125);
+    EXPECT_EQ(w.Comm->Settings, "300,n,8,1");
+    EXPECT_EQ(w.Comm->SpeakerMode, smDefault);
 
     w.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.FirstActivation; }, 5000));
