@@ -21,6 +21,7 @@
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
+#include "params/Parameter.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
@@ -594,6 +595,21 @@ bool TMainForm::LinkTickEnabled() const
 bool TMainForm::NewestWirelessScreenExists() const
 {
     return DynFormInstance(QStringLiteral("panWLess_10")) != nullptr;
+}
+
+QString TMainForm::ScreenMessage(const QString& screen, int value) const
+{
+    auto* api = dynamic_cast<PanelScreenApi*>(DynFormInstance(screen));
+    if (!api)
+        return QString();
+    for (QObject* component : api->ScreenComponents()) {
+        auto* list = qobject_cast<TParameter*>(component);
+        if (list && list->objectName() == QLatin1String("Msges")) {
+            const int line = list->FindLookUpValue(value);
+            return line < 0 ? QString() : list->GetLookUpName(line);
+        }
+    }
+    return QString();
 }
 
 void TMainForm::SetConnectionStatus(const QString& text)
