@@ -26,6 +26,15 @@ namespace {
 // The refusal text of a panel that answers "RA": its programming window is not open.
 const char* const kWindowNotOpened = "Pravel Window was not opened.";
 
+// The Tarsel screen's message list carries the refusal text in the language it was translated
+// to; without the screen the English text stands.
+QString windowNotOpenedText()
+{
+    const LinkWindowServices* window = LinkWindowService();
+    const QString text = window ? window->ScreenMessage(QStringLiteral("panTarsel_2"), 5) : QString();
+    return text.isEmpty() ? QString::fromLatin1(kWindowNotOpened) : text;
+}
+
 QString message(int number, const char* fallback)
 {
     return MessageOr(number, QString::fromLatin1(fallback));
@@ -114,7 +123,7 @@ Answer readFramedAnswer(LinkState& l, const QByteArray& r, int variant)
         const QString h = QString::asprintf("%04X", unsigned(at(5) | (at(6) << 8)));
         a.version = h.mid(2, 2) + h.mid(0, 1);
         if (command == "RA")
-            a.refusalText = QString::fromLatin1(kWindowNotOpened);
+            a.refusalText = windowNotOpenedText();
     } else if (n == 7 || n > 9) {
         QByteArray text = r.mid(4, 8).leftJustified(8, '\0');
         if (n == 7)

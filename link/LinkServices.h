@@ -32,6 +32,13 @@ public:
     virtual bool LinkTickEnabled() const { return false; }
     // The screen of the newest wireless families is open.
     virtual bool NewestWirelessScreenExists() const { return false; }
+    // The name of a value of the message list of a programming screen, in the language the
+    // screen was translated to; empty when that screen does not exist.
+    virtual QString ScreenMessage(const QString& screen, int value) const
+    {
+        (void)screen, (void)value;
+        return QString();
+    }
     // The window's caption (progress window and message boxes of the link).
     virtual QString Caption() const { return QString(); }
 

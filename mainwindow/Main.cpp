@@ -21,6 +21,7 @@
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
+#include "params/Parameter.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
@@ -268,6 +269,12 @@ void TMainForm::loadForm()
 
     Comm = new TCommModem(this);
     Comm->setObjectName(QStringLiteral("Comm"));
+    // The window's own settings of its port; the local settings and the connect command set
+    // the port number and the line settings in use later.
+    Comm->SetCommPort(2);
+    Comm->ConnTimeout = 125;
+    Comm->Settings = QStringLiteral("300,n,8,1");
+    Comm->SpeakerMode = smDefault;
     // The port's events go to the link's receive parser on the port's read thread.
     Comm->SetOnCommEvent([](TCommModem* sender) { CommReceive(sender); });
     CSock = new TcpLink(this);
@@ -448,10 +455,6 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // The access level shown at the first activation is no work in progress: a close (the
-    // desktop session ending) takes it down first.
-    if (activating_ && NotifyNotCancelled())
-        CloseNotify();
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -592,6 +595,21 @@ bool TMainForm::LinkTickEnabled() const
 bool TMainForm::NewestWirelessScreenExists() const
 {
     return DynFormInstance(QStringLiteral("panWLess_10")) != nullptr;
+}
+
+QString TMainForm::ScreenMessage(const QString& screen, int value) const
+{
+    auto* api = dynamic_cast<PanelScreenApi*>(DynFormInstance(screen));
+    if (!api)
+        return QString();
+    for (QObject* component : api->ScreenComponents()) {
+        auto* list = qobject_cast<TParameter*>(component);
+        if (list && list->objectName() == QLatin1String("Msges")) {
+            const int line = list->FindLookUpValue(value);
+            return line < 0 ? QString() : list->GetLookUpName(line);
+        }
+    }
+    return QString();
 }
 
 void TMainForm::SetConnectionStatus(const QString& text)

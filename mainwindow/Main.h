@@ -78,6 +78,7 @@ public:
     bool ViewErrorCountChecked() const override;
     bool LinkTickEnabled() const override;
     bool NewestWirelessScreenExists() const override;
+    QString ScreenMessage(const QString& screen, int value) const override;
     QString Caption() const override { return windowTitle(); }
     void SetConnectionStatus(const QString& text) override;
     void SetReadWrite(const QString& text) override;

@@ -474,8 +474,8 @@ void TMainForm::MoveClick(QObject*)
 {
     if (!Data1 || !CheckSaveChanges())
         return;
+    // The dialogs that list the library query set their own filter when they open.
     db::DataSet* libraries = Data1->LibTQ;
-    const QString filter = libraries->Filter();
     libraries->SetFilter(QStringLiteral("id_lib<>%1").arg(Data1->CurLibId));
     Data1->ReopenDataSet(libraries);
     if (libraries->IsEmpty()) {
@@ -489,9 +489,6 @@ void TMainForm::MoveClick(QObject*)
         }
         RefreshCustomerList();
     }
-    // The library query lists what it listed before for its other users.
-    libraries->SetFilter(filter);
-    Data1->ReopenDataSet(libraries);
 }
 
 void TMainForm::RenameClick(QObject*)

@@ -176,12 +176,19 @@ TEST_F(IdentifyTest, AnswersAreReadByTheRulesOfTheVariant)
     EXPECT_EQ(l.FirmwareVersionText.Get(), "HN001E01");
     window.dialOnes = false;
 
-    // "RA": the panel's programming window is not open.
-    l.Reset();
-    window.messages.clear();
-    EXPECT_TRUE(answer(framed(QByteArray("RA\x60\x12\x50", 5), 0), 0));
-    EXPECT_EQ(window.messages,
-              (QStringList{"Pravel Window was not opened.", "Connected Control Panel (Version) is not supported."}));
+    // "RA": the panel's programming window is not open. The Tarsel screen's message list
+    // says so in its language; without the screen the English text stands.
+    for (const QString& translated : {QString(), QStringLiteral("Fenster nicht offen.")}) {
+        l.Reset();
+        window.messages.clear();
+        window.tarselMessages.clear();
+        if (!translated.isEmpty())
+            window.tarselMessages = {{0, "Nur zwei Ziffern."}, {5, translated}};
+        EXPECT_TRUE(answer(framed(QByteArray("RA\x60\x12\x50", 5), 0), 0));
+        EXPECT_EQ(window.messages, (QStringList{translated.isEmpty() ? QStringLiteral("Pravel Window was not opened.") : translated,
+                                                "Connected Control Panel (Version) is not supported."}));
+    }
+    window.tarselMessages.clear();
 }
 
 TEST_F(IdentifyTest, ChangesToTheDataAreMadeOnTheUserInterfaceThread)

@@ -206,6 +206,10 @@ public:
     bool ViewErrorCountChecked() const override { return viewErrors; }
     bool LinkTickEnabled() const override { return tickEnabled; }
     QString Caption() const override { return QStringLiteral("Pravel"); }
+    QString ScreenMessage(const QString& screen, int value) const override
+    {
+        return screen == QLatin1String("panTarsel_2") ? tarselMessages.value(value) : QString();
+    }
     void SetConnectionStatus(const QString& text) override { statusTexts.append(text); }
     void SetStatusPanel(int panel, const QString& text) override
     {
@@ -231,6 +235,7 @@ public:
         return posted;
     }
 
+    QMap<int, QString> tarselMessages;  // the Tarsel screen's message list; empty: no screen
     std::atomic<bool> cellular{false};
     std::atomic<bool> dialOnes{false};
     std::atomic<bool> autoAnswer{true};

@@ -4,6 +4,7 @@
 
 #include "customers/MsgTable.h"
 #include "foundation/StartupValues.h"
+#include "link/CommModem.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +23,12 @@ TEST_F(MainWindowTest, TheRightPasscodeOpensTheTablesAndOnlyThenEnablesTheWindow
     EXPECT_FALSE(w.isEnabled());
     EXPECT_FALSE(data->LibrariesOpen());
     EXPECT_EQ(w.windowTitle(), "QZ Pravel Test");
+    // The port keeps the window's own settings until a connect sets the line up; its number
+    // comes from the local settings (none: port 1).
+    EXPECT_EQ(w.Comm->CommPort(), 1);
+    EXPECT_EQ(w.Comm->ConnTimeout, 125);
+    EXPECT_EQ(w.Comm->Settings, "300,n,8,1");
+    EXPECT_EQ(w.Comm->SpeakerMode, smDefault);
 
     w.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.FirstActivation; }, 5000));
@@ -181,8 +188,30 @@ TEST_F(MainWindowTest, ClosingWritesTheWindowStateAndTheRecentFiles)
 TEST_F(MainWindowTest, ClosingWaitsForTheProgressWindowAndDisconnectsFirst)
 {
     StartData();
-    TMainForm& w = ActiveWindow();
     MakeNotify();
+    TMainForm& w = Window();
+    // The access level shown at the first activation holds a close like any progress window;
+    // the start goes on once the notice is dismissed.
+    bool triedDuringNotice = false;
+    bool closedDuringNotice = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!triedDuringNotice && notify->isVisible() && NotifyNotCancelled()) {
+            triedDuringNotice = true;
+            closedDuringNotice = w.close();
+            CloseNotify();
+        }
+    });
+    poll.start(5);
+    w.FormActivate();
+    poll.stop();
+    ASSERT_TRUE(triedDuringNotice);
+    EXPECT_FALSE(closedDuringNotice);
+    EXPECT_TRUE(ended.empty());
+    EXPECT_FALSE(w.FirstActivation);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(data->LibrariesOpen());
+
     int disconnects = 0;
     SetMainCommand("DisconBtnClick", [&](QObject*) {
         ++disconnects;

@@ -39,6 +39,9 @@ TEST_F(MainWindowTest, ATypeChangeFreesTheOldScreenAfterTakingItsPagesBackAndDoc
     EXPECT_TRUE(Inside(w.DBItems, screen->GenScrollBox()));
     EXPECT_EQ(w.APassCode->text(), "1234");
     EXPECT_EQ(w.LastDockedType(), 2);
+    // The link takes its texts from the message list of the screen that is there.
+    EXPECT_EQ(w.ScreenMessage("panTarsel_2", 5), "panTarsel_2: Fenster zu.");
+    EXPECT_EQ(w.ScreenMessage("panTarsel_2", 4), "");
 
     // Another file of the same panel type keeps the screen and loads it again.
     screenLog.clear();
@@ -52,6 +55,7 @@ TEST_F(MainWindowTest, ATypeChangeFreesTheOldScreenAfterTakingItsPagesBackAndDoc
     EXPECT_EQ(screenLog, QStringList({"panTarsel_2 freed", "panQuimbo created", "panQuimbo HideByAccessLevel 1",
                                       "panQuimbo AdaptToVersion S125", "panQuimbo SetText"}));
     EXPECT_EQ(DynFormInstance("panTarsel_2"), nullptr);
+    EXPECT_EQ(w.ScreenMessage("panTarsel_2", 5), "");
     EXPECT_EQ(w.APassCode->text(), "98765");
 
     // No file: the pages are hidden, the screen stays; the next file gets a new screen.

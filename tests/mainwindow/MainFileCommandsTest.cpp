@@ -318,19 +318,29 @@ TEST_F(FileCommandsTest, OpeningAWirelessFileWritesOnlyAVersionThatChanged)
     EXPECT_EQ(w.CurCPName->text(), "Older");
 }
 
-TEST_F(FileCommandsTest, MoveWithoutAnotherLibraryTellsSo)
+TEST_F(FileCommandsTest, MoveOffersTheOtherLibrariesOrTellsThereIsNone)
 {
     StartData();
     TMainForm& w = ActiveWindow();
     const int shop = AddFile("Shop", 2, "S2.13");
     OpenThroughMenu(shop);
-    data->Data.Exec("DELETE FROM librarys WHERE id_lib = 1");
     RegisterDynForm(DynForms().Values("frmMove").toInt(), [] { return new QDialog; });
+    QStringList offered;
+    prompter.AnswerDialog([&](QDialog&) {
+        for (data->LibTQ->First(); !data->LibTQ->Eof(); data->LibTQ->Next())
+            offered.append(data->LibTQ->Value("id_lib").toString());
+        return int(mrCancel);
+    });
+    w.MoveClick(nullptr);
+    EXPECT_EQ(offered, QStringList({"1"}));
+    // The query stays on the other libraries; the next dialog sets its own filter.
+    EXPECT_EQ(data->LibTQ->Filter(), "id_lib<>2");
+
+    data->Data.Exec("DELETE FROM librarys WHERE id_lib = 1");
     prompter.AnswerMessage(mrOk);
     w.MoveClick(nullptr);
     EXPECT_EQ(prompter.MessageTexts(), QStringList({"There is no available destination library."}));
-    EXPECT_EQ(prompter.DialogsShown(), 0);
-    EXPECT_EQ(data->LibTQ->Filter(), "id_lib <> 1");
+    EXPECT_EQ(prompter.DialogsShown(), 1);
 }
 
 TEST_F(FileCommandsTest, TheHeaderEditorsTakeOnlyTheirCharacters)

@@ -14,6 +14,7 @@
 #include "mainwindow/SessionHooks.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
+#include "params/Parameter.h"
 #include "platform/IniFile.h"
 #include "tests/customers/CustomersFixture.h"
 
@@ -81,6 +82,10 @@ public:
         code_ = new TParEdit(this);
         code_->setText(code);
         code_->hide();
+        // The screen's message list as a translation leaves it.
+        msges_ = new TParameter(this);
+        msges_->setObjectName(QStringLiteral("Msges"));
+        msges_->SetLookUpList(StringList{QStringLiteral("Nur zwei Ziffern.=0"), name + QStringLiteral(": Fenster zu.=5")});
         log_->append(name_ + " created");
     }
     ~FakeScreen() override
@@ -103,7 +108,7 @@ public:
     void RefreshDependentFields() override { log_->append(name_ + " RefreshDependentFields"); }
     bool HasDependentFields() const override { return dependent_; }
     int VerLevel() const override { return level_; }
-    QList<QObject*> ScreenComponents() const override { return {editor_}; }
+    QList<QObject*> ScreenComponents() const override { return {msges_, editor_}; }
 
 private:
     QString name_;
@@ -114,6 +119,7 @@ private:
     QScrollArea* general_;
     TParEdit* editor_;
     TParEdit* code_;
+    TParameter* msges_;
 };
 
 class MainWindowTest : public CustomersTest {
