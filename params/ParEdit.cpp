@@ -1153,8 +1153,16 @@ void TParEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void TParEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (lookupMode_ || readOnly_) {
+    if (lookupMode_) {
         event->accept();
+        return;
+    }
+    if (readOnly_) {
+        // The double click is still the screen's to act on, though the value cannot change;
+        // no word is selected in an editor that cannot take the focus.
+        event->accept();
+        if (event->button() == Qt::LeftButton && onDblClick_)
+            onDblClick_(this);
         return;
     }
     QLineEdit::mouseDoubleClickEvent(event);

@@ -439,6 +439,19 @@ TEST_F(ParEditTest, AReadOnlyBlockMakesAReadOnlyEditor)
     EXPECT_TRUE(name->ReadOnly());
     QTest::mouseClick(name, Qt::LeftButton);
     EXPECT_FALSE(name->hasFocus());
+    // A double click still reaches the screen's handler, though it selects nothing. The test
+    // library leaves a double-clicked button down; the release lets later moves hint again.
+    int doubleClicks = 0;
+    name->SetOnDblClick([&](QObject* sender) {
+        EXPECT_EQ(sender, name);
+        ++doubleClicks;
+    });
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mouseDClick(name, button);
+        QTest::mouseRelease(name, button);
+    }
+    EXPECT_EQ(doubleClicks, 1) << "only the left button";
+    EXPECT_FALSE(name->hasSelectedText());
     QTest::keyClicks(name, "xyz");
     QGuiApplication::clipboard()->setText("pasted");
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
