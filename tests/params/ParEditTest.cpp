@@ -330,6 +330,20 @@ TEST_F(ParEditTest, CheckBoxesToggleBySpaceAndByTheirCaption)
     EXPECT_EQ(chime->CurrentIndex(), 0);
     EXPECT_FALSE(chime->ErrorCheck());
     EXPECT_EQ(uchar(data1.ParData->Bytes()[20]), 0x00);
+
+    // Alt+Down opens the box's two-line list as for any list editor.
+    QTest::keyClick(chime, Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = chime->ComboList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(chime->ComboList(), nullptr);
+    EXPECT_EQ(chime->CurrentIndex(), 1);
+    EXPECT_TRUE(chime->text().isEmpty());
+    EXPECT_FALSE(chime->ErrorCheck());
+    EXPECT_EQ(uchar(data1.ParData->Bytes()[20]), 0x04);
 }
 
 TEST(ParameterCheckMark, DrawsTheStoredStateOfCheckBoxParametersOnly)
