@@ -19,6 +19,8 @@ TDBStrGrid::TDBStrGrid(QWidget* parent) : QTableWidget(parent)
     // Header clicks sort; they select no column.
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // The header row hints its clipped captions like any cell.
+    horizontalHeader()->viewport()->setMouseTracking(true);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 }
@@ -209,6 +211,8 @@ bool TDBStrGrid::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton)
             headerClicked(horizontalHeader()->logicalIndexAt(mouse->position().toPoint()));
     }
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseMove && HintWin())
+        StringGridHeaderMouseMove(this, horizontalHeader(), static_cast<QMouseEvent*>(event)->position().toPoint());
     return QTableWidget::eventFilter(watched, event);
 }
 

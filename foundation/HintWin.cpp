@@ -287,6 +287,27 @@ void LViewMouseMove(QAbstractItemView* list, const QPoint& pos)
     HideHintWin();
 }
 
+namespace {
+
+// A grid cell's hint over its rectangle in the control's coordinates; row or column -1 is the
+// header cell of the other one.
+bool showGridCellHint(QTableView* grid, QWidget* control, int row, int column, const QRect& cell)
+{
+    bool changed = false;
+    QString text;
+    if (const auto* source = dynamic_cast<const HintTextSource*>(grid))
+        text = source->HintText(row, column, changed);
+    else if (row < 0)
+        text = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    else if (column < 0)
+        text = grid->model()->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+    else
+        text = grid->model()->index(row, column).data(Qt::DisplayRole).toString();
+    return ShowHintWin(control, cell.left(), changed ? 0 : cell.width() - 2, text, cell.top());
+}
+
+}  // namespace
+
 void StringGridMouseMove(QTableView* grid, const QPoint& pos)
 {
     const QModelIndex index = grid->indexAt(pos);
@@ -294,15 +315,22 @@ void StringGridMouseMove(QTableView* grid, const QPoint& pos)
     const QWidget* focus = QApplication::focusWidget();
     const bool editing = index.isValid() && index == grid->currentIndex() && focus &&
                          grid->viewport()->isAncestorOf(focus);
-    if (index.isValid() && !editing) {
-        bool changed = false;
-        QString text;
-        if (const auto* source = dynamic_cast<const HintTextSource*>(grid))
-            text = source->HintText(index.row(), index.column(), changed);
-        else
-            text = index.data(Qt::DisplayRole).toString();
-        const QRect r = grid->visualRect(index);
-        if (ShowHintWin(grid->viewport(), r.left(), changed ? 0 : r.width() - 2, text, r.top()))
+    if (index.isValid() && !editing &&
+        showGridCellHint(grid, grid->viewport(), index.row(), index.column(), grid->visualRect(index)))
+        return;
+    HideHintWin();
+}
+
+void StringGridHeaderMouseMove(QTableView* grid, QHeaderView* header, const QPoint& pos)
+{
+    const int section = header->logicalIndexAt(pos);
+    if (section >= 0) {
+        const int start = header->sectionViewportPosition(section);
+        const int size = header->sectionSize(section);
+        const QRect viewport = header->viewport()->rect();
+        const bool across = header->orientation() == Qt::Horizontal;
+        const QRect cell = across ? QRect(start, 0, size, viewport.height()) : QRect(0, start, viewport.width(), size);
+        if (showGridCellHint(grid, header->viewport(), across ? -1 : section, across ? section : -1, cell))
             return;
     }
     HideHintWin();

@@ -10,6 +10,7 @@
 #include <QSet>
 
 class QAbstractItemView;
+class QHeaderView;
 class QListWidget;
 class QPainter;
 class QTableView;
@@ -48,7 +49,7 @@ THintWin* CreateHintWin(QObject* owner);
 THintWin* HintWin();
 
 // Grids that compute their hint text themselves (the parameter grid) implement this; a changed
-// text is shown even when the cell's own text would fit.
+// text is shown even when the cell's own text would fit. Row or column -1 is a header cell.
 class HintTextSource {
 public:
     virtual ~HintTextSource() = default;
@@ -70,6 +71,10 @@ void ColLViewMouseMove(QTreeView* list, const QPoint& pos);
 // Lists that hint their rows' captions only.
 void LViewMouseMove(QAbstractItemView* list, const QPoint& pos);
 void StringGridMouseMove(QTableView* grid, const QPoint& pos);
+// The same for the grid's fixed row or column: the section of the header under pos (in the
+// header viewport's coordinates). A hint-text source gets row -1 for the fixed row and column
+// -1 for the fixed column.
+void StringGridHeaderMouseMove(QTableView* grid, QHeaderView* header, const QPoint& pos);
 void LblMouseMove(QLabel* label, const QPoint& pos);
 // Gives every label of the form the clipped-text hint.
 void AttachLabelHints(QWidget* form);

@@ -19,24 +19,31 @@ QString ListDateTimeFormat;
 int FindRangeEntry(int number, const StringList& list)
 {
     for (int i = 0; i < list.Count(); ++i) {
-        const QStringList items = list[i].split(QLatin1Char(','));
-        for (const QString& raw : items) {
-            const QString item = raw.trimmed();
-            if (item.isEmpty())
-                continue;
+        const QString& line = list[i];
+        qsizetype start = 0;
+        while (start <= line.size()) {
+            qsizetype end = line.indexOf(QLatin1Char(','), start);
+            if (end < 0)
+                end = line.size();
+            const QStringView item = QStringView(line).mid(start, end - start);
             if (item.startsWith(QLatin1Char('['))) {
-                const qsizetype dash = item.indexOf(QLatin1Char('-'), 1);
-                if (dash < 0)
-                    continue;
-                QString last = item.mid(dash + 1);
-                if (last.endsWith(QLatin1Char(']')))
-                    last.chop(1);
-                const int first = StrToInt(item.mid(1, dash - 1).trimmed());
-                if (number >= first && number <= StrToInt(last.trimmed()))
-                    return i;
-            } else if (StrToInt(item) == number) {
+                // The dash is looked for in the rest of the line: a "[" item without a dash of
+                // its own is passed over only when no dash follows at all; otherwise its first
+                // number runs into the next item and the malformed line raises rather than
+                // silently matching nothing.
+                const qsizetype dash = line.indexOf(QLatin1Char('-'), start + 1);
+                if (dash >= 0) {
+                    const int first = StrToInt(QStringView(line).mid(start + 1, dash - start - 1));
+                    QStringView last = QStringView(line).mid(dash + 1, end > dash ? end - dash - 1 : 0);
+                    if (last.endsWith(QLatin1Char(']')))
+                        last.chop(1);
+                    if (number >= first && number <= StrToInt(last))
+                        return i;
+                }
+            } else if (!item.isEmpty() && StrToInt(item) == number) {
                 return i;
             }
+            start = end + 1;
         }
     }
     return -1;

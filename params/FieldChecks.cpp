@@ -106,7 +106,7 @@ KeyPressHandler KeyPressHandlerOf(QLineEdit* edit)
     return f ? f->Handler() : KeyPressHandler();
 }
 
-bool RangeTextAllows(QChar key, QStringView ranges)
+bool RangeTextAllows(QChar key, QStringView ranges, RangeSpans spans)
 {
     QStringView rest = ranges;
     while (rest.size() > 2) {
@@ -115,8 +115,8 @@ bool RangeTextAllows(QChar key, QStringView ranges)
             p = rest.size();
         else if (p == 2)
             p = 4;  // the item "','"
-        // A span is five characters closed by "]"; anything shorter names one character.
-        const bool span = p > 4 && rest.size() > 4 && rest[4] == QLatin1Char(']');
+        // Anything shorter than five characters names one character.
+        const bool span = p > 4 && (spans == RangeSpans::ByLength || rest[4] == QLatin1Char(']'));
         if (span ? (key >= rest[1] && key <= rest[3]) : key == rest[1])
             return true;
         if (p + 2 >= rest.size())
@@ -140,7 +140,7 @@ void CheckRangeKey(QWidget* edit, QChar& key, const QString& ranges)
         if (max > 0 && max < 32767 && line->text().size() >= max && !line->hasSelectedText())
             return;
     }
-    if (RangeTextAllows(key, ranges))
+    if (RangeTextAllows(key, ranges, RangeSpans::ByLength))
         return;
     const QChar typed = key;
     key = QChar();

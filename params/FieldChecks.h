@@ -38,10 +38,15 @@ using KeyPressHandler = std::function<void(QObject* sender, QChar& key)>;
 void SetKeyPressHandler(QLineEdit* edit, KeyPressHandler handler);
 KeyPressHandler KeyPressHandlerOf(QLineEdit* edit);
 
+// Which items of a range text are spans: the parameter editors take only an item closed by "]"
+// at its fifth character; the key filters of plain edits take every item of five or more.
+enum class RangeSpans { ClosedByBracket, ByLength };
+
 // True when the range text allows the key. Items of the range text are "[a-z]" spans and 'c'
-// single characters, separated by ","; the item "','" stands for the comma. Characters are
-// compared by their code, never by a locale's collation.
-bool RangeTextAllows(QChar key, QStringView ranges);
+// single characters, separated by ","; the item "','" stands for the comma. A span takes the
+// characters from its second to its fourth. Characters are compared by their code, never by a
+// locale's collation.
+bool RangeTextAllows(QChar key, QStringView ranges, RangeSpans spans = RangeSpans::ClosedByBracket);
 
 // Leaves the key alone when the range text allows it and sets it to 0 when not; on a refusal it
 // tells the user which ranges are allowed and focuses the edit. Items of the range text are

@@ -980,7 +980,7 @@ void TParEdit::PasteFromClipbo()
 void TParEdit::ViewCombo()
 {
     TParameter* p = parameter_.data();
-    if (!p || !lookupMode_ || checkBoxMode_)
+    if (!p || !lookupMode_)
         return;
     if (!combo_) {
         auto* list = new QListWidget(this);
@@ -1051,7 +1051,8 @@ void TParEdit::ComboClick()
     if (item < 0)
         return;
     const bool wasModified = isModified();
-    setText(list->item(item)->text());
+    if (!checkBoxMode_)  // a box shows its state, never the line's name
+        setText(list->item(item)->text());
     setModified(wasModified || item != currentIndex_);
     currentIndex_ = item;
     CloseCombo();
@@ -1153,8 +1154,16 @@ void TParEdit::mouseReleaseEvent(QMouseEvent* event)
 
 void TParEdit::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (lookupMode_ || readOnly_) {
+    if (lookupMode_) {
         event->accept();
+        return;
+    }
+    if (readOnly_) {
+        // The double click is still the screen's to act on, though the value cannot change;
+        // no word is selected in an editor that cannot take the focus.
+        event->accept();
+        if (event->button() == Qt::LeftButton && onDblClick_)
+            onDblClick_(this);
         return;
     }
     QLineEdit::mouseDoubleClickEvent(event);

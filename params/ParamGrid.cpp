@@ -82,6 +82,9 @@ TParamGrid::TParamGrid(QWidget* parent) : QTableWidget(parent), editor_(new TPar
         header->setMinimumSectionSize(4);
         header->setHighlightSections(false);
         header->setSectionsClickable(false);
+        // The fixed row and column hint their clipped texts like any cell.
+        header->viewport()->setMouseTracking(true);
+        header->viewport()->installEventFilter(this);
     }
     viewport()->setMouseTracking(true);
     setItemDelegate(new CellPainter(this));
@@ -745,6 +748,12 @@ bool TParamGrid::eventFilter(QObject* watched, QEvent* event)
         opt.state |= QStyle::State_Raised;
         corner_->style()->drawControl(QStyle::CE_Header, &opt, &painter, corner_);
         return true;
+    }
+    if (event->type() == QEvent::MouseMove && HintWin()) {
+        for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+            if (watched == header->viewport())
+                StringGridHeaderMouseMove(this, header, static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
     }
     return QTableWidget::eventFilter(watched, event);
 }

@@ -548,6 +548,16 @@ TEST_F(ListTest, TheStringGridWritesEditedCellsBackAndSortsByHeaderClicks)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, numberCaption);
     EXPECT_EQ(grid.Cells(2, 1), "42");
 
+    // A clipped caption shows whole in the hint, as a clipped cell does.
+    CreateHintWin(nullptr);
+    grid.setColumnWidth(3, 12);
+    const QPoint notesCaption(header->sectionViewportPosition(3) + 6, header->height() / 2);
+    QCursor::setPos(header->viewport()->mapToGlobal(notesCaption));
+    QTest::mouseMove(header->viewport(), notesCaption);
+    ASSERT_TRUE(HintWin()->isVisible());
+    EXPECT_EQ(HintWin()->text(), "Notes");
+    HideHintWin();
+
     // A data set without records leaves the cells as they were.
     files->SetFilter("id = 99");
     files->SetFiltered(true);

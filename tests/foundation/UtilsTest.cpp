@@ -24,6 +24,13 @@ TEST(RangeLists, FindTheLineHoldingANumber)
     EXPECT_EQ(FindRangeEntry(7, list), -1);  // "[7]" has no range: skipped
     EXPECT_EQ(FindRangeEntry(50, list), 2);
     EXPECT_THROW(FindRangeEntry(1, StringList{"x"}), ConvertError);
+    // Numbers go to the conversion as they stand: blanks in front pass, blanks behind do not.
+    EXPECT_EQ(FindRangeEntry(40, StringList{"[20-29], 40"}), 0);
+    EXPECT_THROW(FindRangeEntry(5, StringList{"5 ,6"}), ConvertError);
+    EXPECT_THROW(FindRangeEntry(25, StringList{"[20-29 ]"}), ConvertError);
+    // A "[" item without its own dash is passed over only when no dash follows in the line.
+    EXPECT_EQ(FindRangeEntry(12, StringList{"[12,40", "12"}), 1);
+    EXPECT_THROW(FindRangeEntry(25, StringList{"[12,[20-29]"}), ConvertError);
 }
 
 TEST(NameValueLists, SearchAndEdit)

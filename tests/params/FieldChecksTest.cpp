@@ -80,6 +80,11 @@ TEST_F(KeyFilters, RangeItemsAndSingleCharactersCompareByCode)
         EXPECT_TRUE(passes(c, telephone)) << QString(c).toStdString();
     for (QChar c : {QChar(8), QChar(9), QChar(13), QChar(27), QChar(3), QChar(22), QChar(26)})
         EXPECT_TRUE(passes(c, QStringLiteral("[0-9]"))) << "control key " << int(c.unicode());
+    // Every item of five or more characters is a span, whatever closes it; the parameter
+    // editors' own filter takes only spans closed by "]".
+    EXPECT_TRUE(passes(QLatin1Char('5'), QStringLiteral("'+',(0-9)")));
+    EXPECT_TRUE(passes(QLatin1Char('5'), QStringLiteral("[0-9 ]")));
+    EXPECT_FALSE(RangeTextAllows(QLatin1Char('5'), QStringLiteral("'+',(0-9)")));
     EXPECT_TRUE(prompter.Messages().isEmpty());
 
     prompter.AnswerMessage(1);

@@ -330,6 +330,20 @@ TEST_F(ParEditTest, CheckBoxesToggleBySpaceAndByTheirCaption)
     EXPECT_EQ(chime->CurrentIndex(), 0);
     EXPECT_FALSE(chime->ErrorCheck());
     EXPECT_EQ(uchar(data1.ParData->Bytes()[20]), 0x00);
+
+    // Alt+Down opens the box's two-line list as for any list editor.
+    QTest::keyClick(chime, Qt::Key_Down, Qt::AltModifier);
+    QListWidget* list = chime->ComboList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(chime->ComboList(), nullptr);
+    EXPECT_EQ(chime->CurrentIndex(), 1);
+    EXPECT_TRUE(chime->text().isEmpty());
+    EXPECT_FALSE(chime->ErrorCheck());
+    EXPECT_EQ(uchar(data1.ParData->Bytes()[20]), 0x04);
 }
 
 TEST(ParameterCheckMark, DrawsTheStoredStateOfCheckBoxParametersOnly)
@@ -439,6 +453,19 @@ TEST_F(ParEditTest, AReadOnlyBlockMakesAReadOnlyEditor)
     EXPECT_TRUE(name->ReadOnly());
     QTest::mouseClick(name, Qt::LeftButton);
     EXPECT_FALSE(name->hasFocus());
+    // A double click still reaches the screen's handler, though it selects nothing. The test
+    // library leaves a double-clicked button down; the release lets later moves hint again.
+    int doubleClicks = 0;
+    name->SetOnDblClick([&](QObject* sender) {
+        EXPECT_EQ(sender, name);
+        ++doubleClicks;
+    });
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mouseDClick(name, button);
+        QTest::mouseRelease(name, button);
+    }
+    EXPECT_EQ(doubleClicks, 1) << "only the left button";
+    EXPECT_FALSE(name->hasSelectedText());
     QTest::keyClicks(name, "xyz");
     QGuiApplication::clipboard()->setText("pasted");
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);

@@ -313,14 +313,40 @@ TEST_F(ParamGridTest, ACellHintShowsOnlyClippedOrChangedTexts)
     hover(1, 2);
     EXPECT_FALSE(HintWin()->isVisible()) << "Hal fits";
 
+    // The fixed row and column are cells too.
+    g->SetEditText(1, 0, "Zone name as the panel shows it");
+    g->SetEditText(0, 2, "Front door and hallway");
+    const auto hoverFixed = [&](QHeaderView* header, int section) {
+        const int middle = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        const QPoint p = header->orientation() == Qt::Horizontal ? QPoint(middle, header->height() / 2)
+                                                                 : QPoint(header->width() / 2, middle);
+        QCursor::setPos(header->viewport()->mapToGlobal(p));
+        QTest::mouseMove(header->viewport(), p);
+    };
+    // (The test platform hands a move to the window under the cursor: no move goes where the
+    // hint lies.)
+    QHeaderView* top = g->horizontalHeader();
+    hoverFixed(top, 2);
+    EXPECT_FALSE(HintWin()->isVisible()) << "Type fits";
+    hoverFixed(top, 0);
+    ASSERT_TRUE(HintWin()->isVisible());
+    EXPECT_EQ(HintWin()->text(), "Zone name as the panel shows it");
+    EXPECT_EQ(HintWin()->pos(), top->viewport()->mapToGlobal(QPoint(top->sectionViewportPosition(0), 0)));
+    hoverFixed(g->verticalHeader(), 1);
+    ASSERT_TRUE(HintWin()->isVisible());
+    EXPECT_EQ(HintWin()->text(), "Front door and hallway");
+
     g->SetOnGetHintText([](QObject*, int col, int row, QString& text) {
-        if (col == 1 && row == 2)
-            text = "Hall and stairs";
+        if ((col == 1 && row == 2) || (col == 3 && row == 0))
+            text += " (changed)";
     });
     hover(3, 2);
     hover(1, 2);
     ASSERT_TRUE(HintWin()->isVisible()) << "a changed text always shows";
-    EXPECT_EQ(HintWin()->text(), "Hall and stairs");
+    EXPECT_EQ(HintWin()->text(), "Hal (changed)");
+    hoverFixed(top, 2);
+    ASSERT_TRUE(HintWin()->isVisible()) << "the fixed row passes the event its own coordinates";
+    EXPECT_EQ(HintWin()->text(), "Type (changed)");
     HideHintWin();
 }
 
