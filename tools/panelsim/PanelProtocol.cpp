@@ -154,7 +154,11 @@ void FramedPanel::SetLog(const QByteArray& records, int recordLength)
 QList<FramedPanel::Write> FramedPanel::Writes() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    return writes_;
+    QList<Write> copy;
+    copy.reserve(writes_.size());
+    for (const Write& w : writes_)
+        copy.append({w.address, OwnCopy(w.bytes)});
+    return copy;
 }
 
 void FramedPanel::ClearWrites()
@@ -168,7 +172,7 @@ void FramedPanel::ClearWrites()
 QList<QByteArray> FramedPanel::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    return commands_;
+    return OwnCopy(commands_);
 }
 
 void FramedPanel::noteCommand(const QByteArray& command, const QByteArray& request)
@@ -181,7 +185,7 @@ void FramedPanel::noteCommand(const QByteArray& command, const QByteArray& reque
 QList<QByteArray> FramedPanel::Requests() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    return requests_;
+    return OwnCopy(requests_);
 }
 
 void FramedPanel::noteWrite(PanelSim& sim, int address, const QByteArray& bytes)

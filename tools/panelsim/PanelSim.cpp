@@ -86,7 +86,7 @@ bool ModemResponder::isCommandLine(const QByteArray& bytes)
 QList<QByteArray> ModemResponder::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    return commands_;
+    return OwnCopy(commands_);
 }
 
 void ModemResponder::Received(PanelSim& sim, const QByteArray& bytes)
@@ -331,7 +331,7 @@ QByteArray PanelSim::ReadMemory(int address, int count) const
     std::lock_guard<std::mutex> lock(lock_);
     if (address < 0 || address >= kMemorySize || count <= 0)
         return QByteArray();
-    return memory_.mid(address, std::min(count, kMemorySize - address));
+    return OwnCopy(memory_.mid(address, std::min(count, kMemorySize - address)));
 }
 
 void PanelSim::WriteMemory(int address, const QByteArray& bytes)
@@ -454,8 +454,7 @@ void PanelSim::Ring(int holdMs)
 QByteArray PanelSim::Received() const
 {
     std::lock_guard<std::mutex> lock(lock_);
-    // A copy of its own: the panel's thread goes on appending to the shared one.
-    return QByteArray(received_.constData(), received_.size());
+    return OwnCopy(received_);
 }
 
 void PanelSim::ClearReceived()

@@ -30,6 +30,22 @@ namespace pravel::sim {
 
 class PanelSim;
 
+// Copies that share no storage with the panel's own: the panel's thread goes on appending to
+// its lists while a test reads the copy, and Qt decides whether shared storage must be copied by
+// a check that does not synchronise the two threads.
+inline QByteArray OwnCopy(const QByteArray& bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+inline QList<QByteArray> OwnCopy(const QList<QByteArray>& list)
+{
+    QList<QByteArray> copy;
+    copy.reserve(list.size());
+    for (const QByteArray& bytes : list)
+        copy.append(OwnCopy(bytes));
+    return copy;
+}
+
 // What the panel does with the bytes it receives. Runs on the simulator's thread.
 class Responder {
 public:
