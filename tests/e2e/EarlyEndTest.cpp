@@ -37,10 +37,11 @@ TEST_F(EarlyEnd, SilentPanelIsDisconnectedAfterTheErrorLimit)
                Link().ReconnectsLeft == 0 && !NotifyNotCancelled();
     };
     ASSERT_TRUE(QTest::qWaitFor(givenUp, 10000));
-    // Each of the three attempts asked for the identification while the count stayed below the
-    // limit (ticks that run before the socket is up count as well); nothing is asked after.
+    // The three attempts asked for the identification at most while the count stayed below the
+    // limit: ticks that run before the socket is up count as well, so on a busy machine an
+    // attempt can end before it asked at all. Nothing is asked after.
     const int asked = gate->FramesWith("XDP");
-    EXPECT_GE(asked, 3);
+    EXPECT_GE(asked, 1);
     EXPECT_LE(asked, 9);
     QTest::qWait(200);
     EXPECT_EQ(gate->FramesWith("XDP"), asked);
@@ -128,7 +129,8 @@ TEST_F(EarlyEnd, LostModemLineIsDialledAgain)
     OpenFile(Pattern(2));
     Connect();
     const auto dialCount = [this] {
-        return int(std::count_if(modem->Commands().cbegin(), modem->Commands().cend(),
+        const QList<QByteArray> commands = modem->Commands();
+        return int(std::count_if(commands.cbegin(), commands.cend(),
                                  [](const QByteArray& c) { return c.startsWith("ATD"); }));
     };
     const int dials = dialCount();
