@@ -185,13 +185,16 @@ TEST_F(Type14Test, LostCorruptOrMalformedRepliesAreAskedForAgain)
 TEST_F(Type14Test, ACancelledOrFailedUploadLeavesTheImageAsItWas)
 {
     const QByteArray before = data.ParData->Buffer();
-    // Cancelled while reading.
+    // Cancelled while reading: the panel answers two reads and then no more, so the upload is
+    // still waiting whenever the Cancel comes.
     int first = link->sim->RepliesSent();
+    link->sim->AddFault({sim::ReplyFault::Kind::Drop, first + 3, 0, {}, true});
     {
         When cancel([&] { return link->sim->RepliesSent() >= first + 2; }, [] { CloseNotify(); });
         EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 123));
         EXPECT_TRUE(cancel.Fired());
     }
+    link->sim->ClearFaults();
     EXPECT_EQ(data.ParData->Buffer(), before);
     EXPECT_FALSE(data.ParData->Modified());
     EXPECT_FALSE(Link().TransferActive);
@@ -199,6 +202,7 @@ TEST_F(Type14Test, ACancelledOrFailedUploadLeavesTheImageAsItWas)
     // The link lost and not coming back: the engine waits while the progress window is up;
     // Cancel ends that.
     first = link->sim->RepliesSent();
+    link->sim->AddFault({sim::ReplyFault::Kind::Drop, first + 3, 0, {}, true});
     {
         When lose([&] { return link->sim->RepliesSent() >= first + 2; }, [] { Link().LinkConnected = false; });
         When cancel([] { return Link().ReconnectWait.load(); }, [] { CloseNotify(); });
@@ -211,7 +215,9 @@ TEST_F(Type14Test, ACancelledOrFailedUploadLeavesTheImageAsItWas)
 
 TEST_F(Type14Test, AnUploadGoesOnWhereItStoppedOnceTheLinkIsBack)
 {
+    // The fourth answer is lost, so the upload is waiting for it when the link goes.
     const int first = link->sim->RepliesSent();
+    link->sim->AddFault({sim::ReplyFault::Kind::Drop, first + 4, 0, {}});
     When lose([&] { return link->sim->RepliesSent() >= first + 3; }, [] { Link().LinkConnected = false; });
     When regain([] { return Link().ReconnectWait.load(); }, [] { Link().LinkConnected = true; });
     ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 123));
