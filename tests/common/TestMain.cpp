@@ -5,6 +5,7 @@
 #include "platform/TsanSync.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -28,6 +29,12 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A runtime folder of this test program's own (the programs it starts share it): the program
+    // lets one copy run per user and finds it there, and test programs that ctest runs side by
+    // side must not take each other for a running copy.
+    QTemporaryDir runtime;
+    if (runtime.isValid())
+        setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
