@@ -276,12 +276,14 @@ protected:
         return true;
     }
 
-    bool WaitIdentified(int ms = 5000)
+    // Generous: on a busy machine a late answer can cost an attempt, and the supervision's next
+    // attempt is part of the road.
+    bool WaitIdentified(int ms = 30000)
     {
         return QTest::qWaitFor([] { return Link().PanelIdentified.load() && !NotifyNotCancelled(); }, ms);
     }
 
-    bool WaitOffLine(int ms = 5000)
+    bool WaitOffLine(int ms = 30000)
     {
         return QTest::qWaitFor([this] { return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected; }, ms);
     }
