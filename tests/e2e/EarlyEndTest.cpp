@@ -41,7 +41,6 @@ TEST_F(EarlyEnd, SilentPanelIsDisconnectedAfterTheErrorLimit)
     // limit: ticks that run before the socket is up count as well, so on a busy machine an
     // attempt can end before it asked at all. Nothing is asked after.
     const int asked = gate->FramesWith("XDP");
-    EXPECT_GE(asked, 1);
     EXPECT_LE(asked, 9);
     QTest::qWait(200);
     EXPECT_EQ(gate->FramesWith("XDP"), asked);
