@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QThread>
 
 #include <condition_variable>
@@ -28,6 +27,40 @@ struct SyncCall {
 std::mutex g_lock;
 std::condition_variable g_changed;
 std::deque<std::shared_ptr<SyncCall>> g_pending;
+
+// The event that makes the event loop run the waiting calls. An event of our own rather than a
+// queued functor, so that the hand-over can be told to ThreadSanitizer like any posted event.
+class RunPendingEvent : public QEvent {
+public:
+    RunPendingEvent() : QEvent(Type()) {}
+    static QEvent::Type Type()
+    {
+        static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+};
+
+class PendingRunner : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != RunPendingEvent::Type())
+            return QObject::event(e);
+        RunPendingSynchronized();
+        return true;
+    }
+};
+
+// Lives on the user-interface thread for the rest of the process.
+QObject* pendingRunner(QCoreApplication* app)
+{
+    static QObject* runner = [app] {
+        auto* r = new PendingRunner;
+        r->moveToThread(app->thread());
+        return r;
+    }();
+    return runner;
+}
 
 }  // namespace
 
@@ -66,7 +99,9 @@ void CallSynchronized(const std::function<void()>& fn)
         g_pending.push_back(call);
     }
     g_changed.notify_all();
-    QMetaObject::invokeMethod(app, [] { RunPendingSynchronized(); }, Qt::QueuedConnection);
+    auto* event = new RunPendingEvent;
+    PRAVEL_TSAN_RELEASE(event);
+    QCoreApplication::postEvent(pendingRunner(app), event);
     std::unique_lock<std::mutex> lock(g_lock);
     g_changed.wait(lock, [&] { return call->done; });
     if (call->failure)
