@@ -181,12 +181,20 @@ bool evaluateStatus(LinkState& l)
         const QByteArray data = r.mid(from, std::max(bytes, 0));
         ShowBlockHex(first, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     };
-    // The monitors take the status on the user-interface thread, where their windows live.
-    const auto store = [](const char* monitor, int index) {
-        CallSynchronized([monitor, index] {
-            if (auto* m = dynamic_cast<MonitorWindow*>(DynFormInstance(QLatin1String(monitor))))
-                m->StoreStatusFrame(index);
-        });
+    // The monitor's data half takes the status here, on the tick's thread; a monitor that does
+    // not exist stores nothing. A status it refuses is a link error, and the same block is asked
+    // for again.
+    bool stored = true;
+    const auto store = [&stored](const char* monitor, int index) {
+        if (const auto status = MonitorStatusOf(QLatin1String(monitor)))
+            stored = status->StoreStatusFrame(index);
+    };
+    const auto refusedByMonitor = [&l, &stored] {
+        if (stored)
+            return false;
+        l.ExpectReply();
+        l.CountError();
+        return true;
     };
     switch (variant) {
     case 0:
@@ -199,6 +207,8 @@ bool evaluateStatus(LinkState& l)
     case 1: {
         hex(at(0), 1, at(0) & 0x0F);
         store("monTarsel_2", 0);
+        if (refusedByMonitor())
+            return false;
         if (at(0) != 'W') {
             l.ExpectReply();
             return true;
@@ -233,8 +243,10 @@ bool evaluateStatus(LinkState& l)
     default:
         break;
     }
+    if (refusedByMonitor())
+        return false;
     l.PollAddress.store(address + 1 >= base + count ? base : address + 1);
-    CallSynchronized([] { NotifyStatusArrived(); });
+    NotifyStatusArrived();
     return false;
 }
 

@@ -17,11 +17,24 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace pravel {
 
 namespace {
+
+struct StatusRegistry {
+    std::mutex lock;
+    std::map<QString, std::shared_ptr<MonitorStatus>> halves;
+};
+
+StatusRegistry& statusRegistry()
+{
+    static StatusRegistry registry;
+    return registry;
+}
 
 const char* const kMonitors[] = {"monQuimbo", "monTarsel_2", "monWLess_6"};
 
@@ -85,6 +98,32 @@ QString LogViewNameOf(int panelType)
     }
 }
 
+void RegisterMonitorStatus(const QString& name, std::shared_ptr<MonitorStatus> status)
+{
+    StatusRegistry& r = statusRegistry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    r.halves[name] = std::move(status);
+}
+
+void UnregisterMonitorStatus(const QString& name, const MonitorStatus* status)
+{
+    StatusRegistry& r = statusRegistry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    const auto it = r.halves.find(name);
+    if (it != r.halves.end() && it->second.get() == status)
+        r.halves.erase(it);
+}
+
+std::shared_ptr<MonitorStatus> MonitorStatusOf(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    StatusRegistry& r = statusRegistry();
+    std::lock_guard<std::mutex> lock(r.lock);
+    const auto it = r.halves.find(name);
+    return it == r.halves.end() ? nullptr : it->second;
+}
+
 MonitorWindow* CurrentMonitor()
 {
     return windowAs<MonitorWindow>(MonitorNameOf(Link().LinkPanelType.load()));
@@ -133,8 +172,8 @@ void OpenMonitor(int mode)
 
 void NotifyStatusArrived()
 {
-    if (MonitorWindow* monitor = CurrentMonitor())
-        monitor->StatusArrived();
+    if (const auto status = MonitorStatusOf(MonitorNameOf(Link().LinkPanelType.load())))
+        status->StatusArrived();
 }
 
 void RefreshMonitorControls()

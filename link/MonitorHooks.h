@@ -9,22 +9,41 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class QObject;
 class QWidget;
 
 namespace pravel {
 
-// What a monitor offers the link. The family-specific commands do nothing by default.
+// The data half of a monitor. The link tick calls it on the link timer thread (a monitor's own
+// commands on the user-interface thread), so it touches no widget and no object of the program's
+// data module: it decodes into state of its own, under its own lock, and the window takes that
+// state over when it refreshes on the user-interface thread.
+class MonitorStatus {
+public:
+    virtual ~MonitorStatus() = default;
+    // Takes the status answer in the reply slot; which: the status block's pseudo address in the
+    // poll cycle, or 0 when one answer carries the whole status. False when the answer is refused
+    // (too short for what it must carry, or of another block): nothing was stored.
+    virtual bool StoreStatusFrame(int which) = 0;
+    // A status was stored: the data work that follows it, then user code 3 is posted so that the
+    // window refreshes.
+    virtual void StatusArrived() = 0;
+};
+
+// The data halves of the monitors that exist, by registry name. A window registers its half
+// while it lives; the link holds a half only for the duration of a call, so a window may go
+// while the tick stores into its half.
+void RegisterMonitorStatus(const QString& name, std::shared_ptr<MonitorStatus> status);
+void UnregisterMonitorStatus(const QString& name, const MonitorStatus* status);
+std::shared_ptr<MonitorStatus> MonitorStatusOf(const QString& name);
+
+// What a monitor window offers the link. The family-specific commands do nothing by default.
 class MonitorWindow {
 public:
     virtual ~MonitorWindow() = default;
-    // Copies the status answer in the reply slot into the status block; index: the status
-    // block's place in the poll cycle (0 where the family has one).
-    virtual void StoreStatusFrame(int index) = 0;
-    // A status was stored: the panel time goes to the status bar and the window is told to
-    // refresh (user code 3).
-    virtual void StatusArrived() = 0;
-    // Refreshes the controls from the status block (user-interface thread).
+    // Refreshes the controls from the status (user-interface thread).
     virtual void UpdateControls() = 0;
     // The Quimbo-family monitor: clears the panel's event log.
     virtual void ClearLog() {}
@@ -59,14 +78,15 @@ enum : int { omCreate = 1, omShow = 2, omFree = 3 };
 QString MonitorNameOf(int panelType);
 // The registry name of the log view of a panel type; empty for a type without one.
 QString LogViewNameOf(int panelType);
-// The monitor of LinkPanelType, when it exists.
+// The monitor of LinkPanelType, when it exists (user-interface thread).
 MonitorWindow* CurrentMonitor();
 
 // 1 creates the monitor of LinkPanelType hidden (once), 2 shows it modally (and frees the
 // hidden monitors when the connection is gone afterwards), 3 frees every monitor that is not on
 // screen and forgets the connected panel type.
 void OpenMonitor(int mode);
-// The monitor of LinkPanelType takes a status that arrived / refreshes its controls.
+// The monitor of LinkPanelType takes a status that arrived (any thread) / refreshes its controls
+// (user-interface thread).
 void NotifyStatusArrived();
 void RefreshMonitorControls();
 // Clears the panel's event log through the monitor of the family, by link variant.

@@ -6,6 +6,7 @@
 #include "link/Sender.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/SessionHooks.h"
+#include "params/FieldChecks.h"
 
 namespace pravel {
 
@@ -25,6 +26,11 @@ void InstallSessions(TMainForm& main)
     SetMainCommand(QStringLiteral("UploadClick"), [w](QObject* s) { w->UploadClick(s); });
     SetMainCommand(QStringLiteral("DownloadClick"), [w](QObject* s) { w->DnLoadClick(s); });
     SetMainCommand(QStringLiteral("DnLoadChgsClick"), [w](QObject* s) { w->DnLoadChgsClick(s); });
+    // An entry the focused editor refuses is corrected before the monitor covers it.
+    SetMainCommand(QStringLiteral("MonitorClick"), [](QObject*) {
+        if (!ParEditErrorFocus())
+            OpenMonitor(omShow);
+    });
 
     LinkHooks& hooks = MainLinkHooks();
     hooks.LinkTick = [] { LinkTick(); };

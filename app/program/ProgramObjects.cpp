@@ -12,6 +12,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
 #include "mainwindow/Sessions.h"
+#include "monitor/MonitorForms.h"
 #include "params/Maps.h"
 #include "screens/ScreenForms.h"
 #include "translation/Lang.h"
@@ -24,6 +25,7 @@ void ProvideProgramObjects(StartupSequence& s)
 {
     RegisterMainWindowForms();
     RegisterScreenForms();
+    RegisterMonitorForms();
     RegisterCustomerForms();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {

@@ -183,14 +183,15 @@ protected:
         CustomersTest::TearDown();
     }
 
-    // A Tarsel panel with its image, reached over the line.
-    void StartPanel(Line line, const QByteArray& image)
+    // A panel with its image, reached over the line: by default the Tarsel panel of type 14
+    // speaking variant 3.
+    void StartPanel(Line line, const QByteArray& image, int type = kType, int variant = 3)
     {
         line_ = line;
-        panel = std::make_shared<sim::FramedPanel>(kType, 3);
+        panel = std::make_shared<sim::FramedPanel>(type, variant);
         gate = std::make_shared<SwitchablePanel>(panel);
         sim_ = std::make_unique<sim::PanelSim>();
-        sim_->SetPanelType(kType);
+        sim_->SetPanelType(type);
         sim_->LoadImage(image);
         QString error;
         if (line == Line::Tcp) {

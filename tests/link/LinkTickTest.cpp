@@ -13,17 +13,55 @@
 #include <QLabel>
 #include <QTest>
 
+#include <mutex>
+
 namespace pravel {
 namespace {
 
 using namespace test;
 
+// What the link hands a monitor, written down from whichever thread hands it.
+class MonitorLog {
+public:
+    void append(const QString& line)
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        lines_.append(line);
+    }
+    int count(const QString& line) const
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        return int(lines_.count(line));
+    }
+    bool contains(const QString& line) const { return count(line) > 0; }
+
+private:
+    mutable std::mutex lock_;
+    QStringList lines_;
+};
+
+class FakeStatus : public MonitorStatus {
+public:
+    explicit FakeStatus(MonitorLog* log) : log_(log) {}
+    bool StoreStatusFrame(int index) override
+    {
+        log_->append(QStringLiteral("store %1").arg(index, 0, 16));
+        return true;
+    }
+    void StatusArrived() override { log_->append(QStringLiteral("arrived")); }
+
+private:
+    MonitorLog* log_;
+};
+
 // A monitor that writes down what the link hands it.
 class FakeMonitor : public QWidget, public MonitorWindow {
 public:
-    explicit FakeMonitor(QStringList* log) : log_(log) {}
-    void StoreStatusFrame(int index) override { log_->append(QStringLiteral("store %1").arg(index, 0, 16)); }
-    void StatusArrived() override { log_->append(QStringLiteral("arrived")); }
+    FakeMonitor(const QString& name, MonitorLog* log) : name_(name), log_(log), status_(std::make_shared<FakeStatus>(log))
+    {
+        RegisterMonitorStatus(name_, status_);
+    }
+    ~FakeMonitor() override { UnregisterMonitorStatus(name_, status_.get()); }
     void UpdateControls() override { log_->append(QStringLiteral("update")); }
     void SendCommand(const QString& address, const QByteArray& record) override
     {
@@ -31,7 +69,9 @@ public:
     }
 
 private:
-    QStringList* log_;
+    QString name_;
+    MonitorLog* log_;
+    std::shared_ptr<FakeStatus> status_;
 };
 
 // A panel that never answers.
@@ -75,7 +115,8 @@ protected:
 
     void RegisterMonitor(const char* name)
     {
-        RegisterDynForm(DynForms().Values(QLatin1String(name)).toInt(), [this] { return new FakeMonitor(&monitorLog); });
+        const QString n = QLatin1String(name);
+        RegisterDynForm(DynForms().Values(n).toInt(), [this, n] { return new FakeMonitor(n, &monitorLog); });
     }
 
     static int Count(const QList<QByteArray>& list, const QByteArray& item) { return int(list.count(item)); }
@@ -85,7 +126,7 @@ protected:
     ProgressWindow progress;
     TestData1 data;
     TestWindow window;
-    QStringList monitorLog;
+    MonitorLog monitorLog;
 };
 
 // The first tick asks for identification; the tick that sees the answer identifies the panel

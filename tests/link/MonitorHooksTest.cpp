@@ -16,12 +16,31 @@ namespace {
 
 using namespace test;
 
+// The status half of a stand-in: these tests call it on the test's own thread only.
+class StandInStatus : public MonitorStatus {
+public:
+    StandInStatus(const QString& name, QStringList* log) : name_(name), log_(log) {}
+    bool StoreStatusFrame(int) override { return true; }
+    void StatusArrived() override { log_->append(name_ + " arrived"); }
+
+private:
+    QString name_;
+    QStringList* log_;
+};
+
 class StandInMonitor : public QWidget, public MonitorWindow {
 public:
-    StandInMonitor(const QString& name, QStringList* log) : name_(name), log_(log) { log_->append(name_ + " created"); }
-    ~StandInMonitor() override { log_->append(name_ + " freed"); }
-    void StoreStatusFrame(int) override {}
-    void StatusArrived() override { log_->append(name_ + " arrived"); }
+    StandInMonitor(const QString& name, QStringList* log)
+        : name_(name), log_(log), status_(std::make_shared<StandInStatus>(name, log))
+    {
+        log_->append(name_ + " created");
+        RegisterMonitorStatus(name_, status_);
+    }
+    ~StandInMonitor() override
+    {
+        UnregisterMonitorStatus(name_, status_.get());
+        log_->append(name_ + " freed");
+    }
     void UpdateControls() override {}
     void ClearLog() override { log_->append(name_ + " clear log"); }
     void SendCommand(const QString& address, const QByteArray& record) override
@@ -32,6 +51,7 @@ public:
 private:
     QString name_;
     QStringList* log_;
+    std::shared_ptr<StandInStatus> status_;
 };
 
 class StandInLogView : public QWidget, public LogViewWindow {

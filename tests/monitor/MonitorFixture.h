@@ -1,0 +1,61 @@
+#pragma once
+
+// The whole program against a simulated panel of the type and link variant a test names, with a
+// customer file of that type open, connected and identified: the ground the monitor tests stand
+// on. The monitor opens as the Monitor command opens it (modally, through the prompter), and the
+// test's steps run while it is on screen.
+
+#include "link/MonitorHooks.h"
+#include "tests/common/DriveDialog.h"
+#include "tests/e2e/SessionFixture.h"
+
+#include <QCheckBox>
+
+namespace pravel::test {
+
+class MonitorSession : public SessionTest {
+protected:
+    // The image of a customer file of the type: zeros unless the test gives one.
+    void Connect(int type, int variant, Line line, const QString& version, QByteArray image = QByteArray(),
+                 int imageSize = 1024)
+    {
+        if (image.isEmpty())
+            image = QByteArray(imageSize, '\0');
+        StartPanel(line, image, type, variant);
+        StartProgram();
+        OpenFile(image, version, QStringLiteral("5551234"), type);
+        // Types 3 and 14 speak the frame-level variant when the installer ticks the cellular box.
+        if (variant == 1)
+            main_->DialGSM->setChecked(true);
+        ASSERT_TRUE(Trigger("CommConn"));
+        ASSERT_TRUE(WaitIdentified());
+    }
+
+    // The monitor of the connected panel, once the supervision has created it (hidden).
+    template <class Monitor>
+    Monitor* WaitMonitor(const char* name, int ms = 30000)
+    {
+        Monitor* monitor = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                monitor = dynamic_cast<Monitor*>(DynFormInstance(QLatin1String(name)));
+                return monitor != nullptr;
+            },
+            ms);
+        return monitor;
+    }
+
+    // Runs the Monitor command; steps run while the monitor is on screen, after which it is
+    // closed as the operator closes it.
+    void WithMonitorShown(const std::function<void(QDialog&)>& steps)
+    {
+        prompter.AnswerDialog([steps](QDialog& d) {
+            DriveDialog(d, [&] { steps(d); });
+            d.close();
+            return int(mrCancel);
+        });
+        ASSERT_TRUE(Trigger("CommMon"));
+    }
+};
+
+}  // namespace pravel::test
