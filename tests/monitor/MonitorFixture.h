@@ -13,6 +13,21 @@
 
 namespace pravel::test {
 
+// Puts a frame (header first, check byte last) into the receive ring as the receiver does and
+// names it the reply, so that a data half can be fed without a line. Returns its slot.
+inline int PutReply(const QByteArray& frame)
+{
+    LinkState& l = Link();
+    const int slot = l.WriteSlot.load();
+    l.ByteIndex.store(0);
+    for (char c : frame)
+        l.StoreByte(static_cast<unsigned char>(c));
+    l.SetUnitLength(int(frame.size()));
+    l.PublishReply(slot);
+    l.CompleteSlot();
+    return slot;
+}
+
 class MonitorSession : public SessionTest {
 protected:
     // The image of a customer file of the type: zeros unless the test gives one.
