@@ -292,9 +292,11 @@ bool processOnUiThread(const QByteArray& r)
         case 3: {
             int zones = 24;
             if (linkVariant == 1) {
+                // The panel names its zone count in two characters; the zone rows and the status
+                // have room for 32 zones, so a count beyond that (or none) means 32.
                 bool ok = false;
                 zones = r.mid(12, 2).toInt(&ok);
-                if (!ok)
+                if (!ok || zones < 1 || zones > 32)
                     zones = 32;
             } else {
                 l.LinkVariant.store(0);

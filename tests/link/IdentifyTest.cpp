@@ -176,6 +176,16 @@ TEST_F(IdentifyTest, AnswersAreReadByTheRulesOfTheVariant)
     EXPECT_EQ(l.FirmwareVersionText.Get(), "HN001E01");
     window.dialOnes = false;
 
+    // The zone count that the frame-level answer names: the zone rows and the status hold 32
+    // zones at most, so a larger count, or none, gives 32.
+    for (const auto& [digits, zones] : {std::pair{"24", 24}, {"99", 32}, {"33", 32}, {"00", 32}, {"-5", 32}, {"x1", 32}}) {
+        l.Reset();
+        zoneNames->SetItemCount(0);
+        EXPECT_FALSE(answer(QByteArray(1, char(0x1D)) + "HN001E01" + "000" + digits, 1)) << digits;
+        EXPECT_EQ(l.LinkPanelType.load(), 3) << digits;
+        EXPECT_EQ(zoneNames->ItemCount(), zones) << digits;
+    }
+
     // "RA": the panel's programming window is not open. The Tarsel screen's message list
     // says so in its language; without the screen the English text stands.
     for (const QString& translated : {QString(), QStringLiteral("Fenster nicht offen.")}) {
