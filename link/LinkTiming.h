@@ -65,6 +65,11 @@ struct LinkTiming {
     int SignatureWaitMs = 2000;        // before the first signature read of a wireless session
     int GprsSessionWaitMs = 2000;      // before the block-protocol session starts
     int GprsSessionShownMs = 1000;     // the started session's message stays up this long
+    // Tarsel monitor commands: the panel acts on a frame-level command meanwhile (no reply
+    // comes); each attempt of a confirmed zone or relay change begins with a pause.
+    int TarselCommandFrameWaitMs = 2000;
+    int TarselChangeFrameWaitMs = 1000;
+    int TarselAttemptPauseMs = 100;
 
     // Session: connect, answer and modem set-up of the main window.
     int PortResetWaitMs = 100;         // after the port was closed and its adapter reset
