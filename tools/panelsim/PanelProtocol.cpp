@@ -49,6 +49,11 @@ QByteArray digitsAnswer(quint8 hardware, const QByteArray& digits)
     return QByteArray("RD") + char(hardware) + char(value & 0xFF) + char((value >> 8) & 0xFF);
 }
 
+bool tarselFamily(int type)
+{
+    return type == 2 || type == 3 || type == 5 || type == 12 || type == 14;
+}
+
 // The commands of long requests, longest first.
 const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO"};
 
@@ -61,7 +66,7 @@ FramedPanel::FramedPanel(int panelType, int variant)
     if (panelType == 8 || panelType == 9)
         readCount_ = 8;
     // The write pointer lies at 4096 on the Quimbo and Vesko families, at 0 on the Tarsel family.
-    if (panelType == 2 || panelType == 3 || panelType == 5 || panelType == 12 || panelType == 14)
+    if (tarselFamily(panelType))
         writeAckAddress_ = 0;
 }
 
@@ -379,6 +384,8 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         return log.mid(qsizetype(number - 1) * logRecord, qsizetype(count) * logRecord)
             .leftJustified(qsizetype(count) * logRecord, char(variant_ == 2 ? 0xFF : 0x00));
     };
+    // The Tarsel family's write pointer reads 4 ahead of the address it was given.
+    const int ackAhead = tarselFamily(type_) ? 4 : 0;
     // Newer firmware of types 8 and 9 ends only its identification answer with an end frame.
     if ((type_ == 8 || type_ == 9) && command != "DP")
         endForm = false;
@@ -389,7 +396,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         QByteArray bytes;
         if (address == ackAddress) {
             std::lock_guard<std::mutex> lock(lock_);
-            bytes = msb(pointer_).leftJustified(readCount, '\0');
+            bytes = msb(pointer_ + ackAhead).leftJustified(readCount, '\0');
         } else {
             bytes = sim.ReadMemory(address, readCount).leftJustified(readCount, '\0');
         }

@@ -43,7 +43,7 @@ public:
     // Bytes a variant-0 "UA" read returns (at least 2).
     void SetReadCount(int count);
     // Variant 0: the address whose "UA" read gives the write pointer (most significant byte
-    // first).
+    // first; on the Tarsel family the pointer plus 4).
     void SetWriteAckAddress(int address);
     // Variants 2 and 3: a "DD" write takes at most this many bytes (0: all) and answers with the
     // address after them.
