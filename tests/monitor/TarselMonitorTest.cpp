@@ -10,12 +10,12 @@
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "tests/monitor/MonitorFixture.h"
-#include "tests/monitor/TarselPanelFront.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 namespace pravel {
@@ -30,6 +30,23 @@ QByteArray bytes(std::initializer_list<int> values)
         b.append(char(v));
     return b;
 }
+
+// A state of the panel as the monitor shows it.
+struct TarselState {
+    std::array<quint8, 4> parts{};
+    quint32 bypass = 0;
+    quint32 open = 0;
+    quint8 system0 = 0;
+    quint8 bell = 0;
+    quint8 relays = 0;
+    QByteArray clock = QByteArray(4, '\0');
+
+    // The bypass block as a panel answers it.
+    QByteArray BypassBytes() const
+    {
+        return QByteArray(1, char(bypass)) + char(bypass >> 8) + char(bypass >> 16) + char(bypass >> 24);
+    }
+};
 
 QString partitionName(quint8 byte, bool olderList)
 {
@@ -75,14 +92,27 @@ struct Case {
     int type;
     int variant;
     Line line;
-    bool front;          // the live state in front of the simulated panel (serial lines)
     QByteArray identVersion;  // the version the panel names (empty: its usual one)
     int zones;
-    bool olderList;      // type 2 firmware up to S020: the older partition list
+    bool olderList;           // type 2 firmware up to S020: the older partition list
 };
 
 class TarselMonitorTest : public MonitorSession {
 protected:
+    static LinkTiming Timing()
+    {
+        // Replies may come late on a busy machine; the waits after frame-level commands are the
+        // panel's time to act, which the tests wait for themselves.
+        LinkTiming t = PatientTiming();
+        t.TarselCommandFrameWaitMs = 50;
+        t.TarselChangeFrameWaitMs = 50;
+        t.TarselAttemptPauseMs = 5;
+        // The slow types send their requests byte by byte in precise waits, which hold the
+        // supervision off meanwhile: the ticks leave it room to create the monitor.
+        t.LinkTickMs = 150;
+        return t;
+    }
+
     // Connects to a panel put into the initial state first.
     void ConnectCase(const Case& c, const TarselState& initial = firstState(), int maxErrors = 4)
     {
@@ -92,16 +122,9 @@ protected:
             panel->SetIdentAnswer(QByteArray(1, char(0x1D)) + "HN001E01" + "000" + QByteArray::number(c.zones));
         else if (!c.identVersion.isEmpty())
             panel->SetIdentAnswer(sim::FramedPanel::IdentAnswer(c.type, c.variant, c.identVersion));
-        if (c.front) {
-            const int parts = c.type == 14 ? 4 : 2;
-            front = std::make_shared<TarselPanelFront>(gate, c.variant, parts, (c.zones + 7) / 8);
-            if (c.line == Line::Modem) {
-                modem = std::make_shared<sim::ModemResponder>(front);
-                Sim().SetResponder(modem);
-            } else {
-                Sim().SetResponder(front);
-            }
-        }
+        // The panel's clock and bell stand still, so that what it answers is what the test put.
+        panel->Live().SetTimeRunning(false);
+        panel->Live().SetZoneCount(c.zones);
         Put(initial);
         StartProgram(maxErrors);
         OpenFile(image, QStringLiteral("FH020501"), QStringLiteral("5551234"), c.type);
@@ -126,10 +149,30 @@ protected:
 
     void Put(const TarselState& s)
     {
-        if (front)
-            front->Set(s);
-        else
-            Sim().WriteMemory(0x2000, s.WholeStatus());
+        sim::LivePanel& live = panel->Live();
+        for (int p = 0; p < 4; ++p)
+            live.SetPartition(p + 1, s.parts[size_t(p)]);
+        live.SetZonesBypassed(s.bypass);
+        live.SetZonesOpen(s.open);
+        live.SetSystemByte0(s.system0);
+        live.SetBellSeconds(s.bell);
+        live.SetRelays(s.relays);
+        live.SetClock(sim::LivePanel::FromClockWord(s.clock));
+    }
+
+    // The state as the panel answers it now.
+    TarselState Now() const
+    {
+        const sim::LiveState live = panel->Live().Snapshot();
+        TarselState s;
+        s.parts = live.partitions;
+        s.bypass = live.zonesBypassed;
+        s.open = live.zonesOpen;
+        s.system0 = live.systemByte0;
+        s.bell = quint8(live.bellSeconds);
+        s.relays = live.relays;
+        s.clock = sim::LivePanel::ClockWord(live.clock);
+        return s;
     }
 
     static QString zoneText(const TarselState& s, int z)
@@ -138,7 +181,7 @@ protected:
         return (s.bypass & bit) ? QStringLiteral("Bypassed") : (s.open & bit) ? QStringLiteral("Open") : QStringLiteral("Normal");
     }
 
-    // What the monitor shows differs from the state: the first difference, or empty.
+    // Where what the monitor shows differs from the state: the first difference, or empty.
     QString Difference(const TarselState& s, int zones, int parts, bool olderList) const
     {
         TmonTarsel_2* m = monitor;
@@ -207,22 +250,19 @@ protected:
         }
     }
 
-    static LinkTiming Timing()
+    // The frame-level commands the panel received (variant 1), header first.
+    QList<QByteArray> CommandFrames() const
     {
-        // Replies may come late on a busy machine; the waits after frame-level commands are the
-        // panel's time to act, which the tests wait for themselves.
-        LinkTiming t = PatientTiming();
-        t.TarselCommandFrameWaitMs = 50;
-        t.TarselChangeFrameWaitMs = 50;
-        t.TarselAttemptPauseMs = 5;
-        // The slow types send their requests byte by byte in precise waits, which hold the
-        // supervision off meanwhile: the ticks leave it room to create the monitor.
-        t.LinkTickMs = 150;
-        return t;
+        QList<QByteArray> frames;
+        for (const QByteArray& r : panel->Requests()) {
+            const int command = r.isEmpty() ? 0 : quint8(r[0]) & 0xF0;
+            if (command == 0xE0 || command == 0x60)
+                frames.append(r);
+        }
+        return frames;
     }
 
     ScopedLinkTiming patient{Timing()};
-    std::shared_ptr<TarselPanelFront> front;
     TmonTarsel_2* monitor = nullptr;
 };
 
@@ -245,72 +285,90 @@ TEST_P(TarselMonitorShows, EachStateThePanelIsPutInto)
         // Only type 3 shows its own partition grid.
         EXPECT_EQ(monitor->Part_3->isVisible(), c.type == 3);
     });
-    if (c.type == 2 && c.variant == 0 && front) {
-        // The status cycle of types 2, 3 and 5 reads the five blocks in turn.
-        const QList<int> reads = front->ReadAddresses();
-        EXPECT_TRUE(reads.contains(0x2000) && reads.contains(0x2004));
+    // The status cycle of types 2, 3 and 5 on variant 0 reads the five blocks in turn.
+    if (c.variant == 0) {
+        QSet<QByteArray> read;
+        for (const QByteArray& r : panel->Requests()) {
+            if (r.startsWith("UA"))
+                read.insert(r.mid(2, 2));
+        }
+        EXPECT_EQ(read.size(), 5);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, TarselMonitorShows,
-    ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, true, "020", 32, true},
-                      Case{"Type5Variant0", 5, 0, Line::Modem, true, {}, 32, false},
-                      Case{"Type14Variant3", 14, 3, Line::Modem, false, {}, 32, false},
-                      Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, false, {}, 32, false},
-                      Case{"Type14Variant1", 14, 1, Line::Modem, true, {}, 32, false},
-                      Case{"Type3Variant1With24Zones", 3, 1, Line::Modem, true, {}, 24, false}),
+    ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, "020", 32, true},
+                      Case{"Type5Variant0", 5, 0, Line::Modem, {}, 32, false},
+                      Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
+                      Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false},
+                      Case{"Type14Variant1", 14, 1, Line::Modem, {}, 32, false},
+                      Case{"Type3Variant1With24Zones", 3, 1, Line::Modem, {}, 24, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// Variant 3: every command is one record written to its pseudo address.
-TEST_F(TarselMonitorTest, Variant3CommandsAreRecordsAtTheirAddresses)
+class TarselRecordCommands : public TarselMonitorTest, public ::testing::WithParamInterface<Case> {};
+
+// Variants 0 and 3: every command is one record written to its pseudo address (variant 0 zone
+// and relay changes read back to confirm); the panel acts on it and the next status shows it.
+TEST_P(TarselRecordCommands, EachCommandIsItsRecordAndChangesThePanel)
 {
-    ConnectCase(Case{"", 14, 3, Line::Modem, false, {}, 32, false});
+    const Case c = GetParam();
+    ConnectCase(c);
+    panel->SetLog(QByteArray(10, '\x11'), 5);
     const TarselState first = firstState();
     const QByteArray code = Link().PanelAccessCode().left(3).leftJustified(3, '\0');
+    const QString changed = c.variant == 0 ? QStringLiteral("The panel confirmed the change.") : QStringLiteral("Command sent.");
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(WaitShown(first, 32, 4));
+        TarselState want = first;
         struct Step {
             const char* what;
             std::function<void()> act;
             int address;
             QByteArray record;
+            std::function<void()> changes;
+            QString outcome;
         };
         const Step steps[] = {
             {"immediate arm of partition 2", [&] { monitor->Part->SetRow(2); Click(monitor->Cmd2); }, 0x2001,
-             QByteArray(1, char(0xA1)) + code},
+             QByteArray(1, char(0xA1)) + code, [&] { want.parts[1] = 0x4C; }, "Command sent."},
             {"disarm of partition 4", [&] { monitor->Part->SetRow(4); Click(monitor->Cmd1); }, 0x2001,
-             QByteArray(1, char(0x03)) + code},
-            {"cancel bell", [&] { Click(monitor->CancelBell); }, 0x2003, bytes({0x6C, 0, 0, 0})},
-            {"fire sensor reset", [&] { Click(monitor->RSReset); }, 0x2004, bytes({0xC3, 0, 0, 0})},
+             QByteArray(1, char(0x03)) + code, [&] { want.parts[3] = 0x00; }, "Command sent."},
+            {"perimeter arm of partition 1", [&] { monitor->Part->SetRow(1); Click(monitor->Cmd4); }, 0x2001,
+             QByteArray(1, char(0x90)) + code, [&] { want.parts[0] = 0x0B; }, "Command sent."},
+            {"cancel bell", [&] { Click(monitor->CancelBell); }, 0x2003, bytes({0x6C, 0, 0, 0}), [&] { want.bell = 0; },
+             "Command sent."},
+            {"fire sensor reset", [&] { Click(monitor->RSReset); }, 0x2004, bytes({0xC3, 0, 0, 0}), [] {}, "Command sent."},
             // Zone 3 is bypassed and zone 4 is not: marking both swaps them.
-            {"zones 3 and 4", [&] { Mark(monitor->ZoneGrd, {3, 4}); Click(monitor->UpdZone); }, 0x2002, bytes({0x08, 0, 0, 0})},
-            {"unbypass all", [&] { Click(monitor->UnbypAll); }, 0x2002, bytes({0, 0, 0, 0})},
+            {"zones 3 and 4", [&] { Mark(monitor->ZoneGrd, {3, 4}); Click(monitor->UpdZone); }, 0x2002,
+             bytes({0x08, 0, 0, 0}), [&] { want.bypass = 0x08; }, changed},
+            {"unbypass all", [&] { Click(monitor->UnbypAll); }, 0x2002, bytes({0, 0, 0, 0}), [&] { want.bypass = 0; }, changed},
             // Relays 1 and 7 are on: marking 2, 5 and 7 leaves 1, 2 and 5 on.
-            {"relays", [&] { Mark(monitor->RelGrd, {2, 5, 7}); Click(monitor->UpdRel); }, 0x2003, bytes({0xD3, 0x13, 0x13, 0})},
-            {"clock", [&] { SetClockEditors("31", "12", "2049", "23", "59"); Click(monitor->DnlDTime); }, 0x2000, QByteArray()},
+            {"relays", [&] { Mark(monitor->RelGrd, {2, 5, 7}); Click(monitor->UpdRel); }, 0x2003,
+             bytes({0xD3, 0x13, 0x13, 0}), [&] { want.relays = 0x13; }, changed},
+            {"clear log", [&] { ClearPanelLog(); }, 0x1000, bytes({0, 0, 0, 0}), [] {}, "Command sent."},
+            {"clock", [&] { SetClockEditors("31", "12", "2049", "23", "59"); Click(monitor->DnlDTime); }, 0x2000,
+             QByteArray(), [] {}, "Command sent."},
         };
         for (const Step& step : steps) {
-            // The simulated panel keeps a record in its memory, where the status lies: each
-            // step starts from the first state again.
-            Put(first);
-            // A status read before the memory was put back may still be on its way.
-            const int replies = Sim().RepliesSent();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Sim().RepliesSent() >= replies + 2; }, 30000));
-            ASSERT_TRUE(WaitShown(first, 32, 4)) << step.what;
             panel->ClearWrites();
             step.act();
             const auto writes = panel->Writes();
-            ASSERT_EQ(writes.size(), 1) << step.what;
-            EXPECT_EQ(writes[0].address, step.address) << step.what;
+            ASSERT_FALSE(writes.isEmpty()) << step.what;
+            EXPECT_EQ(writes.last().address, step.address) << step.what;
             if (!step.record.isEmpty()) {
-                EXPECT_EQ(writes[0].bytes.toHex(' '), step.record.toHex(' ')) << step.what;
+                EXPECT_EQ(writes.last().bytes.toHex(' '), step.record.toHex(' ')) << step.what;
             }
-            EXPECT_EQ(monitor->CurCmdResult->text(), "Command sent.") << step.what;
+            EXPECT_EQ(monitor->CurCmdResult->text(), step.outcome) << step.what;
+            step.changes();
+            want.clock = Now().clock;
+            EXPECT_TRUE(WaitShown(want, 32, 4)) << step.what;
         }
         // The clock word: 2049-12-31 23:59, the seconds of the computer's clock halved.
-        EXPECT_EQ(panel->Writes()[0].bytes.left(3), bytes({0x63, 0x9F, 0xBF}));
-        EXPECT_EQ(quint8(panel->Writes()[0].bytes[3]) & 0xE0, 0x60);
+        EXPECT_EQ(panel->Writes().last().bytes.left(3), bytes({0x63, 0x9F, 0xBF}));
+        EXPECT_EQ(Now().clock.left(3), bytes({0x63, 0x9F, 0xBF}));
+        EXPECT_EQ(panel->Live().Snapshot().fireSensorResets, 1);
+        EXPECT_TRUE(panel->Live().Log().isEmpty());
         // Sent changes leave no marks.
         EXPECT_FALSE(monitor->ZonesPending());
         EXPECT_FALSE(monitor->RelaysPending());
@@ -319,12 +377,19 @@ TEST_F(TarselMonitorTest, Variant3CommandsAreRecordsAtTheirAddresses)
     });
 }
 
+INSTANTIATE_TEST_SUITE_P(Variants, TarselRecordCommands,
+                         ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, {}, 32, false},
+                                           Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
+                                           Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
 // Variant 1: every command is one frame with the system block as the last status left it, one
 // field changed; the panel acts on it and the next status shows it.
 TEST_F(TarselMonitorTest, Variant1CommandsAreFramesThatChangeThePanel)
 {
     const TarselState first = firstState();
-    ConnectCase(Case{"", 14, 1, Line::Modem, true, {}, 32, false});
+    ConnectCase(Case{"", 14, 1, Line::Modem, {}, 32, false});
+    panel->SetLog(QByteArray(10, '\x11'), 5);
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(WaitShown(first, 32, 4));
         // Data: log flag, bell flag, relay byte, four partitions, four bypass bytes, reset flag.
@@ -354,61 +419,32 @@ TEST_F(TarselMonitorTest, Variant1CommandsAreFramesThatChangeThePanel)
             {"relays 2 and 7", [&] { Mark(monitor->RelGrd, {2, 7}); Click(monitor->UpdRel); },
              [&] { return frame(0x03, {0x0C, 0x43, 0x0C, 0x05}, 0x08, -1); }, [&] { want.relays = 0x03; }},
             {"fire sensor reset", [&] { Click(monitor->RSReset); },
-             [&] { return frame(0x03, {0x0C, 0x43, 0x0C, 0x05}, 0x08, 11); }, [&] {}},
+             [&] { return frame(0x03, {0x0C, 0x43, 0x0C, 0x05}, 0x08, 11); }, [] {}},
+            {"clear log", [&] { ClearPanelLog(); }, [&] { return frame(0x03, {0x0C, 0x43, 0x0C, 0x05}, 0x08, 0); }, [] {}},
             {"clock", [&] { SetClockEditors("31", "12", "2049", "23", "59"); Click(monitor->DnlDTime); },
-             [&] { return QByteArray(); }, [&] {}},
+             [&] { return QByteArray(); }, [] {}},
         };
         for (const Step& step : steps) {
-            const int before = int(front->Commands().size());
+            const qsizetype before = CommandFrames().size();
             step.act();
-            const QList<QByteArray> commands = front->Commands();
-            ASSERT_EQ(commands.size(), before + 1) << step.what;
+            const QList<QByteArray> frames = CommandFrames();
+            ASSERT_EQ(frames.size(), before + 1) << step.what;
             const QByteArray expected = step.sent();
             if (!expected.isEmpty()) {
-                EXPECT_EQ(commands.last().toHex(' '), expected.toHex(' ')) << step.what;
+                EXPECT_EQ(frames.last().toHex(' '), expected.toHex(' ')) << step.what;
             }
             EXPECT_EQ(monitor->CurCmdResult->text(), "Command sent.") << step.what;
             step.changes();
-            want.clock = front->State().clock;
+            want.clock = Now().clock;
             EXPECT_TRUE(WaitShown(want, 32, 4)) << step.what;
             // The next command starts from the system block of the status that shows it.
             const QByteArray sysBlock = QByteArray(1, char(want.relays)) +
-                                        QByteArray(reinterpret_cast<const char*>(want.parts.data()), 4) + want.Block(0x2002);
+                                        QByteArray(reinterpret_cast<const char*>(want.parts.data()), 4) + want.BypassBytes();
             EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->Data().SysBlock() == sysBlock; }, 30000)) << step.what;
         }
-        EXPECT_EQ(front->Commands().last().left(4), bytes({0x64, 0x63, 0x9F, 0xBF}));
-        EXPECT_EQ(front->State().fireResets, 1);
-    });
-}
-
-// Variant 0: a zone or relay change announces the block, writes it and reads it back; the
-// panel's state changes and the monitor shows the read-back at once.
-TEST_F(TarselMonitorTest, Variant0ChangesAreWrittenAndReadBack)
-{
-    const TarselState first = firstState();
-    ConnectCase(Case{"", 2, 0, Line::LineInterface, true, {}, 32, false});
-    WithMonitorShown([&](QDialog&) {
-        ASSERT_TRUE(WaitShown(first, 32, 4));
-        Mark(monitor->ZoneGrd, {3, 4, 32});
-        EXPECT_TRUE(monitor->UpdZone->isEnabled());
-        Click(monitor->UpdZone);
-        EXPECT_EQ(monitor->CurCmdResult->text(), "The panel confirmed the change.");
-        EXPECT_EQ(front->Commands().last().toHex(' '), bytes({0x20, 0x02, 0x08, 0, 0, 0x80}).toHex(' '));
-        EXPECT_EQ(front->State().bypass, 0x80000008u);
-        EXPECT_FALSE(monitor->ZonesPending());
-        EXPECT_FALSE(monitor->ZoneGrd->RowSelected(3));
-        // The read-back is shown without waiting for the status cycle.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->ZoneGrd->GetEditText(3, 4) == "Bypassed"; }, 5000));
-
-        Mark(monitor->RelGrd, {1, 2});
-        Click(monitor->UpdRel);
-        EXPECT_EQ(monitor->CurCmdResult->text(), "The panel confirmed the change.");
-        EXPECT_EQ(front->Commands().last().toHex(' '), bytes({0x20, 0x03, 0xD3, 0x42, 0x42, 0}).toHex(' '));
-        EXPECT_EQ(front->State().relays, 0x42);
-        TarselState want = first;
-        want.bypass = 0x80000008u;
-        want.relays = 0x42;
-        EXPECT_TRUE(WaitShown(want, 32, 4));
+        EXPECT_EQ(CommandFrames().last().left(4), bytes({0x64, 0x63, 0x9F, 0xBF}));
+        EXPECT_EQ(panel->Live().Snapshot().fireSensorResets, 1);
+        EXPECT_TRUE(panel->Live().Log().isEmpty());
     });
 }
 
@@ -417,23 +453,26 @@ TEST_F(TarselMonitorTest, Variant0ChangesAreWrittenAndReadBack)
 TEST_F(TarselMonitorTest, AnUnconfirmedChangeKeepsItsMarks)
 {
     const TarselState first = firstState();
-    ConnectCase(Case{"", 2, 0, Line::LineInterface, true, {}, 32, false});
+    ConnectCase(Case{"", 2, 0, Line::LineInterface, {}, 32, false});
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(WaitShown(first, 32, 4));
-        front->RefuseWrites(true);
-        Mark(monitor->ZoneGrd, {5});
+        // The panel has 16 zones: a bypass of zone 20 does not stay.
+        panel->Live().SetZoneCount(16);
+        panel->ClearWrites();
+        Mark(monitor->ZoneGrd, {5, 20});
         Click(monitor->UpdZone);
         EXPECT_EQ(monitor->CurCmdResult->text(),
                   "The panel did not confirm the change. The marks stay; press the button again to retry.");
-        EXPECT_EQ(front->Commands().size(), 3);
+        EXPECT_EQ(panel->Writes().size(), 3);
         EXPECT_TRUE(monitor->ZonesPending());
         EXPECT_TRUE(monitor->ZoneGrd->RowSelected(5));
+        EXPECT_TRUE(monitor->ZoneGrd->RowSelected(20));
         EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->UpdZone->isEnabled(); }, 30000));
         // Pressed again once the panel takes it: confirmed.
-        front->RefuseWrites(false);
+        panel->Live().SetZoneCount(32);
         Click(monitor->UpdZone);
         EXPECT_EQ(monitor->CurCmdResult->text(), "The panel confirmed the change.");
-        EXPECT_EQ(front->State().bypass, 0x14u);
+        EXPECT_EQ(panel->Live().Snapshot().zonesBypassed, 0x80014u);
         EXPECT_FALSE(monitor->ZonesPending());
     });
 }
@@ -443,13 +482,19 @@ TEST_F(TarselMonitorTest, AMalformedStatusChangesNothingShown)
 {
     const TarselState first = firstState();
     // Room for the garbled answers among the link errors before the session ends.
-    ConnectCase(Case{"", 14, 3, Line::Modem, false, {}, 32, false}, first, 30);
+    ConnectCase(Case{"", 14, 3, Line::Modem, {}, 32, false}, first, 30);
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(WaitShown(first, 32, 4));
         // The answer of another address, whole and with a right check byte, carrying the
         // second state.
-        QByteArray payload = QByteArray("UD") + char(0x20) + char(0x01) + secondState().WholeStatus();
-        payload = payload.leftJustified(63, '\0');
+        sim::LiveState second;
+        const TarselState s = secondState();
+        second.partitions = s.parts;
+        second.zonesBypassed = s.bypass;
+        second.zonesOpen = s.open;
+        second.relays = s.relays;
+        second.clock = sim::LivePanel::FromClockWord(s.clock);
+        const QByteArray payload = QByteArray("UD") + char(0x20) + char(0x01) + sim::LivePanel::TarselStatus(second);
         QByteArray garbled = QByteArray(1, char(payload.size())) + 'X' + payload;
         garbled.append(char(FrameCheck(garbled)));
         sim::ReplyFault fault;
@@ -471,7 +516,7 @@ TEST_F(TarselMonitorTest, AMalformedStatusChangesNothingShown)
 // A command while the line is down is refused with a message and sends nothing.
 TEST_F(TarselMonitorTest, ACommandWithoutALinkIsRefused)
 {
-    ConnectCase(Case{"", 14, 3, Line::Modem, false, {}, 32, false});
+    ConnectCase(Case{"", 14, 3, Line::Modem, {}, 32, false});
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->CancelBell->isEnabled(); }, 30000));
         main_->DisconBtnClick(nullptr);
@@ -491,7 +536,7 @@ TEST_F(TarselMonitorTest, ACommandWithoutALinkIsRefused)
 // operator typed, the marks are cleared.
 TEST_F(TarselMonitorTest, EachShowingStartsAfresh)
 {
-    ConnectCase(Case{"", 14, 3, Line::Modem, false, {}, 32, false});
+    ConnectCase(Case{"", 14, 3, Line::Modem, {}, 32, false});
     WithMonitorShown([&](QDialog&) {
         EXPECT_EQ(monitor->HourEd->text().size(), 2);
         EXPECT_EQ(monitor->MinEd->text().size(), 2);
@@ -505,6 +550,10 @@ TEST_F(TarselMonitorTest, EachShowingStartsAfresh)
         monitor->UpdateControls();
         EXPECT_EQ(monitor->MinEd->text(), "09");
         EXPECT_TRUE(monitor->ZoneGrd->RowSelected(2));
+        // A second Space takes the mark off again.
+        Mark(monitor->ZoneGrd, {2});
+        EXPECT_FALSE(monitor->ZonesPending());
+        Mark(monitor->ZoneGrd, {2});
     });
     WithMonitorShown([&](QDialog&) {
         EXPECT_FALSE(monitor->ZonesPending());
