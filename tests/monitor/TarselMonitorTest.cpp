@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 namespace pravel {
 namespace {
@@ -299,6 +300,7 @@ TEST_P(TarselMonitorShows, EachStateThePanelIsPutInto)
 INSTANTIATE_TEST_SUITE_P(
     Variants, TarselMonitorShows,
     ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, "020", 32, true},
+                      Case{"Type2Variant0Tcp", 2, 0, Line::Tcp, {}, 32, false},
                       Case{"Type5Variant0", 5, 0, Line::Modem, {}, 32, false},
                       Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
                       Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false},
@@ -379,6 +381,7 @@ TEST_P(TarselRecordCommands, EachCommandIsItsRecordAndChangesThePanel)
 
 INSTANTIATE_TEST_SUITE_P(Variants, TarselRecordCommands,
                          ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, {}, 32, false},
+                                           Case{"Type2Variant0Tcp", 2, 0, Line::Tcp, {}, 32, false},
                                            Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
                                            Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -474,6 +477,29 @@ TEST_F(TarselMonitorTest, AnUnconfirmedChangeKeepsItsMarks)
         EXPECT_EQ(monitor->CurCmdResult->text(), "The panel confirmed the change.");
         EXPECT_EQ(panel->Live().Snapshot().zonesBypassed, 0x80014u);
         EXPECT_FALSE(monitor->ZonesPending());
+    });
+}
+
+// The line goes while a change waits for the panel: the command ends, says so, and the marks
+// stay.
+TEST_F(TarselMonitorTest, ALostLineEndsAChange)
+{
+    const TarselState first = firstState();
+    ConnectCase(Case{"", 2, 0, Line::LineInterface, {}, 32, false});
+    WithMonitorShown([&](QDialog&) {
+        ASSERT_TRUE(WaitShown(first, 32, 4));
+        Mark(monitor->ZoneGrd, {6});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->UpdZone->isEnabled(); }, 30000));
+        // The panel falls silent, and the line is dropped while the change waits for it.
+        panel->LoseRequests(panel->RequestsReceived() + 1, true);
+        QTimer::singleShot(300, [this] { main_->DisconBtnClick(nullptr); });
+        monitor->UpdZone->click();
+        EXPECT_EQ(monitor->CurCmdResult->text(),
+                  "The connection to the panel was lost. The change was not confirmed; the marks stay.");
+        EXPECT_TRUE(monitor->ZonesPending());
+        EXPECT_TRUE(monitor->ZoneGrd->RowSelected(6));
+        EXPECT_EQ(panel->Live().Snapshot().zonesBypassed, first.bypass);
+        EXPECT_FALSE(NotifyNotCancelled());
     });
 }
 
