@@ -3,6 +3,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/FormResource.h"
 #include "foundation/Messages.h"
+#include "monitor/MonQuimbo.h"
 
 #include <QWidget>
 
@@ -29,6 +30,7 @@ template <class Monitor>
 void RegisterMonitorForms()
 {
     // The monitors register here as they are built: monQuimbo (22) and monTarsel_2 (23).
+    RegisterDynForm(22, makeMonitor<TmonQuimbo>);
 }
 
 }  // namespace pravel
