@@ -1,0 +1,283 @@
+// The Quimbo monitor in the whole program against a simulated panel of types 1, 4 and 8: what it
+// shows of the panel's status, its layout and buttons by type and firmware, and the command
+// records that reach the panel.
+
+#include "foundation/DBControls.h"
+#include "foundation/Utils.h"
+#include "link/LinkState.h"
+#include "monitor/MonQuimbo.h"
+#include "params/Maps.h"
+#include "params/ParEdit.h"
+#include "params/ParamGrid.h"
+#include "params/Parameter.h"
+#include "tests/monitor/MonitorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace pravel {
+namespace {
+
+using namespace test;
+
+constexpr int kWait = 30000;
+
+class QuimboMonitorTest : public MonitorSession {
+protected:
+    // A panel of the type on the line, identified with that version (empty: the type's usual
+    // one); its status block answers with readCount bytes (0: the panel's own count).
+    TmonQuimbo* ConnectQuimbo(int type, Line line, const QByteArray& version = QByteArray(), int readCount = 0,
+                              const QByteArray& status = QByteArray(4, '\0'))
+    {
+        const QByteArray image(1024, '\0');
+        StartPanel(line, image, type, 0);
+        if (!version.isEmpty())
+            panel->SetIdentAnswer(sim::FramedPanel::IdentAnswer(type, 0, version));
+        if (readCount > 0)
+            panel->SetReadCount(readCount);
+        Sim().WriteMemory(0x2000, status);
+        StartProgram();
+        if (HasFatalFailure())
+            return nullptr;
+        OpenFile(image, QString(), QStringLiteral("5551234"), type);
+        if (!Trigger("CommConn"))
+            return nullptr;
+        // The line interface connects on the carrier that the panel's side raises once it is
+        // called (request to send on).
+        if (line == Line::LineInterface) {
+            if (!QTest::qWaitFor([this] { return Sim().Lines()->Rts(); }, kWait))
+                return nullptr;
+            Sim().SetCarrier(true);
+        }
+        if (!WaitIdentified())
+            return nullptr;
+        return WaitMonitor<TmonQuimbo>("monQuimbo");
+    }
+
+    template <class W>
+    W* Child(TmonQuimbo& m, const char* name)
+    {
+        return m.findChild<W*>(QLatin1String(name));
+    }
+    QString EditorText(TmonQuimbo& m, const char* name) { return Child<TParEdit>(m, name)->text(); }
+    QString Outcome(TmonQuimbo& m) { return Child<QLabel>(m, "CurCmdResult")->text(); }
+
+    // Waits until the monitor shows what the test expects (a status needs a link tick or two).
+    static bool Shows(const std::function<bool()>& shown) { return QTest::qWaitFor(shown, kWait); }
+
+    // The last write the panel carried out at a pseudo address.
+    std::optional<QByteArray> LastWriteAt(int address)
+    {
+        const QList<sim::FramedPanel::Write> writes = panel->Writes();
+        for (auto it = writes.crbegin(); it != writes.crend(); ++it) {
+            if (it->address == address)
+                return it->bytes;
+        }
+        return std::nullopt;
+    }
+
+    // Two more status requests reached the panel, so the monitor has seen at least one more reply.
+    void WaitTwoPolls()
+    {
+        const auto polls = [this] { return panel->Commands().count("UA"); };
+        const qsizetype seen = polls();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return polls() >= seen + 2; }, kWait));
+        QCoreApplication::processEvents();
+    }
+};
+
+// Panel type 1 by firmware level: no arming below level 1, no test-timer reset up to level 3;
+// four zone rows, no clock, and the caption carries the model name while the monitor is up.
+struct Type1Case {
+    const char* version;
+    int level;
+    bool arm;
+    bool test;
+};
+
+class QuimboType1Test : public QuimboMonitorTest, public ::testing::WithParamInterface<Type1Case> {};
+
+TEST_P(QuimboType1Test, ButtonsFollowTheFirmwareLevel)
+{
+    const Type1Case& c = GetParam();
+    TmonQuimbo* m = ConnectQuimbo(1, Line::LineInterface, c.version);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(Link().PanelVersionLevel.load(), c.level);
+    WithMonitorShown([&](QDialog&) {
+        for (const char* b : {"Cmd1", "Cmd5", "Update", "BCancel"})
+            EXPECT_EQ(Child<QPushButton>(*m, b)->isEnabled(), c.arm) << b;
+        EXPECT_EQ(m->Cmd6->isEnabled(), c.test);
+        EXPECT_EQ(m->Zones->RowCount(), 5);
+        EXPECT_FALSE(m->DTimeGrp->isVisible());
+        EXPECT_TRUE(m->QuimboMonSysOpGrp->isVisible());
+        EXPECT_TRUE(m->windowTitle().endsWith(QLatin1String(" Monitor"))) << m->windowTitle().toStdString();
+        m->stdCloseBtn->click();
+        EXPECT_FALSE(m->isVisible());
+    });
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("Monitor"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, QuimboType1Test,
+                         ::testing::Values(Type1Case{"110", 0, false, false}, Type1Case{"120", 2, true, false},
+                                           Type1Case{"125", 4, true, true}));
+
+// A type-4 panel below level 202: the monitor shows the arming state (an even state as
+// "Disarmed"), the bell, the troubles by their older bits and each zone's open and bypassed
+// state; the operator's Bypass column survives every refresh and goes out as the bypass mask;
+// the arm and bell commands reach the panel as their records.
+TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
+{
+    // state 2 with the bell, AC loss and keypad 2 trouble (bits 1 and 5), zone 1 bypassed,
+    // zones 1 and 3 open
+    TmonQuimbo* m = ConnectQuimbo(4, Line::LineInterface, QByteArray(), 0, QByteArray("\x82\x22\x01\x05", 4));
+    ASSERT_NE(m, nullptr);
+    WithMonitorShown([&](QDialog&) {
+        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit21") == QLatin1String("Yes"); }));
+        EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Disarmed"));
+        EXPECT_EQ(EditorText(*m, "ParEdit10"), QStringLiteral("Yes"));  // AC loss
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));    // low battery
+        EXPECT_EQ(EditorText(*m, "ParEdit12"), QStringLiteral("Yes"));  // keypad 2
+        EXPECT_EQ(EditorText(*m, "ParEdit14"), QStringLiteral("No"));   // keypad 1
+        EXPECT_EQ(m->Zones->RowCount(), 9);
+        const QStringList open = {"Open", "Normal", "Open", "Normal"};
+        const QStringList bypassed = {"Yes", "No", "No", "No"};
+        for (int z = 1; z <= 4; ++z) {
+            EXPECT_EQ(m->Zones->GetEditText(1, z), open[z - 1]) << z;
+            EXPECT_EQ(m->Zones->GetEditText(2, z), bypassed[z - 1]) << z;
+        }
+        EXPECT_FALSE(m->DTimeGrp->isVisible());
+
+        // The operator asks for zones 2 and 5; a new status (state Normal Armed) does not undo it.
+        TParameter* request = ParameterData->Param(QStringLiteral("StatByp"));
+        for (int z : {2, 5}) {
+            QString yes = QStringLiteral("Yes");
+            request->SetLookUpIndex(1);  // as the editor does when the operator picks "Yes"
+            ASSERT_EQ(request->UpdValues(yes, z, 'W'), UpdResult::Ok);
+        }
+        m->Zones->SetText();
+        Sim().WriteMemory(0x2000, QByteArray("\x01\x00\x00\x02", 4));
+        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }));
+        EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
+        for (int z = 1; z <= 8; ++z)
+            EXPECT_EQ(m->Zones->GetEditText(3, z), QLatin1String(z == 2 || z == 5 ? "Yes" : "No")) << z;
+
+        // Each command reaches the panel as its record and says so.
+        const QByteArray code = Link().PanelAccessCode().left(3).leftJustified(3, '\0');
+        struct Command {
+            QPushButton* button;
+            int address;
+            QByteArray record;
+        } commands[] = {
+            {m->Update, 0x2002, QByteArray("\x12\x00\x00\x00", 4)},
+            {m->Cmd5, 0x2001, QByteArray(1, char(0x80)) + code},
+            {m->Cmd1, 0x2001, QByteArray(1, char(0x00)) + code},
+            {m->BCancel, 0x2003, QByteArray("\x6C\x00\x00\x00", 4)},
+        };
+        for (const Command& c : commands) {
+            SCOPED_TRACE(c.button->objectName().toStdString());
+            panel->ClearWrites();
+            c.button->click();
+            EXPECT_EQ(LastWriteAt(c.address), c.record);
+            EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
+        }
+
+        // A status reply too short to carry the zones is refused: nothing shown changes.
+        panel->SetReadCount(3);
+        Sim().WriteMemory(0x2000, QByteArray("\x03\x01\x00\x00", 4));
+        WaitTwoPolls();
+        EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Normal Armed"));
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));
+        EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
+        panel->SetReadCount(4);
+        EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }));
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));
+    });
+}
+
+// A command while another transfer holds the link is refused with a message and sends nothing.
+TEST_F(QuimboMonitorTest, CommandWhileTheLinkIsBusyIsRefused)
+{
+    TmonQuimbo* m = ConnectQuimbo(7, Line::LineInterface);
+    ASSERT_NE(m, nullptr);
+    WithMonitorShown([&](QDialog&) {
+        panel->ClearWrites();
+        Link().TransferActive.store(true);
+        prompter.AnswerMessage(mrOk);
+        m->BCancel->click();
+        Link().TransferActive.store(false);
+        ASSERT_EQ(prompter.Messages().size(), 1);
+        EXPECT_TRUE(prompter.Messages().last().text.contains(QLatin1String("not sent")));
+        EXPECT_TRUE(Outcome(*m).contains(QLatin1String("not sent")));
+        EXPECT_TRUE(panel->Writes().isEmpty());
+    });
+}
+
+// A type-8 panel at level 202 over loopback TCP: the clock shows on the status bar and in the
+// monitor, the troubles take their newer bits, the clock is set with the five-byte record, a bad
+// date sends nothing, the test-timer reset tells its outcome without a "next test" line on this
+// firmware, and the log is cleared with the one-byte record.
+TEST_F(QuimboMonitorTest, Type8WithClockOverTcp)
+{
+    // troubles: bit 0 AC loss and bit 5 low battery at this level; clock 09:33:05 on 16 Dec 2026
+    const QByteArray clock("\x3D\x02\x10\x0B\x1A\x05", 6);
+    TmonQuimbo* m = ConnectQuimbo(8, Line::Tcp, QByteArray(), 10, QByteArray("\x01\x21\x00\x00", 4) + clock);
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(Link().PanelVersionLevel.load(), 202);
+    const QString clockText = QuimboStatus::ClockText({0x3D, 0x02, 0x10, 0x0B, 0x1A, 0x05});
+    ASSERT_TRUE(clockText.endsWith(QLatin1String(" 09:33:05"))) << clockText.toStdString();
+    // The status bar shows the panel time even while the monitor is not on screen.
+    ASSERT_TRUE(Shows([&] { return StatusPanel(2) == QLatin1String("RT: ") + clockText; }));
+
+    WithMonitorShown([&](QDialog&) {
+        ASSERT_TRUE(Shows([&] { return m->CurDT->text() == clockText; }));
+        EXPECT_TRUE(m->DTimeGrp->isVisible());
+        EXPECT_EQ(m->Zones->RowCount(), 9);
+        EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }));
+        EXPECT_EQ(EditorText(*m, "ParEdit10"), QStringLiteral("Yes"));  // AC loss, bit 0
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));   // low battery, bit 5
+        EXPECT_EQ(EditorText(*m, "ParEdit11"), QStringLiteral("No"));   // tamper, bit 6
+        // The clock editors start from the computer's clock, hour and minute with two digits.
+        EXPECT_EQ(m->HourEd->text().size(), 2);
+        EXPECT_EQ(m->MinEd->text().size(), 2);
+        EXPECT_EQ(m->Year->text().size(), 4);
+
+        // Setting the clock.
+        panel->ClearWrites();
+        m->Day->setText(QStringLiteral("16"));
+        m->Month->setText(QStringLiteral("12"));
+        m->Year->setText(QStringLiteral("2026"));
+        m->HourEd->setText(QStringLiteral("09"));
+        m->MinEd->setText(QStringLiteral("33"));
+        m->DnlDTime->click();
+        EXPECT_EQ(LastWriteAt(0x2004), QByteArray("\x3D\x02\x10\x0B\x1A", 5));
+        EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
+
+        // 31 February is no date: message 95 and nothing sent.
+        panel->ClearWrites();
+        m->Day->setText(QStringLiteral("31"));
+        m->Month->setText(QStringLiteral("2"));
+        prompter.AnswerMessage(mrOk);
+        m->DnlDTime->click();
+        ASSERT_FALSE(prompter.Messages().isEmpty());
+        EXPECT_TRUE(prompter.Messages().last().text.startsWith(QLatin1String("Invalid date entry.")));
+        EXPECT_TRUE(panel->Writes().isEmpty());
+
+        // The periodic-test reset: the record, then the outcome without the "next test" line.
+        const QByteArray code = Link().PanelAccessCode().left(3).leftJustified(3, '\0');
+        prompter.AnswerMessage(mrOk);
+        m->Cmd6->click();
+        EXPECT_EQ(LastWriteAt(0x2001), QByteArray(1, char(0x10)) + code);
+        EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("The periodic test timer has been reset!"));
+
+        // The log clear of the main window goes through the monitor.
+        ClearPanelLog();
+        EXPECT_EQ(LastWriteAt(0x2005), QByteArray(1, '\0'));
+    });
+}
+
+}  // namespace
+}  // namespace pravel
