@@ -40,7 +40,9 @@ protected:
         if (readCount > 0)
             panel->SetReadCount(readCount);
         Sim().WriteMemory(0x2000, status);
-        StartProgram();
+        // Refused status replies count as link errors; a test that sends a few in a row must not
+        // end the connection with them.
+        StartProgram(10);
         if (HasFatalFailure())
             return nullptr;
         OpenFile(image, QString(), QStringLiteral("5551234"), type);
@@ -185,8 +187,15 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
             EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
         }
 
-        // A status reply too short to carry the zones is refused: nothing shown changes.
+        // A status reply too short to carry the zones is refused: nothing shown changes. (This
+        // panel keeps the records written to its pseudo addresses in the memory its status is
+        // read from, so the status is put back first.)
+        Sim().WriteMemory(0x2000, QByteArray("\x01\x00\x00\x02", 4));
+        ASSERT_TRUE(Shows([&] { return m->Zones->GetEditText(1, 2) == QLatin1String("Open"); }));
+        // (A request the panel took before the change may still answer in full: the new state is
+        // put in only once the short answers are on their way.)
         panel->SetReadCount(3);
+        WaitTwoPolls();
         Sim().WriteMemory(0x2000, QByteArray("\x03\x01\x00\x00", 4));
         WaitTwoPolls();
         EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Normal Armed"));
