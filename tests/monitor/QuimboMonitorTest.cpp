@@ -186,6 +186,16 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
             EXPECT_EQ(LastWriteAt(c.address), c.record);
             EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
         }
+        // The test-timer reset also tells when the next test is due on this firmware.
+        prompter.AnswerMessage(mrOk);
+        m->Cmd6->click();
+        EXPECT_EQ(LastWriteAt(0x2001), QByteArray(1, char(0x10)) + code);
+        ASSERT_FALSE(prompter.Messages().isEmpty());
+        const QString told = prompter.Messages().last().text;
+        EXPECT_TRUE(told.startsWith(QLatin1String("The periodic test timer has been reset!\rThe next test will be at ")))
+            << told.toStdString();
+        EXPECT_TRUE(told.endsWith(QLatin1String(" tomorrow."))) << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1Char('?')));
 
         // A status reply too short to carry the zones is refused: nothing shown changes. (This
         // panel keeps the records written to its pseudo addresses in the memory its status is
@@ -285,6 +295,44 @@ TEST_F(QuimboMonitorTest, Type8WithClockOverTcp)
         // The log clear of the main window goes through the monitor.
         ClearPanelLog();
         EXPECT_EQ(LastWriteAt(0x2005), QByteArray(1, '\0'));
+    });
+}
+
+// Panel type 9 shows four zone rows and its clock; arming and the test-timer reset are open.
+TEST_F(QuimboMonitorTest, Type9ShowsFourZonesAndTheClock)
+{
+    TmonQuimbo* m = ConnectQuimbo(9, Line::LineInterface, QByteArray(), 10, QByteArray(10, '\0'));
+    ASSERT_NE(m, nullptr);
+    ASSERT_GE(Link().PanelVersionLevel.load(), 202);
+    WithMonitorShown([&](QDialog&) {
+        EXPECT_EQ(m->Zones->RowCount(), 5);
+        EXPECT_TRUE(m->DTimeGrp->isVisible());
+        for (QPushButton* b : {m->Cmd1, m->Cmd5, m->Cmd6, m->Update, m->BCancel})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    });
+}
+
+// The line falls silent: a command still ends (the panel confirms none of these records), and
+// once the link has given the panel up, a command is refused with a message and sends nothing.
+TEST_F(QuimboMonitorTest, CommandsAfterTheLineWentSilent)
+{
+    TmonQuimbo* m = ConnectQuimbo(7, Line::LineInterface);
+    ASSERT_NE(m, nullptr);
+    WithMonitorShown([&](QDialog&) {
+        gate->silentFrom = gate->requests.load() + 1;
+        m->BCancel->click();
+        EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));
+        // The silent panel still hears what reaches the line.
+        const int writesSeen = gate->FramesWith("XDA");
+        prompter.AnswerMessage(mrOk);
+        m->Cmd1->click();
+        ASSERT_EQ(prompter.Messages().size(), 1);
+        EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("The panel is not connected. The command was not sent."));
+        EXPECT_EQ(Outcome(*m), QStringLiteral("The panel is not connected. The command was not sent."));
+        EXPECT_EQ(gate->FramesWith("XDA"), writesSeen);
+        m->stdCloseBtn->click();
+        EXPECT_FALSE(m->isVisible());
     });
 }
 
