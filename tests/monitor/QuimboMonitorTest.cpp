@@ -26,6 +26,38 @@ using namespace test;
 
 constexpr int kWait = 30000;
 
+// Stands in front of the panel: while short answers are on, it answers every request itself
+// with a status reply of three data bytes (a state that would show as "Stay Armed"), too short
+// to carry the zones.
+class ShortStatusPanel : public sim::Responder {
+public:
+    explicit ShortStatusPanel(std::shared_ptr<sim::Responder> panel) : panel_(std::move(panel)) {}
+    void Received(sim::PanelSim& sim, const QByteArray& bytes) override
+    {
+        if (!shortAnswers.load()) {
+            panel_->Received(sim, bytes);
+            return;
+        }
+        const auto withCheck = [](QByteArray frame) {
+            quint8 check = 0;
+            for (char c : frame)
+                check ^= quint8(c);
+            return frame + char(~check);
+        };
+        QByteArray reply = withCheck(QByteArray("\x85XUD\x03\x01\x00", 7));
+        // A request in the long form gets the end frame after its answer.
+        if (!bytes.isEmpty() && (quint8(bytes[0]) & 0xC0) == 0xC0)
+            reply += withCheck(QByteArray("\xC0" "0", 2));
+        sim.SendRaw(reply);
+        answered.fetch_add(1);
+    }
+    std::atomic<bool> shortAnswers{false};
+    std::atomic<int> answered{0};
+
+private:
+    std::shared_ptr<sim::Responder> panel_;
+};
+
 class QuimboMonitorTest : public MonitorSession {
 protected:
     // A panel of the type on the line, identified with that version (empty: the type's usual
@@ -39,6 +71,10 @@ protected:
             panel->SetIdentAnswer(sim::FramedPanel::IdentAnswer(type, 0, version));
         if (readCount > 0)
             panel->SetReadCount(readCount);
+        if (line != Line::Tcp) {
+            interposed = std::make_shared<ShortStatusPanel>(gate);
+            Sim().SetResponder(interposed);
+        }
         Sim().WriteMemory(0x2000, status);
         // Refused status replies count as link errors; a test that sends a few in a row must not
         // end the connection with them.
@@ -68,6 +104,8 @@ protected:
     QString EditorText(TmonQuimbo& m, const char* name) { return Child<TParEdit>(m, name)->text(); }
     QString Outcome(TmonQuimbo& m) { return Child<QLabel>(m, "CurCmdResult")->text(); }
 
+    std::shared_ptr<ShortStatusPanel> interposed;
+
     // Waits until the monitor shows what the test expects (a status needs a link tick or two).
     static bool Shows(const std::function<bool()>& shown) { return QTest::qWaitFor(shown, kWait); }
 
@@ -80,15 +118,6 @@ protected:
                 return it->bytes;
         }
         return std::nullopt;
-    }
-
-    // Two more status requests reached the panel, so the monitor has seen at least one more reply.
-    void WaitTwoPolls()
-    {
-        const auto polls = [this] { return panel->Commands().count("UA"); };
-        const qsizetype seen = polls();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return polls() >= seen + 2; }, kWait));
-        QCoreApplication::processEvents();
     }
 };
 
@@ -197,21 +226,19 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
         EXPECT_TRUE(told.endsWith(QLatin1String(" tomorrow."))) << told.toStdString();
         EXPECT_FALSE(told.contains(QLatin1Char('?')));
 
-        // A status reply too short to carry the zones is refused: nothing shown changes. (This
-        // panel keeps the records written to its pseudo addresses in the memory its status is
-        // read from, so the status is put back first.)
+        // A status reply too short to carry the zones is refused: nothing shown changes.
+        ShortStatusPanel* shortPanel = interposed.get();
         Sim().WriteMemory(0x2000, QByteArray("\x01\x00\x00\x02", 4));
         ASSERT_TRUE(Shows([&] { return m->Zones->GetEditText(1, 2) == QLatin1String("Open"); }));
-        // (A request the panel took before the change may still answer in full: the new state is
-        // put in only once the short answers are on their way.)
-        panel->SetReadCount(3);
-        WaitTwoPolls();
-        Sim().WriteMemory(0x2000, QByteArray("\x03\x01\x00\x00", 4));
-        WaitTwoPolls();
+        shortPanel->shortAnswers = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shortPanel->answered.load() >= 3; }, kWait));
+        QCoreApplication::processEvents();
         EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Normal Armed"));
         EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));
         EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
-        panel->SetReadCount(4);
+        // The panel's own answers are taken again.
+        shortPanel->shortAnswers = false;
+        Sim().WriteMemory(0x2000, QByteArray("\x03\x01\x00\x00", 4));
         EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }));
         EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));
     });
