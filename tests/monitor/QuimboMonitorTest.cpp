@@ -27,8 +27,8 @@ using namespace test;
 constexpr int kWait = 30000;
 
 // Stands in front of the panel: while short answers are on, it answers every request itself
-// with a status reply of three data bytes (a state that would show as "Stay Armed"), too short
-// to carry the zones.
+// with a status reply of three data bytes (a state that would show as "Quick Normal Armed"),
+// too short to carry the zones.
 class ShortStatusPanel : public sim::Responder {
 public:
     explicit ShortStatusPanel(std::shared_ptr<sim::Responder> panel) : panel_(std::move(panel)) {}
@@ -44,7 +44,7 @@ public:
                 check ^= quint8(c);
             return frame + char(~check);
         };
-        QByteArray reply = withCheck(QByteArray("\x85XUD\x03\x01\x00", 7));
+        QByteArray reply = withCheck(QByteArray("\x85XUD\x05\x01\x00", 7));
         // A request in the long form gets the end frame after its answer.
         if (!bytes.isEmpty() && (quint8(bytes[0]) & 0xC0) == 0xC0)
             reply += withCheck(QByteArray("\xC0" "0", 2));
@@ -228,18 +228,21 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
 
         // A status reply too short to carry the zones is refused: nothing shown changes.
         ShortStatusPanel* shortPanel = interposed.get();
-        Sim().WriteMemory(0x2000, QByteArray("\x01\x00\x00\x02", 4));
-        ASSERT_TRUE(Shows([&] { return m->Zones->GetEditText(1, 2) == QLatin1String("Open"); }));
+        // (The commands left their records in the memory the status is read from, behind its
+        // first byte; a state no earlier status had marks the status put back.)
+        Sim().WriteMemory(0x2000, QByteArray("\x03\x00\x00\x02", 4));
+        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }));
+        ASSERT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
         shortPanel->shortAnswers = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return shortPanel->answered.load() >= 3; }, kWait));
         QCoreApplication::processEvents();
-        EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Normal Armed"));
+        EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Stay Armed"));
         EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));
         EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
         // The panel's own answers are taken again.
         shortPanel->shortAnswers = false;
-        Sim().WriteMemory(0x2000, QByteArray("\x03\x01\x00\x00", 4));
-        EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }));
+        Sim().WriteMemory(0x2000, QByteArray("\x09\x01\x00\x00", 4));
+        EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Immediate Armed"); }));
         EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));
     });
 }
