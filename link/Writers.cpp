@@ -99,6 +99,9 @@ bool DownloadDataInfoDA(TDataInfo& block, TransferState& state, int message, con
                 const bool arrived = ExchangeBlockRequest(l.WriteAckAddress.load(), ended, wrong, value);
                 if (ended)
                     return true;
+                // The Tarsel family's write pointer reads 4 ahead of the address it was given.
+                if (family == 2)
+                    value -= 4;
                 if (!arrived || wrong || value != address) {
                     resent = true;
                     CountFailure(false);

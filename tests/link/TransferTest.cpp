@@ -372,6 +372,29 @@ TEST_F(TransferTest, AFrameThatArrivesWhileARequestGoesOutIsNotItsAnswer)
     EXPECT_EQ(Link().UnitBytes(Link().Reply()).mid(2, 6), "UD" + Pattern(500, 2).mid(4, 4));
 }
 
+// The Tarsel family's write pointer reads 4 ahead of the address announced: the writer takes
+// that as the confirmation and sends the record once, without a failure.
+TEST_F(TransferTest, TheTarselFamilyConfirmsTheAnnouncedAddressFourAhead)
+{
+    ScopedLinkTiming patient{PatientTiming()};
+    PanelLink link(2, 0, Transport::Pty);
+    ASSERT_TRUE(link.Identify());
+    link.panel->ClearWrites();
+    TDataInfo record;
+    record.SetAddress(QStringLiteral("0x2003"));
+    record.SetRecord(true);
+    record.SetRecordLength(4);
+    record.SetLength(1);
+    record.SetBuffer(QByteArray("\x6C\0\0\0", 4));
+    // A writer that never takes the confirmation announces again and again: it is cancelled.
+    When giveUp([&] { return link.panel->RequestsReceived() > 20; }, [] { CloseNotify(); });
+    DownloadDataInfo(record, true, 29);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link.panel->Writes().isEmpty(); }, 20000));
+    EXPECT_EQ(link.panel->Commands(), (QList<QByteArray>{"DA", "UA", "DD"}));
+    EXPECT_EQ(link.panel->Writes().first().address, 0x2003);
+    EXPECT_EQ(Link().ErrorCount.load(), 0);
+}
+
 TEST_F(TransferTest, WritingTheImageGivesTheLinkItsNewAccessCode)
 {
     data.AccessCode->SetAddress(20);

@@ -49,19 +49,37 @@ QByteArray digitsAnswer(quint8 hardware, const QByteArray& digits)
     return QByteArray("RD") + char(hardware) + char(value & 0xFF) + char((value >> 8) & 0xFF);
 }
 
+bool tarselFamily(int type)
+{
+    return type == 2 || type == 3 || type == 5 || type == 12 || type == 14;
+}
+
+// The zones a panel on the frame-level link has: the count in its identification answer (data
+// bytes 11 and 12) on type 3, 32 otherwise or when it gives none.
+int frameZones(int type, const QByteArray& ident)
+{
+    if (type != 3)
+        return 32;
+    bool ok = false;
+    const int zones = ident.mid(12, 2).toInt(&ok);
+    return ok && zones > 0 ? std::min(zones, 32) : 32;
+}
+
 // The commands of long requests, longest first.
 const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO"};
 
 }  // namespace
 
 FramedPanel::FramedPanel(int panelType, int variant)
-    : type_(panelType), variant_(variant), ident_(IdentAnswer(panelType, variant))
+    : type_(panelType), variant_(variant), live_(std::make_unique<LivePanel>(panelType)), ident_(IdentAnswer(panelType, variant))
 {
+    if (variant == 1)
+        live_->SetZoneCount(frameZones(type_, ident_));
     // Newer firmware of types 8 and 9 writes 8 bytes a frame and reads them back.
     if (panelType == 8 || panelType == 9)
         readCount_ = 8;
     // The write pointer lies at 4096 on the Quimbo and Vesko families, at 0 on the Tarsel family.
-    if (panelType == 2 || panelType == 3 || panelType == 5 || panelType == 12 || panelType == 14)
+    if (tarselFamily(panelType))
         writeAckAddress_ = 0;
 }
 
@@ -115,8 +133,27 @@ int FramedPanel::DefaultVariant(int panelType)
 
 void FramedPanel::SetIdentAnswer(const QByteArray& answer)
 {
-    std::lock_guard<std::mutex> lock(lock_);
-    ident_ = answer;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ident_ = answer;
+    }
+    if (variant_ == 1)
+        live_->SetZoneCount(frameZones(type_, answer));
+}
+
+int FramedPanel::FramePartCount() const
+{
+    return type_ == 14 ? 4 : 2;
+}
+
+int FramedPanel::FrameZoneByteCount() const
+{
+    QByteArray ident;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ident = ident_;
+    }
+    return (frameZones(type_, ident) + 7) / 8;
 }
 
 void FramedPanel::SetTcp(const QByteArray& clientId)
@@ -146,9 +183,7 @@ void FramedPanel::SetWriteLimit(int bytes)
 
 void FramedPanel::SetLog(const QByteArray& records, int recordLength)
 {
-    std::lock_guard<std::mutex> lock(lock_);
-    log_ = records;
-    logRecordLength_ = std::max(recordLength, 1);
+    live_->SetLog(records, recordLength);
 }
 
 QList<FramedPanel::Write> FramedPanel::Writes() const
@@ -370,15 +405,18 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         ackAddress = writeAckAddress_;
         writeLimit = writeLimit_;
         ident = ident_;
-        log = log_;
-        logRecord = logRecordLength_;
     }
+    log = live_->Log();
+    logRecord = live_->LogRecordLength();
+    const LiveFamily family = live_->Family();
     // Whole log records from a record number (counted from 1), as many as fit the frame.
     const auto logRecords = [&](int number, int room) {
         const int count = std::max(room / logRecord, 1);
         return log.mid(qsizetype(number - 1) * logRecord, qsizetype(count) * logRecord)
             .leftJustified(qsizetype(count) * logRecord, char(variant_ == 2 ? 0xFF : 0x00));
     };
+    // The Tarsel family's write pointer reads 4 ahead of the address it was given.
+    const int ackAhead = tarselFamily(type_) ? 4 : 0;
     // Newer firmware of types 8 and 9 ends only its identification answer with an end frame.
     if ((type_ == 8 || type_ == 9) && command != "DP")
         endForm = false;
@@ -389,11 +427,17 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         QByteArray bytes;
         if (address == ackAddress) {
             std::lock_guard<std::mutex> lock(lock_);
-            bytes = msb(pointer_).leftJustified(readCount, '\0');
+            bytes = msb(pointer_ + ackAhead).leftJustified(readCount, '\0');
+        } else if (family == LiveFamily::Quimbo && address == 0x2000) {
+            bytes = LivePanel::QuimboStatus(live_->Snapshot());
+        } else if (family == LiveFamily::Tarsel && address >= 0x2000 && address <= 0x2004) {
+            bytes = LivePanel::TarselBlock(live_->Snapshot(), address);
         } else {
             bytes = sim.ReadMemory(address, readCount).leftJustified(readCount, '\0');
         }
         reply(sim, "UD" + bytes, endForm);
+    } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) == 0x2000) {
+        reply(sim, "UD" + data.left(2) + LivePanel::TarselStatus(live_->Snapshot()), false);
     } else if (command == "UD" && variant_ == 3 && !log.isEmpty() && data.size() >= 2 && msb16(data, 0) < 0x100) {
         reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), 59), false);
     } else if (command == "CPL" && !data.isEmpty()) {
@@ -418,6 +462,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             pointer_ += int(data.size());
         }
         noteWrite(sim, at, data);
+        live_->ApplyRecord(at, data);
     } else if ((command == "DD" || command == "DC") && data.size() >= 3) {
         const bool wireless = variant_ == 2;
         const int address = wireless ? lsb16(data, 0) : msb16(data, 0);
@@ -425,6 +470,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         if (command == "DD" && writeLimit > 0)
             bytes.truncate(writeLimit);
         noteWrite(sim, address, bytes);
+        live_->ApplyRecord(address, bytes);
         if (command == "DC")
             reply(sim, "DC" + data.left(2), false);
         else
@@ -468,9 +514,25 @@ void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& d
         const int first = data.size() >= 2 ? msb16(data, 0) : 0;
         replyShort(sim, QByteArray(1, char(0xB7)) + msb(first) + QByteArray(5, '\0'));
     } else if (command == 0x40) {
-        replyShort(sim, QByteArray(1, char(0x34)) + sim.ReadMemory(0x2000, 4));
-        replyShort(sim, QByteArray(1, 'W') + sim.ReadMemory(0x2004, 7));
+        statusFrames(sim);
+    } else if (command == 0xE0 || command == 0x60) {
+        // The program waits for no answer: the next status shows the effect.
+        live_->ApplyFrame(command, data, FramePartCount(), FrameZoneByteCount());
     }
+}
+
+void FramedPanel::statusFrames(PanelSim& sim)
+{
+    const LiveState s = live_->Snapshot();
+    const int parts = FramePartCount();
+    const int zoneBytes = FrameZoneByteCount();
+    const QByteArray bypass = LivePanel::TarselBlock(s, 0x2002).left(zoneBytes);
+    const QByteArray open = LivePanel::TarselBlock(s, 0x2004).left(zoneBytes);
+    const QByteArray data = LivePanel::TarselBlock(s, 0x2001).left(parts) + bypass + open;
+    replyShort(sim, QByteArray(1, char(0x30 | data.size())) + data);
+    // 'W' counts 7 data bytes: system bytes 0-2, then the clock word, whose first byte stands
+    // where system byte 3 would.
+    replyShort(sim, QByteArray(1, 'W') + LivePanel::TarselBlock(s, 0x2003).left(3) + LivePanel::TarselBlock(s, 0x2000));
 }
 
 }  // namespace pravel::sim

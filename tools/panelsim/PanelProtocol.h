@@ -14,11 +14,13 @@
 //  - TCP: every frame but the short ones inside 0x00, length (little-endian) = 1 + n + frame, n,
 //    the client identifier (n bytes), the frame, check.
 
+#include "tools/panelsim/LivePanel.h"
 #include "tools/panelsim/PanelSim.h"
 
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
 #include <mutex>
 
 namespace pravel::sim {
@@ -43,15 +45,30 @@ public:
     // Bytes a variant-0 "UA" read returns (at least 2).
     void SetReadCount(int count);
     // Variant 0: the address whose "UA" read gives the write pointer (most significant byte
-    // first).
+    // first; on the Tarsel family the pointer plus 4).
     void SetWriteAckAddress(int address);
     // Variants 2 and 3: a "DD" write takes at most this many bytes (0: all) and answers with the
     // address after them.
     void SetWriteLimit(int bytes);
 
     // The panel's event log, records of recordLength bytes, answered to reads of record numbers
-    // (variant 3: "UD" at addresses below 0x100, the first record at 1; variant 2: "CPL").
+    // (variant 3: "UD" at addresses below 0x100, the first record at 1; variant 2: "CPL"). It is
+    // the live state's log: a log-clear command empties it.
     void SetLog(const QByteArray& records, int recordLength);
+
+    // The live state the status answers report and the monitor commands change (Quimbo and
+    // Tarsel families). Any thread.
+    //  - variant 0, Quimbo: "UA" 0x2000 -> "UD" and 10 bytes (LivePanel::QuimboStatus);
+    //  - variant 0, Tarsel: "UA" 0x2000 to 0x2004 -> "UD" and the 4-byte block;
+    //  - variant 3: "UD" 0x20 0x00 -> "UD" 0x20 0x00 and LivePanel::TarselStatus (payload 23);
+    //  - variant 1: "@" -> a status frame 0x3n (partitions, bypass bytes, open bytes) and a "W"
+    //    frame ('W', system bytes 0-2, the clock word);
+    //  - command records written at the pseudo addresses (variants 0 and 3), and the frames 0xE0
+    //    and "d" (variant 1), which get no answer, change it.
+    LivePanel& Live() const { return *live_; }
+    // Variant 1: the partitions and zone bytes of the status frame and of the 0xE0 command.
+    int FramePartCount() const;
+    int FrameZoneByteCount() const;
 
     // Writes the panel carried out: the address and bytes of each.
     struct Write {
@@ -83,8 +100,11 @@ private:
     void noteWrite(PanelSim& sim, int address, const QByteArray& bytes);
     void noteCommand(const QByteArray& command, const QByteArray& request);
 
+    void statusFrames(PanelSim& sim);
+
     const int type_;
     const int variant_;
+    const std::unique_ptr<LivePanel> live_;
     mutable std::mutex lock_;
     QByteArray ident_;
     bool tcp_ = false;
@@ -94,8 +114,6 @@ private:
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;
     int pointer_ = 0;
-    QByteArray log_;
-    int logRecordLength_ = 5;
     QByteArray pending_;
     QList<Write> writes_;
     QList<QByteArray> commands_;

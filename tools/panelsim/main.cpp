@@ -1,11 +1,13 @@
 // pravel-panelsim: starts a simulated panel and prints where the program reaches it, then runs
-// until it is interrupted (Ctrl+C) or ended.
+// until it is interrupted (Ctrl+C) or ended. While it runs it prints a line for each command the
+// panel carried out ("armed partition 1 (normal)") and for each change of its own (--live).
 
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 
 #include <csignal>
@@ -38,6 +40,101 @@ int fault(QCommandLineParser& parser, const QString& option, ReplyFault::Kind ki
     return 0;
 }
 
+// A list of numbers from 1 to `last` ("1,3") as bits, bit n-1 for n; false with a message on a
+// bad list.
+bool numberBits(const QString& option, const QString& value, int last, quint32& bits)
+{
+    bits = 0;
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n < 1 || n > last) {
+            std::fprintf(stderr, "pravel-panelsim: --%s takes numbers from 1 to %d separated by commas, not \"%s\"\n",
+                         qPrintable(option), last, qPrintable(value));
+            return false;
+        }
+        bits |= 1u << (n - 1);
+    }
+    return true;
+}
+
+// The live state the options give; false with a message on a bad value.
+bool setLiveState(QCommandLineParser& parser, LivePanel& live)
+{
+    const LiveFamily family = live.Family();
+    const QStringList liveOptions = {QStringLiteral("live"), QStringLiteral("zones-open"), QStringLiteral("bypassed"),
+                                     QStringLiteral("arm"), QStringLiteral("troubles"), QStringLiteral("clock"),
+                                     QStringLiteral("bell")};
+    if (family == LiveFamily::None) {
+        for (const QString& option : liveOptions) {
+            if (parser.isSet(option)) {
+                std::fprintf(stderr, "pravel-panelsim: --%s needs a panel of the Quimbo or Tarsel family\n", qPrintable(option));
+                return false;
+            }
+        }
+        return true;
+    }
+    const int zones = live.Snapshot().zoneCount;
+    quint32 bits = 0;
+    if (parser.isSet(QStringLiteral("zones-open"))) {
+        if (!numberBits(QStringLiteral("zones-open"), parser.value(QStringLiteral("zones-open")), zones, bits))
+            return false;
+        live.SetZonesOpen(bits);
+    }
+    if (parser.isSet(QStringLiteral("bypassed"))) {
+        if (!numberBits(QStringLiteral("bypassed"), parser.value(QStringLiteral("bypassed")), zones, bits))
+            return false;
+        live.SetZonesBypassed(bits);
+    }
+    if (parser.isSet(QStringLiteral("arm"))) {
+        // Tarsel: the partitions armed (normal); Quimbo: the arming state value itself.
+        if (family == LiveFamily::Tarsel) {
+            if (!numberBits(QStringLiteral("arm"), parser.value(QStringLiteral("arm")), 4, bits))
+                return false;
+            for (int p = 1; p <= 4; ++p)
+                live.SetPartition(p, (bits & (1u << (p - 1))) ? 0x0C : 0x00);
+        } else {
+            bool ok = false;
+            const int state = parser.value(QStringLiteral("arm")).toInt(&ok);
+            if (!ok || state < 0 || state > 15) {
+                std::fprintf(stderr, "pravel-panelsim: --arm takes the arming state 0 to 15 on this panel type\n");
+                return false;
+            }
+            live.SetQuimboState(quint8(state));
+        }
+    }
+    if (parser.isSet(QStringLiteral("troubles"))) {
+        for (const QString& name : parser.value(QStringLiteral("troubles")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const auto trouble = LiveTroubleNamed(name);
+            if (!trouble || !live.SetTrouble(*trouble, true)) {
+                std::fprintf(stderr, "pravel-panelsim: this panel type reports no trouble \"%s\" (ac, battery, log, "
+                                     "tamper, comm, keypad1-3, bell)\n", qPrintable(name));
+                return false;
+            }
+        }
+    }
+    QDateTime clock = QDateTime::currentDateTime();
+    if (parser.isSet(QStringLiteral("clock"))) {
+        const QString text = parser.value(QStringLiteral("clock"));
+        clock = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm"));
+        if (!clock.isValid())
+            clock = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!clock.isValid() || clock.date().year() < 2000 || clock.date().year() > 2049) {
+            std::fprintf(stderr, "pravel-panelsim: --clock takes \"yyyy-MM-dd HH:mm\" from 2000 to 2049, not \"%s\"\n",
+                         qPrintable(text));
+            return false;
+        }
+    }
+    live.SetClock(clock);
+    if (parser.isSet(QStringLiteral("bell")))
+        live.SetBellSeconds(parser.value(QStringLiteral("bell")).toInt());
+    live.SetListener([](const QString& line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    });
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +160,15 @@ int main(int argc, char** argv)
         {QStringLiteral("corrupt"), QStringLiteral("Break the check byte of reply n."), QStringLiteral("n")},
         {QStringLiteral("noise"), QStringLiteral("Send count random bytes before reply n."), QStringLiteral("n:count")},
         {QStringLiteral("split"), QStringLiteral("Send replies in pieces of bytes, ms apart."), QStringLiteral("bytes:ms")},
+        {QStringLiteral("live"), QStringLiteral("Let zones open and close and troubles come and go on their own.")},
+        {QStringLiteral("seed"), QStringLiteral("Seed of --live (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("interval"), QStringLiteral("Milliseconds between the changes of --live (default 2000)."), QStringLiteral("ms"), QStringLiteral("2000")},
+        {QStringLiteral("zones-open"), QStringLiteral("Zones open at the start, e.g. 1,3."), QStringLiteral("list")},
+        {QStringLiteral("bypassed"), QStringLiteral("Zones bypassed at the start, e.g. 2."), QStringLiteral("list")},
+        {QStringLiteral("arm"), QStringLiteral("Partitions armed at the start, e.g. 1,2 (Quimbo family: the arming state, e.g. 1)."), QStringLiteral("list")},
+        {QStringLiteral("troubles"), QStringLiteral("Troubles at the start: ac, battery, log, tamper, comm, keypad1-3, bell."), QStringLiteral("list")},
+        {QStringLiteral("clock"), QStringLiteral("Panel clock at the start, \"yyyy-MM-dd HH:mm\" (default: now)."), QStringLiteral("time")},
+        {QStringLiteral("bell"), QStringLiteral("The bell rings for that many seconds from the start."), QStringLiteral("seconds")},
     });
     parser.process(app);
 
@@ -95,6 +201,7 @@ int main(int argc, char** argv)
     }
     sim.SetBaud(parser.value(QStringLiteral("baud")).toInt());
     std::shared_ptr<Responder> panel;
+    std::shared_ptr<FramedPanel> framed;
     const int type = sim.PanelType();
     if (parser.isSet(QStringLiteral("echo"))) {
         panel = std::make_shared<EchoResponder>();
@@ -106,9 +213,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pravel-panelsim: --variant takes 0 to 3\n");
             return 1;
         }
-        auto framed = std::make_shared<FramedPanel>(type, variant);
+        framed = std::make_shared<FramedPanel>(type, variant);
         if (parser.isSet(QStringLiteral("tcp")))
             framed->SetTcp();
+        if (!setLiveState(parser, framed->Live()))
+            return 1;
         panel = framed;
     }
     if (parser.isSet(QStringLiteral("modem")))
@@ -131,6 +240,9 @@ int main(int argc, char** argv)
                      "local Pravel.ini, e.g. section [CommPorts] line \"9=%s\", and choose port 9.\n",
                      sim.PanelType(), qPrintable(sim.Address()), qPrintable(sim.Address()));
     std::fprintf(stderr, "Ctrl+C ends it.\n");
+    // Started once the address line is out, so that it stays the first line.
+    if (framed && parser.isSet(QStringLiteral("live")))
+        framed->Live().SetLife(true, parser.value(QStringLiteral("seed")).toUInt(), parser.value(QStringLiteral("interval")).toInt());
 
     int received = 0;
     sigwait(&stopSignals, &received);
