@@ -11,6 +11,7 @@
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
 #include "tests/monitor/MonitorFixture.h"
+#include "tools/panelsim/LivePanel.h"
 
 #include <gtest/gtest.h>
 
@@ -61,21 +62,21 @@ private:
 class QuimboMonitorTest : public MonitorSession {
 protected:
     // A panel of the type on the line, identified with that version (empty: the type's usual
-    // one); its status block answers with readCount bytes (0: the panel's own count).
-    TmonQuimbo* ConnectQuimbo(int type, Line line, const QByteArray& version = QByteArray(), int readCount = 0,
-                              const QByteArray& status = QByteArray(4, '\0'))
+    // one), its live state set up by the test before the program connects.
+    TmonQuimbo* ConnectQuimbo(int type, Line line, const QByteArray& version = QByteArray(),
+                              const std::function<void(sim::LivePanel&)>& setUp = nullptr)
     {
         const QByteArray image(1024, '\0');
         StartPanel(line, image, type, 0);
         if (!version.isEmpty())
             panel->SetIdentAnswer(sim::FramedPanel::IdentAnswer(type, 0, version));
-        if (readCount > 0)
-            panel->SetReadCount(readCount);
         if (line != Line::Tcp) {
             interposed = std::make_shared<ShortStatusPanel>(gate);
             Sim().SetResponder(interposed);
         }
-        Sim().WriteMemory(0x2000, status);
+        Live().SetTimeRunning(false);
+        if (setUp)
+            setUp(Live());
         // Refused status replies count as link errors; a test that sends a few in a row must not
         // end the connection with them.
         StartProgram(10);
@@ -94,6 +95,16 @@ protected:
         if (!WaitIdentified())
             return nullptr;
         return WaitMonitor<TmonQuimbo>("monQuimbo");
+    }
+
+    sim::LivePanel& Live() { return panel->Live(); }
+
+    // Waits until the panel has carried out one more command than before the step.
+    bool Applied(const std::function<void()>& step)
+    {
+        const quint64 seen = Live().CommandsApplied();
+        step();
+        return Live().WaitForCommand(seen, kWait);
     }
 
     template <class W>
@@ -158,13 +169,19 @@ INSTANTIATE_TEST_SUITE_P(Levels, QuimboType1Test,
 
 // A type-4 panel below level 202: the monitor shows the arming state (an even state as
 // "Disarmed"), the bell, the troubles by their older bits and each zone's open and bypassed
-// state; the operator's Bypass column survives every refresh and goes out as the bypass mask;
-// the arm and bell commands reach the panel as their records.
-TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
+// state, and follows each state the panel is put into; the operator's Bypass column survives
+// every refresh; each command reaches the panel as its record and changes the panel's state,
+// which the next status shows; a status reply too short for the zones changes nothing shown.
+TEST_F(QuimboMonitorTest, Type4FollowsThePanelAndCommandsIt)
 {
-    // state 2 with the bell, AC loss and keypad 2 trouble (bits 1 and 5), zone 1 bypassed,
-    // zones 1 and 3 open
-    TmonQuimbo* m = ConnectQuimbo(4, Line::LineInterface, QByteArray(), 0, QByteArray("\x82\x22\x01\x05", 4));
+    TmonQuimbo* m = ConnectQuimbo(4, Line::LineInterface, QByteArray(), [](sim::LivePanel& live) {
+        live.SetQuimboState(2);
+        live.SetBellSeconds(600);
+        live.SetTrouble(sim::LiveTrouble::AcLoss, true);
+        live.SetTrouble(sim::LiveTrouble::Keypad2, true);
+        live.SetZonesBypassed(0x01);
+        live.SetZonesOpen(0x05);
+    });
     ASSERT_NE(m, nullptr);
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit21") == QLatin1String("Yes"); }));
@@ -182,7 +199,7 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
         }
         EXPECT_FALSE(m->DTimeGrp->isVisible());
 
-        // The operator asks for zones 2 and 5; a new status (state Normal Armed) does not undo it.
+        // The operator asks for zones 2 and 5; the states the panel goes through do not undo it.
         TParameter* request = ParameterData->Param(QStringLiteral("StatByp"));
         for (int z : {2, 5}) {
             QString yes = QStringLiteral("Yes");
@@ -190,35 +207,67 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
             ASSERT_EQ(request->UpdValues(yes, z, 'W'), UpdResult::Ok);
         }
         m->Zones->SetText();
-        Sim().WriteMemory(0x2000, QByteArray("\x01\x00\x00\x02", 4));
-        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }));
-        EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
+
+        // Each state the panel is put into shows.
+        struct State {
+            const char* name;
+            std::function<void(sim::LivePanel&)> set;
+            std::function<bool()> shown;
+        } states[] = {
+            {"stay armed", [](sim::LivePanel& l) { l.SetQuimboState(3); },
+             [&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }},
+            {"tamper", [](sim::LivePanel& l) { l.SetTrouble(sim::LiveTrouble::Tamper, true); },
+             [&] { return EditorText(*m, "ParEdit11") == QLatin1String("Yes"); }},
+            {"low battery", [](sim::LivePanel& l) { l.SetTrouble(sim::LiveTrouble::BatteryLow, true); },
+             [&] { return EditorText(*m, "ParEdit9") == QLatin1String("Yes"); }},
+            {"keypad 3", [](sim::LivePanel& l) { l.SetTrouble(sim::LiveTrouble::Keypad3, true); },
+             [&] { return EditorText(*m, "ParEdit13") == QLatin1String("Yes"); }},
+            {"zone 8 open", [](sim::LivePanel& l) { l.SetZoneOpen(8, true); },
+             [&] { return m->Zones->GetEditText(1, 8) == QLatin1String("Open"); }},
+            {"zone 7 bypassed", [](sim::LivePanel& l) { l.SetZoneBypassed(7, true); },
+             [&] { return m->Zones->GetEditText(2, 7) == QLatin1String("Yes"); }},
+            {"quick stay armed", [](sim::LivePanel& l) { l.SetQuimboState(7); },
+             [&] { return EditorText(*m, "ParEdit16") == QLatin1String("Quick Stay Armed"); }},
+        };
+        for (const State& st : states) {
+            SCOPED_TRACE(st.name);
+            st.set(Live());
+            EXPECT_TRUE(Shows(st.shown));
+        }
         for (int z = 1; z <= 8; ++z)
             EXPECT_EQ(m->Zones->GetEditText(3, z), QLatin1String(z == 2 || z == 5 ? "Yes" : "No")) << z;
 
-        // Each command reaches the panel as its record and says so.
+        // Each command reaches the panel as its record, says so, and the panel's new state shows.
         const QByteArray code = Link().PanelAccessCode().left(3).leftJustified(3, '\0');
         struct Command {
             QPushButton* button;
             int address;
             QByteArray record;
+            std::function<bool()> done;  // the panel's state and what the monitor shows
         } commands[] = {
-            {m->Update, 0x2002, QByteArray("\x12\x00\x00\x00", 4)},
-            {m->Cmd5, 0x2001, QByteArray(1, char(0x80)) + code},
-            {m->Cmd1, 0x2001, QByteArray(1, char(0x00)) + code},
-            {m->BCancel, 0x2003, QByteArray("\x6C\x00\x00\x00", 4)},
+            {m->Update, 0x2002, QByteArray("\x12\x00\x00\x00", 4),
+             [&] { return Live().Snapshot().zonesBypassed == 0x12 && m->Zones->GetEditText(2, 5) == QLatin1String("Yes") &&
+                          m->Zones->GetEditText(2, 1) == QLatin1String("No"); }},
+            {m->Cmd1, 0x2001, QByteArray(1, char(0x00)) + code,
+             [&] { return (Live().Snapshot().quimboState & 0x0F) == 0 && EditorText(*m, "ParEdit16") == QLatin1String("Disarmed"); }},
+            {m->Cmd5, 0x2001, QByteArray(1, char(0x80)) + code,
+             [&] { return (Live().Snapshot().quimboState & 0x0F) == 1 && EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }},
+            {m->BCancel, 0x2003, QByteArray("\x6C\x00\x00\x00", 4),
+             [&] { return Live().Snapshot().bellSeconds == 0 && EditorText(*m, "ParEdit21") == QLatin1String("No"); }},
         };
         for (const Command& c : commands) {
             SCOPED_TRACE(c.button->objectName().toStdString());
             panel->ClearWrites();
-            c.button->click();
+            ASSERT_TRUE(Applied([&] { c.button->click(); }));
             EXPECT_EQ(LastWriteAt(c.address), c.record);
             EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
+            EXPECT_TRUE(Shows(c.done));
         }
         // The test-timer reset also tells when the next test is due on this firmware.
         prompter.AnswerMessage(mrOk);
-        m->Cmd6->click();
+        ASSERT_TRUE(Applied([&] { m->Cmd6->click(); }));
         EXPECT_EQ(LastWriteAt(0x2001), QByteArray(1, char(0x10)) + code);
+        EXPECT_EQ(Live().Snapshot().periodicTestResets, 1);
         ASSERT_FALSE(prompter.Messages().isEmpty());
         const QString told = prompter.Messages().last().text;
         EXPECT_TRUE(told.startsWith(QLatin1String("The periodic test timer has been reset!\rThe next test will be at ")))
@@ -227,23 +276,21 @@ TEST_F(QuimboMonitorTest, Type4ShowsTheStatusAndSendsItsRecords)
         EXPECT_FALSE(told.contains(QLatin1Char('?')));
 
         // A status reply too short to carry the zones is refused: nothing shown changes.
+        Live().SetQuimboState(3);
+        Live().SetZonesOpen(0x02);
+        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed") &&
+                                       m->Zones->GetEditText(1, 2) == QLatin1String("Open"); }));
         ShortStatusPanel* shortPanel = interposed.get();
-        // (The commands left their records in the memory the status is read from, behind its
-        // first byte; a state no earlier status had marks the status put back.)
-        Sim().WriteMemory(0x2000, QByteArray("\x03\x00\x00\x02", 4));
-        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Stay Armed"); }));
-        ASSERT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
         shortPanel->shortAnswers = true;
         ASSERT_TRUE(QTest::qWaitFor([&] { return shortPanel->answered.load() >= 3; }, kWait));
         QCoreApplication::processEvents();
         EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Stay Armed"));
-        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));
         EXPECT_EQ(m->Zones->GetEditText(1, 2), QStringLiteral("Open"));
         // The panel's own answers are taken again.
         shortPanel->shortAnswers = false;
-        Sim().WriteMemory(0x2000, QByteArray("\x09\x01\x00\x00", 4));
+        Live().SetQuimboState(9);
         EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Immediate Armed"); }));
-        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));
     });
 }
 
@@ -266,44 +313,53 @@ TEST_F(QuimboMonitorTest, CommandWhileTheLinkIsBusyIsRefused)
 }
 
 // A type-8 panel at level 202 over loopback TCP: the clock shows on the status bar and in the
-// monitor, the troubles take their newer bits, the clock is set with the five-byte record, a bad
-// date sends nothing, the test-timer reset tells its outcome without a "next test" line on this
-// firmware, and the log is cleared with the one-byte record.
+// monitor, the troubles take their newer bits, setting the clock sends the five-byte record and
+// the panel's clock follows, a bad date sends nothing, the test-timer reset tells its outcome
+// without a "next test" line on this firmware, and the log clear empties the panel's log.
 TEST_F(QuimboMonitorTest, Type8WithClockOverTcp)
 {
-    // troubles: bit 0 AC loss and bit 5 low battery at this level; clock 09:33:05 on 16 Dec 2026
-    const QByteArray clock("\x3D\x02\x10\x0B\x1A\x05", 6);
-    TmonQuimbo* m = ConnectQuimbo(8, Line::Tcp, QByteArray(), 10, QByteArray("\x01\x21\x00\x00", 4) + clock);
+    const QDateTime clock(QDate(2026, 12, 16), QTime(9, 33, 5));
+    TmonQuimbo* m = ConnectQuimbo(8, Line::Tcp, QByteArray(), [&](sim::LivePanel& live) {
+        live.SetClock(clock);
+        live.SetQuimboState(1);
+        live.SetTrouble(sim::LiveTrouble::AcLoss, true);      // bit 0 at this level
+        live.SetTrouble(sim::LiveTrouble::BatteryLow, true);  // bit 5
+        live.SetLog(QByteArray(16, '\x01'), 8);
+    });
     ASSERT_NE(m, nullptr);
     ASSERT_GE(Link().PanelVersionLevel.load(), 202);
     const QString clockText = QuimboStatus::ClockText({0x3D, 0x02, 0x10, 0x0B, 0x1A, 0x05});
     ASSERT_TRUE(clockText.endsWith(QLatin1String(" 09:33:05"))) << clockText.toStdString();
     // The status bar shows the panel time even while the monitor is not on screen.
-    ASSERT_TRUE(Shows([&] { return StatusPanel(2) == QLatin1String("RT: ") + clockText; }));
+    ASSERT_TRUE(Shows([&] { return StatusPanel(2) == QLatin1String("RT: ") + clockText; }))
+        << StatusPanel(2).toStdString();
 
     WithMonitorShown([&](QDialog&) {
         ASSERT_TRUE(Shows([&] { return m->CurDT->text() == clockText; }));
         EXPECT_TRUE(m->DTimeGrp->isVisible());
         EXPECT_EQ(m->Zones->RowCount(), 9);
         EXPECT_TRUE(Shows([&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }));
-        EXPECT_EQ(EditorText(*m, "ParEdit10"), QStringLiteral("Yes"));  // AC loss, bit 0
-        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));   // low battery, bit 5
-        EXPECT_EQ(EditorText(*m, "ParEdit11"), QStringLiteral("No"));   // tamper, bit 6
+        EXPECT_EQ(EditorText(*m, "ParEdit10"), QStringLiteral("Yes"));  // AC loss
+        EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("Yes"));   // low battery
+        EXPECT_EQ(EditorText(*m, "ParEdit11"), QStringLiteral("No"));   // tamper
         // The clock editors start from the computer's clock, hour and minute with two digits.
         EXPECT_EQ(m->HourEd->text().size(), 2);
         EXPECT_EQ(m->MinEd->text().size(), 2);
         EXPECT_EQ(m->Year->text().size(), 4);
 
-        // Setting the clock.
+        // Setting the clock: the record, then the panel's clock and the monitor follow.
         panel->ClearWrites();
-        m->Day->setText(QStringLiteral("16"));
+        m->Day->setText(QStringLiteral("24"));
         m->Month->setText(QStringLiteral("12"));
         m->Year->setText(QStringLiteral("2026"));
-        m->HourEd->setText(QStringLiteral("09"));
-        m->MinEd->setText(QStringLiteral("33"));
-        m->DnlDTime->click();
-        EXPECT_EQ(LastWriteAt(0x2004), QByteArray("\x3D\x02\x10\x0B\x1A", 5));
+        m->HourEd->setText(QStringLiteral("18"));
+        m->MinEd->setText(QStringLiteral("45"));
+        ASSERT_TRUE(Applied([&] { m->DnlDTime->click(); }));
+        EXPECT_EQ(LastWriteAt(0x2004), QByteArray("\x65\x04\x18\x0B\x1A", 5));  // 1125 minutes
         EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
+        EXPECT_EQ(Live().Clock(), QDateTime(QDate(2026, 12, 24), QTime(18, 45)));
+        const QString setText = QuimboStatus::ClockText({0x65, 0x04, 0x18, 0x0B, 0x1A, 0x00});
+        EXPECT_TRUE(Shows([&] { return m->CurDT->text() == setText; })) << m->CurDT->text().toStdString();
 
         // 31 February is no date: message 95 and nothing sent.
         panel->ClearWrites();
@@ -318,20 +374,22 @@ TEST_F(QuimboMonitorTest, Type8WithClockOverTcp)
         // The periodic-test reset: the record, then the outcome without the "next test" line.
         const QByteArray code = Link().PanelAccessCode().left(3).leftJustified(3, '\0');
         prompter.AnswerMessage(mrOk);
-        m->Cmd6->click();
+        ASSERT_TRUE(Applied([&] { m->Cmd6->click(); }));
         EXPECT_EQ(LastWriteAt(0x2001), QByteArray(1, char(0x10)) + code);
+        EXPECT_EQ(Live().Snapshot().periodicTestResets, 1);
         EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("The periodic test timer has been reset!"));
 
         // The log clear of the main window goes through the monitor.
-        ClearPanelLog();
+        ASSERT_TRUE(Applied([] { ClearPanelLog(); }));
         EXPECT_EQ(LastWriteAt(0x2005), QByteArray(1, '\0'));
+        EXPECT_TRUE(Live().Log().isEmpty());
     });
 }
 
 // Panel type 9 shows four zone rows and its clock; arming and the test-timer reset are open.
 TEST_F(QuimboMonitorTest, Type9ShowsFourZonesAndTheClock)
 {
-    TmonQuimbo* m = ConnectQuimbo(9, Line::LineInterface, QByteArray(), 10, QByteArray(10, '\0'));
+    TmonQuimbo* m = ConnectQuimbo(9, Line::LineInterface);
     ASSERT_NE(m, nullptr);
     ASSERT_GE(Link().PanelVersionLevel.load(), 202);
     WithMonitorShown([&](QDialog&) {
