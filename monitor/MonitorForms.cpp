@@ -3,6 +3,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/FormResource.h"
 #include "foundation/Messages.h"
+#include "monitor/MonQuimbo.h"
 #include "monitor/MonTarsel.h"
 
 #include <QWidget>
@@ -30,6 +31,7 @@ template <class Monitor>
 void RegisterMonitorForms()
 {
     // The monitors register here as they are built: monQuimbo (22) and monTarsel_2 (23).
+    RegisterDynForm(22, makeMonitor<TmonQuimbo>);
     RegisterDynForm(23, makeMonitor<TmonTarsel_2>);
 }
 

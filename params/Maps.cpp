@@ -2,6 +2,7 @@
 
 namespace pravel {
 
+TParameterData* ParameterData = nullptr;
 TParameterTarsel* ParameterTarsel = nullptr;
 TParameterTarselXL* ParameterTarselXL = nullptr;
 TParameterTarselOrig* ParameterTarselOrig = nullptr;
@@ -35,6 +36,27 @@ void release(Map* map, Map*& instance)
 }
 
 }  // namespace
+
+// --- Quimbo --------------------------------------------------------------------------------------
+
+TParameterData::TParameterData(QObject* parent) : TDataModule(parent)
+{
+    HandlerTable handlers;
+    handlers.Add(QStringLiteral("ParameterDataCreate"), this, &TParameterData::ParameterDataCreate);
+    construct(this, ParameterData, "ParameterData", handlers);
+}
+
+TParameterData::~TParameterData()
+{
+    release(this, ParameterData);
+}
+
+void TParameterData::ParameterDataCreate(QObject*)
+{
+    // The clock block is the map's own, so the clock editors work before any panel answered.
+    if (TDataInfo* clock = Block(QStringLiteral("StaDTime")))
+        clock->Allocate(clock->Length());
+}
 
 // --- Tarsel --------------------------------------------------------------------------------------
 

@@ -9,6 +9,17 @@
 
 namespace pravel {
 
+// Map of panel type 1, the Quimbo family; its status parameters also serve the monitor of the
+// Vesko family (types 4, 7, 8 and 9).
+class TParameterData : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterData(QObject* parent = nullptr);
+    ~TParameterData() override;
+
+    void ParameterDataCreate(QObject* sender);
+};
+
 // Base map of the Tarsel family, panel types 2, 5, 12 and 14.
 class TParameterTarsel : public TDataModule {
     Q_OBJECT
@@ -52,6 +63,7 @@ public:
     ~TParamLog() override;
 };
 
+extern TParameterData* ParameterData;
 extern TParameterTarsel* ParameterTarsel;
 extern TParameterTarselXL* ParameterTarselXL;
 extern TParameterTarselOrig* ParameterTarselOrig;

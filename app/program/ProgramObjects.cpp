@@ -56,6 +56,7 @@ void ProvideProgramObjects(StartupSequence& s)
         SetSpeNotify(w);
         return w;
     });
+    s.Provide(Permanent::ParameterData, [] { return new TParameterData; });
     s.Provide(Permanent::ParameterTarsel, [] { return new TParameterTarsel; });
     s.Provide(Permanent::ParameterTarselOrig, [] { return new TParameterTarselOrig; });
     s.Provide(Permanent::ParameterTarselXL, [] { return new TParameterTarselXL; });
