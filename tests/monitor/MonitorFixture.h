@@ -5,6 +5,7 @@
 // on. The monitor opens as the Monitor command opens it (modally, through the prompter), and the
 // test's steps run while it is on screen.
 
+#include "foundation/DBControls.h"
 #include "link/MonitorHooks.h"
 #include "tests/common/DriveDialog.h"
 #include "tests/e2e/SessionFixture.h"
@@ -43,6 +44,12 @@ protected:
         if (variant == 1)
             main_->DialGSM->setChecked(true);
         ASSERT_TRUE(Trigger("CommConn"));
+        // The line interface connects on the carrier that the panel's side raises once it is
+        // called (request to send on).
+        if (line == Line::LineInterface) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return Sim().Lines()->Rts(); }, 30000));
+            Sim().SetCarrier(true);
+        }
         ASSERT_TRUE(WaitIdentified());
     }
 
@@ -51,13 +58,13 @@ protected:
     Monitor* WaitMonitor(const char* name, int ms = 30000)
     {
         Monitor* monitor = nullptr;
-        QTest::qWaitFor(
+        const bool created = QTest::qWaitFor(
             [&] {
                 monitor = dynamic_cast<Monitor*>(DynFormInstance(QLatin1String(name)));
                 return monitor != nullptr;
             },
             ms);
-        return monitor;
+        return created ? monitor : nullptr;
     }
 
     // Runs the Monitor command; steps run while the monitor is on screen, after which it is
