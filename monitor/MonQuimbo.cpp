@@ -351,12 +351,10 @@ void TmonQuimbo::BCancelClick(QObject*)
 
 void TmonQuimbo::DnlDTimeClick(QObject*)
 {
-    if (ParEditErrorFocus())
-        return;
-    const int day = EditorNumber(Day);
-    const int month = EditorNumber(Month);
-    const int year = EditorNumber(Year);
-    if (!ClockDateAccepted(day, month, year))
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (!ClockDateEntered(Day, Month, Year, day, month, year))
         return;
     const int minutes = 60 * EditorNumber(HourEd) + EditorNumber(MinEd);
     QByteArray record(5, '\0');

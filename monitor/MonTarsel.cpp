@@ -532,7 +532,7 @@ void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, 
     }
     MonitorCommandClaim claim;
     if (!claim.Held()) {
-        TellOutcome(QStringLiteral("Another transfer is using the link. The command was not sent; try again when it has ended."));
+        TellLinkBusy();
         return;
     }
     busy_ = true;
@@ -649,12 +649,10 @@ void TmonTarsel_2::RSResetClick(QObject*)
 
 void TmonTarsel_2::DnlDTimeClick(QObject*)
 {
-    if (ParEditErrorFocus())
-        return;
-    const int day = EditorNumber(Day);
-    const int month = EditorNumber(Month);
-    const int year = EditorNumber(Year);
-    if (!ClockDateAccepted(day, month, year))
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    if (!ClockDateEntered(Day, Month, Year, day, month, year))
         return;
     if (!clock_ || clock_->ByteCount() < 6)
         return;
@@ -791,7 +789,7 @@ void TmonTarsel_2::UpdZoneClick(QObject* sender)
     {
         MonitorCommandClaim claim;
         if (!claim.Held()) {
-            TellOutcome(QStringLiteral("Another transfer is using the link. The command was not sent; try again when it has ended."));
+            TellLinkBusy();
             return;
         }
         busy_ = true;

@@ -10,6 +10,7 @@
 #include "link/ReplyWait.h"
 #include "params/DataInfo.h"
 #include "params/DisplayNames.h"
+#include "params/FieldChecks.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
@@ -21,6 +22,15 @@
 #include <QShowEvent>
 
 namespace pravel {
+
+namespace {
+
+QString linkBusyText()
+{
+    return QStringLiteral("Another transfer is using the link. The command was not sent; try again when it has ended.");
+}
+
+}  // namespace
 
 // --- data half ----------------------------------------------------------------------------------
 
@@ -123,9 +133,15 @@ void MonitorForm::PresetClock(TDataInfo* clock, QWidget* group, TParEdit* hour, 
     }
 }
 
-bool MonitorForm::ClockDateAccepted(int day, int month, int year)
+bool MonitorForm::ClockDateEntered(const TParEdit* day, const TParEdit* month, const TParEdit* year, int& d, int& m,
+                                   int& y)
 {
-    if (ValidDate(day, month, year) && year >= 2000)
+    if (ParEditErrorFocus())
+        return false;
+    d = EditorNumber(day);
+    m = EditorNumber(month);
+    y = EditorNumber(year);
+    if (ValidDate(d, m, y) && y >= 2000)
         return true;
     MsgBox(MessageOr(95, QStringLiteral("Invalid date entry.\rPlease enter the date again.")), windowTitle(),
            MB_ICONINFORMATION);
@@ -146,12 +162,17 @@ bool MonitorForm::CommandAllowed()
     if (!l.LinkConnected.load() || !l.PanelIdentified.load())
         why = QStringLiteral("The panel is not connected. The command was not sent.");
     else if (l.TransferActive.load() || NotifyNotCancelled())
-        why = QStringLiteral("Another transfer is using the link. The command was not sent; try again when it has ended.");
+        why = linkBusyText();
     if (why.isEmpty())
         return true;
     TellOutcome(why);
     MsgBox(why, windowTitle(), MB_ICONINFORMATION);
     return false;
+}
+
+void MonitorForm::TellLinkBusy()
+{
+    TellOutcome(linkBusyText());
 }
 
 void MonitorForm::TellOutcome(const QString& text)

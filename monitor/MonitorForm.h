@@ -70,13 +70,17 @@ protected:
     // The clock editors start from the computer's clock: the map's clock block is filled, every
     // parameter editor in group is reloaded, and hour and minute show two digits.
     static void PresetClock(TDataInfo* clock, QWidget* group, TParEdit* hour, TParEdit* minute);
-    // False, after message 95, when the date entered is not a date or lies before 2000.
-    bool ClockDateAccepted(int day, int month, int year);
+    // The date typed into the clock editors. False when the focused editor holds an entry it
+    // refuses (the editor is focused), or, after message 95, when the date is not a date or lies
+    // before 2000; a text that is not a number counts as 0.
+    bool ClockDateEntered(const TParEdit* day, const TParEdit* month, const TParEdit* year, int& d, int& m, int& y);
     // The number in an editor's text; 0 when it is not a number.
     static int EditorNumber(const TParEdit* editor);
 
     // Whether a command may go out now; otherwise the operator is told why and nothing is sent.
     bool CommandAllowed();
+    // Another transfer or command owns the link: the result line says so.
+    void TellLinkBusy();
     // The outcome of the last command in the form's result line.
     void TellOutcome(const QString& text);
 
