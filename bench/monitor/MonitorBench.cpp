@@ -1,10 +1,11 @@
 // The time from a status stored into the Tarsel monitor's data half (by the link tick, from the
-// reply the read thread put into the ring) to the monitor's controls showing it, while the window
-// redraws itself without pause. The whole program runs as in the monitor tests: a real database,
-// the main window offscreen, the simulated panel of a Tarsel XL (type 14, one-reply status) on a
-// pseudo-terminal behind a simulated modem, with a fast link tick. Each iteration opens or closes one zone in the panel and
-// measures from the first status that carries the change to the end of the refresh that shows it
-// in the zone grid. Reported: the median and the 95th percentile, in milliseconds.
+// reply the read thread put into the ring) to the monitor's controls showing it. The whole program
+// runs as in the monitor tests: a real database, the main window offscreen, the simulated panel of
+// a Tarsel XL (type 14, one-reply status) on a pseudo-terminal behind a simulated modem, with a
+// fast link tick. Each iteration opens or closes one zone in the panel and measures from the first
+// status that carries the change to the end of the refresh that shows it in the zone grid, with
+// the window repainting itself without pause (argument 1) and, for comparison, idle (0).
+// Reported: the median, the 95th percentile and the largest, in milliseconds.
 
 #include "link/MonitorHooks.h"
 #include "mainwindow/SessionHooks.h"
@@ -74,7 +75,7 @@ class Harness : public test::MonitorSession {
 public:
     void TestBody() override {}
 
-    bool Start()
+    bool Start(bool redraw)
     {
         SetUp();
         Connect(14, 3, test::Line::Modem, QStringLiteral("FH020400"), Pattern(3));
@@ -92,7 +93,8 @@ public:
         // The window busy redrawing: a full repaint whenever the event loop is free.
         redraw_.setInterval(0);
         QObject::connect(&redraw_, &QTimer::timeout, monitor_, [this] { monitor_->repaint(); });
-        redraw_.start();
+        if (redraw)
+            redraw_.start();
         return true;
     }
 
@@ -137,7 +139,7 @@ private:
 void StatusToControls(benchmark::State& state)
 {
     Harness h;
-    if (!h.Start()) {
+    if (!h.Start(state.range(0) != 0)) {
         state.SkipWithError("the simulated panel could not be reached");
         h.Stop();
         return;
@@ -165,7 +167,8 @@ void StatusToControls(benchmark::State& state)
     state.counters["p95_ms"] = at(0.95);
     state.counters["max_ms"] = latencies.back();
 }
-BENCHMARK(StatusToControls)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+// Argument 1: the window repaints itself whenever the event loop is free; 0: it stays idle.
+BENCHMARK(StatusToControls)->Arg(1)->Arg(0)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
