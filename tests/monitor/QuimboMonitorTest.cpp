@@ -167,6 +167,53 @@ INSTANTIATE_TEST_SUITE_P(Levels, QuimboType1Test,
                          ::testing::Values(Type1Case{"110", 0, false, false}, Type1Case{"120", 2, true, false},
                                            Type1Case{"125", 4, true, true}));
 
+// Types 1 and 8 follow the panel as type 4 does: the arming state, a zone that opens, a zone that
+// is bypassed and a trouble (by the bits of the firmware level) show within a tick or two.
+struct FollowCase {
+    const char* name;
+    int type;
+    Line line;
+    const char* version;
+};
+
+class QuimboFollowsTest : public QuimboMonitorTest, public ::testing::WithParamInterface<FollowCase> {};
+
+TEST_P(QuimboFollowsTest, EachStateThePanelIsPutIntoShows)
+{
+    const FollowCase& c = GetParam();
+    TmonQuimbo* m = ConnectQuimbo(c.type, c.line, QByteArray(c.version));
+    ASSERT_NE(m, nullptr);
+    WithMonitorShown([&](QDialog&) {
+        struct State {
+            const char* name;
+            std::function<void(sim::LivePanel&)> set;
+            std::function<bool()> shown;
+        } states[] = {
+            {"normal armed", [](sim::LivePanel& l) { l.SetQuimboState(1); },
+             [&] { return EditorText(*m, "ParEdit16") == QLatin1String("Normal Armed"); }},
+            {"zone 2 open", [](sim::LivePanel& l) { l.SetZoneOpen(2, true); },
+             [&] { return m->Zones->GetEditText(1, 2) == QLatin1String("Open"); }},
+            {"zone 3 bypassed", [](sim::LivePanel& l) { l.SetZoneBypassed(3, true); },
+             [&] { return m->Zones->GetEditText(2, 3) == QLatin1String("Yes"); }},
+            {"AC loss", [](sim::LivePanel& l) { l.SetTrouble(sim::LiveTrouble::AcLoss, true); },
+             [&] { return EditorText(*m, "ParEdit10") == QLatin1String("Yes"); }},
+            {"zone 2 closed, disarmed", [](sim::LivePanel& l) { l.SetZoneOpen(2, false); l.SetQuimboState(0); },
+             [&] { return m->Zones->GetEditText(1, 2) == QLatin1String("Normal") &&
+                          EditorText(*m, "ParEdit16") == QLatin1String("Disarmed"); }},
+        };
+        for (const State& st : states) {
+            SCOPED_TRACE(st.name);
+            st.set(Live());
+            EXPECT_TRUE(Shows(st.shown));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, QuimboFollowsTest,
+                         ::testing::Values(FollowCase{"Type1LineInterface", 1, Line::LineInterface, "125"},
+                                           FollowCase{"Type8Tcp", 8, Line::Tcp, ""}),
+                         [](const ::testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
+
 // A type-4 panel below level 202: the monitor shows the arming state (an even state as
 // "Disarmed"), the bell, the troubles by their older bits and each zone's open and bypassed
 // state, and follows each state the panel is put into; the operator's Bypass column survives
