@@ -35,6 +35,12 @@ protected:
 // --- typing and pasting ----------------------------------------------------------------------
 
 struct InputCase {
+    InputCase(const char* name_, const char* parameter_, QString typed_, QString pasted_, QString text_,
+              QStringList messages_, const char* bytes_, QString composed_ = QString())
+        : name(name_), parameter(parameter_), typed(std::move(typed_)), pasted(std::move(pasted_)),
+          text(std::move(text_)), messages(std::move(messages_)), bytes(bytes_), composed(std::move(composed_))
+    {
+    }
     const char* name;
     const char* parameter;
     QString typed;
