@@ -519,6 +519,21 @@ QByteArray TmonTarsel_2::commandFrameData() const
     return data;
 }
 
+bool TmonTarsel_2::beginFrameCommand(const MonitorCommandClaim& claim, bool cancelable)
+{
+    if (!claim.Held()) {
+        TellLinkBusy();
+        return false;
+    }
+    busy_ = true;
+    ShowNotify(windowTitle(), message42(), cancelable);
+    EnableCommands();
+    // The answer to the last status request is taken first, so it is not read as the command's.
+    if (Link().Reply() == LinkState::kNoReply)
+        WaitReply(false);
+    return true;
+}
+
 void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done)
 {
     LinkState& l = Link();
@@ -531,15 +546,8 @@ void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, 
         return;
     }
     MonitorCommandClaim claim;
-    if (!claim.Held()) {
-        TellLinkBusy();
+    if (!beginFrameCommand(claim, false))
         return;
-    }
-    busy_ = true;
-    ShowNotify(windowTitle(), message42(), false);
-    EnableCommands();
-    if (l.Reply() == LinkState::kNoReply)
-        WaitReply(false);
     l.PendingCommand.Set(command);
     l.PendingData.Set(data);
     const bool up = l.LinkConnected.load();
@@ -788,15 +796,8 @@ void TmonTarsel_2::UpdZoneClick(QObject* sender)
     bool cancelled = false;
     {
         MonitorCommandClaim claim;
-        if (!claim.Held()) {
-            TellLinkBusy();
+        if (!beginFrameCommand(claim, true))
             return;
-        }
-        busy_ = true;
-        ShowNotify(windowTitle(), message42(), true);
-        EnableCommands();
-        if (l.Reply() == LinkState::kNoReply)
-            WaitReply(false);
         const int block = relays ? kSystemBlock : kBypassBlock;
         confirmed = writeConfirmed(block, relays ? relayRecord : zoneRecord, relays ? relayBits : bypass, ended);
         cancelled = !NotifyNotCancelled();

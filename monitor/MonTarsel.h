@@ -140,6 +140,9 @@ private:
     void markToggled(TParamGrid* grid);
     // The data of the 0xE0 frame with the system block as stored and every flag clear.
     QByteArray commandFrameData() const;
+    // Shows the progress of a command that talks frame by frame once the claim holds the link;
+    // false (and the result line says why) when another transfer or command holds it.
+    bool beginFrameCommand(const MonitorCommandClaim& claim, bool cancelable);
     // Sends one frame-level command and lets the panel act on it (variant 1).
     void sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done);
     // Variant 0: announces the block, checks the write address, writes the record and reads the

@@ -10,6 +10,12 @@ namespace pravel::sim {
 
 namespace {
 
+template <class Bits>
+void setBit(Bits& bits, int bit, bool on)
+{
+    bits = Bits(on ? (bits | (1u << bit)) : (bits & ~(1u << bit)));
+}
+
 quint32 lsb32(const QByteArray& b, int at)
 {
     return quint32(quint8(b[at])) | (quint32(quint8(b[at + 1])) << 8) | (quint32(quint8(b[at + 2])) << 16) |
@@ -209,7 +215,7 @@ void LivePanel::SetZoneOpen(int zone, bool open)
 {
     std::lock_guard<std::mutex> lock(lock_);
     if (zone >= 1 && zone <= 32)
-        s_.zonesOpen = open ? (s_.zonesOpen | (1u << (zone - 1))) : (s_.zonesOpen & ~(1u << (zone - 1)));
+        setBit(s_.zonesOpen, zone - 1, open);
 }
 
 void LivePanel::SetZonesOpen(quint32 bits)
@@ -222,7 +228,7 @@ void LivePanel::SetZoneBypassed(int zone, bool bypassed)
 {
     std::lock_guard<std::mutex> lock(lock_);
     if (zone >= 1 && zone <= 32)
-        s_.zonesBypassed = bypassed ? (s_.zonesBypassed | (1u << (zone - 1))) : (s_.zonesBypassed & ~(1u << (zone - 1)));
+        setBit(s_.zonesBypassed, zone - 1, bypassed);
 }
 
 void LivePanel::SetZonesBypassed(quint32 bits)
@@ -235,7 +241,7 @@ void LivePanel::SetRelay(int relay, bool on)
 {
     std::lock_guard<std::mutex> lock(lock_);
     if (relay >= 1 && relay <= 7)
-        s_.relays = quint8(on ? (s_.relays | (1u << (relay - 1))) : (s_.relays & ~(1u << (relay - 1))));
+        setBit(s_.relays, relay - 1, on);
 }
 
 void LivePanel::SetRelays(quint8 bits)
