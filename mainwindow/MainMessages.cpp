@@ -165,7 +165,6 @@ void TMainForm::HandleUserMessage(int code)
                 // would meet the same silent line, so the connect ends and says why.
                 const bool noCarrier = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
                                        !link.PanelIdentified && !Settings.TcpMode && !link.PcConnectMode;
-                link.ErrorCount = 0;
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
                     if (link.LinkVariant != 5)
@@ -181,6 +180,9 @@ void TMainForm::HandleUserMessage(int code)
                 TDataInfo* devices6 = deviceBlock("ParamWLess");
                 const bool devicesMarked = (devices10 && devices10->Modified()) || (devices6 && devices6->Modified());
                 runCommand(QStringLiteral("DisconBtnClick"), nullptr);
+                // Only now: while the disconnect runs, a tick that found the count back at zero
+                // would ask the silent panel once more.
+                link.ErrorCount = 0;
                 if (link.ReconnectsLeft > 0) {
                     ReconnectPending = true;
                     link.AutoReconnect = true;
