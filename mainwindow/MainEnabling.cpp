@@ -120,6 +120,11 @@ MenuState TMainForm::GatherMenuState() const
         s.imageMissing = Data1->ImageAllocFailed;
         s.paramFamily = Data1->ParamFamily;
         s.custType = Data1->CPType;
+        const ReportHooks& reports = MainReportHooks();
+        if (reports.HasPrintReport)
+            s.printReport = reports.HasPrintReport(s.custType);
+        if (reports.HasComparison)
+            s.comparison = reports.HasComparison(s.custType);
         db::DataSet* customer = Data1->Customer;
         if (customer && customer->Active() && (customer->State() != db::DataSetState::Browse || !customer->IsEmpty()))
             s.fileVersion = customer->FieldByName(QStringLiteral("Version")).AsString();

@@ -61,8 +61,8 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
     enable("FileSave", editable && !s.defaultFile);
     enable("FileImport", s.librarySelected && editable);
     enable("FileExport", editable && !s.imageMissing && !s.untitled);
-    enable("FilePrev", editable && !s.imageMissing);
-    enable("FilePrint", editable && !s.imageMissing);
+    enable("FilePrev", editable && !s.imageMissing && s.printReport);
+    enable("FilePrint", editable && !s.imageMissing && s.printReport);
     enable("EditPaste", s.canPaste);
     enable("ModInit", !s.tickRunning && !s.connecting && !s.tcpMode);
 
@@ -185,7 +185,7 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
     show("ConverttoVersion", oneOf(t, {6, 11, 15}) || (t == 10 && (!fileHas(29) || fileHas(48))));
     enable("ConverttoVersion", visible("ConverttoVersion") && s.level != 4);
     enable("Config", !s.tickRunning);
-    enable("Compare", enabled("FilePrint"));
+    enable("Compare", editable && !s.imageMissing && s.comparison);
     enable("LangMenu", !s.translationUtilityShown);
     show("DialOnes", visible("Log"));
     if (veskoComparable || veskoFileWithLog)

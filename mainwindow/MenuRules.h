@@ -21,6 +21,8 @@ struct MenuState {
     bool defaultFile = false;
     bool untitled = false;
     bool imageMissing = false;
+    bool printReport = true;   // a print report exists for the file's panel type
+    bool comparison = true;    // the file's panel type can be compared
     int paramFamily = 2;
     int custType = 0;
     QString fileVersion;

@@ -29,6 +29,12 @@ void SetMainCommand(const QString& name, CommandHandler handler)
         commands().remove(name.toLower());
 }
 
+ReportHooks& MainReportHooks()
+{
+    static ReportHooks hooks;
+    return hooks;
+}
+
 CommandHandler MainCommand(const QString& name)
 {
     return commands().value(name.toLower());
@@ -38,6 +44,7 @@ void ResetSessionHooks()
 {
     commands().clear();
     MainLinkHooks() = LinkHooks();
+    MainReportHooks() = ReportHooks();
 }
 
 const QStringList& SessionCommandNames()

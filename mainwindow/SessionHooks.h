@@ -27,6 +27,15 @@ struct LinkHooks {
 
 LinkHooks& MainLinkHooks();
 
+// Which panel types the reports can print and compare; the reports install them. Without them
+// the Print, Print Preview and Compare items only follow their commands.
+struct ReportHooks {
+    std::function<bool(int panelType)> HasPrintReport;
+    std::function<bool(int panelType)> HasComparison;
+};
+
+ReportHooks& MainReportHooks();
+
 // A command of the menus, by its handler name ("ConectClick", "UploadClick" ...).
 using CommandHandler = std::function<void(QObject* sender)>;
 void SetMainCommand(const QString& name, CommandHandler handler);
