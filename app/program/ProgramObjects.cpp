@@ -14,6 +14,8 @@
 #include "mainwindow/Sessions.h"
 #include "monitor/MonitorForms.h"
 #include "params/Maps.h"
+#include "reports/Preview.h"
+#include "reports/ReportForms.h"
 #include "screens/ScreenForms.h"
 #include "translation/Lang.h"
 
@@ -26,6 +28,7 @@ void ProvideProgramObjects(StartupSequence& s)
     RegisterMainWindowForms();
     RegisterScreenForms();
     RegisterMonitorForms();
+    RegisterReportForms();
     RegisterCustomerForms();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
@@ -47,6 +50,7 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::frmEnter, [] { return new TfrmEnter; });
     s.Provide(Permanent::frmFind, [] { return new TfrmFind; });
     s.Provide(Permanent::frmOpen, [] { return new TfrmOpen; });
+    s.Provide(Permanent::frmPreview, [] { return new TfrmPreview; });
     s.Provide(Permanent::frmChange, [] { return new TfrmChange; });
     s.Provide(Permanent::frmCreFldr, [] { return new TfrmCreFldr; });
     s.Provide(Permanent::ParamLog, [] { return new TParamLog; });
