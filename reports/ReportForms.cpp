@@ -2,6 +2,10 @@
 
 #include "foundation/DynForm.h"
 #include "foundation/ReportedForm.h"
+#include "reports/Comp.h"
+#include "reports/Compare.h"
+#include "reports/HexVals.h"
+#include "reports/LogList.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 
@@ -11,6 +15,10 @@ void RegisterReportForms()
 {
     RegisterReportComponents();
     RegisterPreviewComponents();
+    RegisterDynForm(4, NewFormOrReport<TrepComp>);
+    RegisterDynForm(9, NewFormOrReport<TrepHexVal>);
+    RegisterDynForm(12, NewFormOrReport<TrepLogList>);
+    RegisterDynForm(20, NewFormOrReport<TfrmCompare>);
 }
 
 }  // namespace pravel

@@ -14,6 +14,7 @@
 #include "mainwindow/Sessions.h"
 #include "monitor/MonitorForms.h"
 #include "params/Maps.h"
+#include "reports/Commands.h"
 #include "reports/Preview.h"
 #include "reports/ReportForms.h"
 #include "screens/ScreenForms.h"
@@ -41,6 +42,7 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::MainForm, [] {
         auto* main = new TMainForm;
         InstallSessions(*main);
+        InstallReportCommands(*main);
         return main;
     });
     s.SetBeforeDestroy([&s] {

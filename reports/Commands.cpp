@@ -1,0 +1,131 @@
+#include "reports/Commands.h"
+
+#include "customers/CustomerFields.h"
+#include "customers/Data1.h"
+#include "foundation/DBControls.h"
+#include "foundation/DynForm.h"
+#include "foundation/Messages.h"
+#include "foundation/PrintHelpers.h"
+#include "link/MonitorHooks.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/SessionHooks.h"
+#include "params/DisplayNames.h"
+#include "params/FieldChecks.h"
+#include "reports/Compare.h"
+#include "reports/HexVals.h"
+#include "reports/Preview.h"
+#include "reports/ReportComponents.h"
+#include "reports/ReportRows.h"
+
+#include <QLineEdit>
+
+#include <exception>
+
+namespace pravel {
+
+namespace {
+
+bool g_printing = false;
+
+QString customerField(const QString& name)
+{
+    db::DataSet* c = Data1->Customer;
+    return c && c->Active() && !c->IsEmpty() ? c->FieldByName(name).AsString() : QString();
+}
+
+QString modelName()
+{
+    QString cpName;
+    if (Data1->CPPar && Data1->CPPar->Active() && !Data1->CPPar->IsEmpty())
+        cpName = Data1->CPPar->FieldByName(QStringLiteral("CP_Name")).AsString();
+    return CPModelName(cpName, Data1->CPType, customerField(kFieldVersion));
+}
+
+void fillHexValues(TrepHexVal& rep, TMainForm& main)
+{
+    rep.CurPhone->SetCaption(main.Tel ? main.Tel->text() : QString());
+    QString caption = rep.windowTitle();
+    const qsizetype at = caption.indexOf(QLatin1String(kHexValModelWord));
+    if (at >= 0) {
+        caption.replace(at, qsizetype(qstrlen(kHexValModelWord)), modelName());
+        rep.setWindowTitle(caption);
+    }
+    rep.CurTitle->SetCaption(caption);
+    rep.CurPHeader->SetCaption(caption);
+    AddressRanges hidden;
+    if (Data1->AccessLevel == 2)
+        hidden.push_back({kUserCodesFirst, kUserCodesLast});
+    ReplaceReportRows(*Data1->RepHV, HexValueRows(Data1->ParData->Buffer(), hidden));
+}
+
+}  // namespace
+
+const char* PrintReportName(int panelType)
+{
+    switch (panelType) {
+    case 2:
+    case 3:
+    case 5:
+    case 12:
+    case 14:
+        return "repHexVal";
+    default:
+        return "";
+    }
+}
+
+void PrintPreviewClick(TMainForm& main, bool print)
+{
+    if (g_printing || !Data1 || ParEditErrorFocus() || !CheckPrinter())
+        return;
+    CloseLogViews();
+    const QString name = QLatin1String(PrintReportName(Data1->CPType));
+    if (name.isEmpty())
+        return;
+    g_printing = true;
+    try {
+        ShowDynForm(name, dfCreate);
+        if (auto* rep = DynFormAs<TrepHexVal>(name)) {
+            fillHexValues(*rep, main);
+            if (print)
+                PrintReport(*rep->Report, true, &main);
+            else
+                TfrmPreview::ShowReport(rep->Report, &main);
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(QString::fromLocal8Bit(e.what()));
+    }
+    ShowDynForm(name, dfFree);
+    g_printing = false;
+}
+
+void CompareClick(TMainForm& main)
+{
+    if (ParEditErrorFocus())
+        return;
+    // The holes of the wireless types come with their screens; the others compare every byte.
+    if (StringList* skip = main.SkipList())
+        skip->Clear();
+    if (TfrmPreview* preview = PreviewForm(); preview && preview->isVisible())
+        preview->close();
+    ShowDynForm(QStringLiteral("frmCompare"), dfShow);
+}
+
+void InstallReportCommands(TMainForm& main)
+{
+    TMainForm* w = &main;
+    SetMainCommand(QStringLiteral("PreviewClick"), [w](QObject*) { PrintPreviewClick(*w, false); });
+    SetMainCommand(QStringLiteral("PrintClick"), [w](QObject*) { PrintPreviewClick(*w, true); });
+    SetMainCommand(QStringLiteral("CompareClick"), [w](QObject*) { CompareClick(*w); });
+    ReportHooks& hooks = MainReportHooks();
+    hooks.HasPrintReport = [](int type) { return *PrintReportName(type) != '\0'; };
+    hooks.HasComparison = [](int type) { return !IsWirelessPanelType(type); };
+    if (Data1) {
+        // Panel-type names show in their generic form while a hex report is on its way.
+        Data1->ReportFormsOpen = [] {
+            return DynFormInstance(QStringLiteral("repHexVal")) || DynFormInstance(QStringLiteral("repComp"));
+        };
+    }
+}
+
+}  // namespace pravel

@@ -1,0 +1,180 @@
+#pragma once
+
+// The whole program in the test process over a real SQLite database in a temporary program
+// folder: customer files put straight into the customer table, opened through File, Open, and
+// reports printed to PDF files through a scripted print dialog and read back as text.
+
+#include "app/Startup.h"
+#include "app/program/ProgramObjects.h"
+#include "customers/Data1.h"
+#include "foundation/DynForm.h"
+#include "mainwindow/FileDialogService.h"
+#include "mainwindow/Main.h"
+#include "mainwindow/SessionHooks.h"
+#include "platform/print/Printing.h"
+#include "tests/customers/CustomersFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+namespace pravel::test {
+
+class OpenGivenFile : public FileDialogService {
+public:
+    int fileToOpen = 0;
+    int library = 2;
+    int ShowOpenDialog() override
+    {
+        Data1->CurCustId = fileToOpen;
+        Data1->CurLibId = library;
+        return 1;
+    }
+    void ClearFindFilter() override {}
+    bool ShowFindDialog() override { return false; }
+    bool SelectRecentFile(QObject*) override { return false; }
+    bool EntryDialogVisible() const override { return false; }
+};
+
+// One printer, always reachable.
+class OnePrinter : public print::PrinterDirectory {
+public:
+    QStringList PrinterNames() override { return {QStringLiteral("Office")}; }
+    QString DefaultPrinter() override { return QStringLiteral("Office"); }
+    bool Reachable(const QString&) override { return true; }
+};
+
+// Answers every print dialog with the next PDF file of a temporary folder.
+class PdfPrintDialog : public print::PrintDialogService {
+public:
+    explicit PdfPrintDialog(QString folder) : folder_(std::move(folder)) {}
+    bool Choose(print::PrintChoice& choice, int pageCount, QWidget*) override
+    {
+        choice.toPdf = true;
+        choice.pdfPath = QDir(folder_).filePath(QStringLiteral("print%1.pdf").arg(++printed));
+        choice.allPages = true;
+        choice.fromPage = 1;
+        choice.toPage = pageCount;
+        choice.copies = 1;
+        last = choice.pdfPath;
+        return true;
+    }
+    int printed = 0;
+    QString last;
+
+private:
+    QString folder_;
+};
+
+class ReportsTest : public CustomersTest {
+protected:
+    void SetUp() override
+    {
+        CustomersTest::SetUp();
+        Site("QZAccess=1\n");
+        print::SetPrintDialogService(&pdf);
+        print::SetPrinterDirectory(&printers);
+    }
+
+    void TearDown() override
+    {
+        print::SetPrintDialogService(nullptr);
+        print::SetPrinterDirectory(nullptr);
+        sequence_.reset();
+        ResetDynForms();
+        ResetSessionHooks();
+        SetFileDialogs(nullptr);
+        CustomersTest::TearDown();
+    }
+
+    void StartProgram()
+    {
+        folder.Write("Pravel.ini", "[Configuration]\nDialMode=1\nTCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=1\n");
+        sequence_ = std::make_unique<StartupSequence>();
+        ProvideProgramObjects(*sequence_);
+        sequence_->Run();
+        main_ = MainForm;
+        ASSERT_NE(main_, nullptr);
+        main_->EndProgram = [](int) {};
+        SetFileDialogs(&files);
+        main_->show();
+        main_->FormActivate();
+        ASSERT_FALSE(main_->FirstActivation);
+        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
+        Data1->Librarys->Refresh();
+    }
+
+    // A customer file of library 2, stored as the program stores one.
+    int AddFile(const QString& name, int type, const QByteArray& image, const QString& version,
+                const QString& phone = "5551234")
+    {
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
+                         "\"Default\", DialDly, name_cust_key) VALUES (?, 2, ?, ?, ?, ?, ?, 0, '3', ?)",
+                         {id, name, type, image, version, phone, name.toLower()});
+        Data1->Customer->Refresh();
+        return id;
+    }
+
+    void OpenFile(int id)
+    {
+        files.fileToOpen = id;
+        ASSERT_TRUE(Trigger("FileOpen"));
+        ASSERT_EQ(Data1->CurCustId, id);
+    }
+
+    bool Trigger(const char* item)
+    {
+        main_->UpdateAllActions();
+        QAction* action = main_->Item(QLatin1String(item));
+        if (!action || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
+
+    bool ItemEnabled(const char* item)
+    {
+        main_->UpdateAllActions();
+        QAction* action = main_->Item(QLatin1String(item));
+        return action && action->isEnabled();
+    }
+
+    // The text of the last PDF printed, laid out as on the page.
+    QString PrintedText()
+    {
+        if (pdf.last.isEmpty() || !QFile::exists(pdf.last))
+            return QString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.last, QStringLiteral("-")});
+        if (!p.waitForFinished(30000))
+            return QString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // An image whose byte at each address is the address's low byte plus a seed.
+    static QByteArray Pattern(int size, int seed = 0)
+    {
+        QByteArray b(size, '\0');
+        for (int i = 0; i < size; ++i)
+            b[i] = char((i + seed) & 0xFF);
+        return b;
+    }
+
+    QTemporaryDir pdfFolder;
+    PdfPrintDialog pdf{pdfFolder.path()};
+    OnePrinter printers;
+    OpenGivenFile files;
+    TMainForm* main_ = nullptr;
+
+private:
+    std::unique_ptr<StartupSequence> sequence_;
+};
+
+}  // namespace pravel::test
