@@ -1,0 +1,104 @@
+#include "reports/LogList.h"
+
+#include "customers/CustomerFields.h"
+#include "customers/Data1.h"
+#include "params/DisplayNames.h"
+#include "reports/ReportComponents.h"
+
+namespace pravel {
+
+namespace {
+
+LogListSource* g_source = nullptr;
+
+}  // namespace
+
+void SetLogListSource(LogListSource* source)
+{
+    g_source = source;
+}
+
+LogListSource* CurrentLogListSource()
+{
+    return g_source;
+}
+
+TrepLogList::TrepLogList(QWidget* parent) : TReportForm(parent)
+{
+    HandlerTable handlers;
+    handlers.Add<void()>(QStringLiteral("ReportBeforePrint"), [this] { ReportBeforePrint(); });
+    handlers.Add<void(bool&)>(QStringLiteral("ReportNeedData"), [this](bool& more) { ReportNeedData(more); });
+    const LoadedForm form = LoadReportForm(QStringLiteral(":/forms/repLogList.form"), handlers);
+    CurTitle = form.Get<TQRLabel>(QStringLiteral("CurTitle"));
+    CurPHeader = form.Get<TQRLabel>(QStringLiteral("CurPHeader"));
+    for (int n = 1; n <= kColumns; ++n) {
+        CurHeadC[n - 1] = form.Get<TQRLabel>(QStringLiteral("curHeadC%1").arg(n));
+        CurDataC[n - 1] = form.Get<TQRLabel>(QStringLiteral("curDataC%1").arg(n));
+    }
+
+    source_ = g_source;
+    if (!source_)
+        return;
+    if (source_->Wireless()) {
+        // The wireless views have no system column: the column and its separators go.
+        for (const char* name : {"ShapeHSys", "ShapeDSys"})
+            delete form.Find(QLatin1String(name));
+        delete CurHeadC[3];
+        delete CurDataC[3];
+        CurHeadC[3] = CurDataC[3] = nullptr;
+    }
+
+    if (!Data1 || !Data1->CPParFre)
+        return;
+    db::DataSet& types = *Data1->CPParFre;
+    if (!types.Active() || !types.Locate(QStringLiteral("Id_type"), Data1->CPType))
+        return;
+    QString version;
+    if (Data1->Customer && Data1->Customer->Active() && !Data1->Customer->IsEmpty())
+        version = Data1->Customer->FieldByName(kFieldVersion).AsString();
+    const QString caption =
+        CPModelName(types.FieldByName(QStringLiteral("cp_name")).AsString(), Data1->CPType, version) +
+        QLatin1Char(' ') + windowTitle();
+    setWindowTitle(caption);
+    CurTitle->SetCaption(caption);
+    CurPHeader->SetCaption(caption + source_->Caption().mid(source_->BaseCaptionLength()));
+
+    for (int i = 0; i < source_->ColumnCount(); ++i) {
+        const int n = LabelColumn(i);
+        if (n > 0 && CurHeadC[n - 1])
+            CurHeadC[n - 1]->SetCaption(source_->Cell(i, 0));
+    }
+}
+
+TrepLogList::~TrepLogList() = default;
+
+int TrepLogList::LabelColumn(int gridColumn) const
+{
+    const int n = source_ && source_->Wireless() && gridColumn > 2 ? gridColumn + 2 : gridColumn + 1;
+    return n <= kColumns ? n : 0;
+}
+
+void TrepLogList::ReportBeforePrint()
+{
+    cursor_ = 1;
+    // The zone column keeps the report's own character set: the choice by the panel's language
+    // class needs the wireless screens, which have none to offer yet.
+}
+
+void TrepLogList::ReportNeedData(bool& moreData)
+{
+    // At or past the end: a grid with only its heading row prints no row at all.
+    if (!source_ || cursor_ >= source_->RowCount()) {
+        moreData = false;
+        return;
+    }
+    for (int i = 0; i < source_->ColumnCount(); ++i) {
+        const int n = LabelColumn(i);
+        if (n > 0 && CurDataC[n - 1])
+            CurDataC[n - 1]->SetCaption(source_->Cell(i, cursor_));
+    }
+    ++cursor_;
+    moreData = true;
+}
+
+}  // namespace pravel
