@@ -82,7 +82,11 @@ void PrintPreviewClick(TMainForm& main, bool print)
     const QString name = QLatin1String(PrintReportName(Data1->CPType));
     if (name.isEmpty())
         return;
+    // Print and Print Preview share the command: neither starts again while it runs.
     g_printing = true;
+    struct PrintingEnd {
+        ~PrintingEnd() { g_printing = false; }
+    } printingEnd;
     try {
         ShowDynForm(name, dfCreate);
         if (auto* rep = DynFormAs<TrepHexVal>(name)) {
@@ -96,7 +100,6 @@ void PrintPreviewClick(TMainForm& main, bool print)
         ShowExceptionMessage(QString::fromLocal8Bit(e.what()));
     }
     ShowDynForm(name, dfFree);
-    g_printing = false;
 }
 
 void CompareClick(TMainForm& main)
