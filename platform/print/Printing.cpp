@@ -137,8 +137,7 @@ bool PrintPages(const PageStore& store, const PrintChoice& choice, QString* erro
     if (!painter.begin(&printer))
         return fail(choice.toPdf ? QStringLiteral("cannot write %1").arg(choice.pdfPath)
                                  : QStringLiteral("printer %1 refused the job").arg(choice.printerName));
-    const double scaleX = printer.logicalDpiX() / PageStore::kPointsPerInch;
-    const double scaleY = printer.logicalDpiY() / PageStore::kPointsPerInch;
+    const double pixelsPerPoint = printer.logicalDpiX() / PageStore::kPointsPerInch;
     bool firstSheet = true;
     for (int page = first; page <= last; ++page) {
         for (int copy = 0; copy < repeat; ++copy) {
@@ -147,10 +146,7 @@ bool PrintPages(const PageStore& store, const PrintChoice& choice, QString* erro
                 return fail(QStringLiteral("the printer stopped taking pages"));
             }
             firstSheet = false;
-            painter.save();
-            painter.scale(scaleX, scaleY);
-            painter.drawPicture(0, 0, store.Page(page - 1));
-            painter.restore();
+            PageStore::DrawPage(painter, store.Page(page - 1), pixelsPerPoint);
         }
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)

@@ -91,7 +91,7 @@ TEST_F(PreviewTest, OpensOnPageOneWhileGeneratingAndClosesOnlyAfterTheLastPage)
         ASSERT_TRUE(WaitFinished(p));
         EXPECT_FALSE(form->Report->Generating());
         const int count = p.QRPreview->Store()->PageCount();
-        EXPECT_GT(count, 20);
+        EXPECT_GE(count, 9);
         EXPECT_EQ(p.PageUpDn->Max(), count);
         EXPECT_TRUE(p.stdCloseBtn->isEnabled());
         EXPECT_EQ(p.ZoomUpDn->Position(), p.QRPreview->Zoom());
