@@ -3,7 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/print/PageStore.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -25,8 +25,8 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         if (PdfOnly() || QPrinterInfo::availablePrinterNames().isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            if (printer.outputFileName().isEmpty())
-                printer.setOutputFileName(QStringLiteral("report.pdf"));
+            printer.setOutputFileName(choice.pdfPath.isEmpty() ? QDir::home().filePath(QStringLiteral("report.pdf"))
+                                                               : choice.pdfPath);
         } else if (!choice.printerName.isEmpty()) {
             printer.setPrinterName(choice.printerName);
         }
