@@ -5,6 +5,7 @@
 #include "platform/print/Printing.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +54,17 @@ private:
     QPointer<QWidget> owner_;
 };
 
+// The document title as a file name: letters, digits, blanks, dots and dashes.
+QString pdfFileName(const QString& title)
+{
+    QString name;
+    for (const QChar c : title)
+        name += c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.') ? c
+                                                                                                           : QLatin1Char('_');
+    name = name.trimmed();
+    return (name.isEmpty() ? QStringLiteral("Report") : name) + QStringLiteral(".pdf");
+}
+
 }  // namespace
 
 void ResetNoPrinterNote()
@@ -95,6 +107,7 @@ bool PrintReport(print::PrintableReport& report, bool prepare, QWidget* owner)
             print::PrintChoice choice;
             choice.printerName = noPrinter ? QString() : printers.DefaultPrinter();
             choice.toPdf = noPrinter;
+            choice.pdfPath = QDir::home().filePath(pdfFileName(report.DocumentTitle()));
             print::PrintDialogService& dialog = print::CurrentPrintDialogService();
             dialog.SetPdfOnly(noPrinter);
             const bool confirmed = dialog.Choose(choice, pages->PageCount(), owner);

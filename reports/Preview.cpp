@@ -129,6 +129,8 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QWidget(parent)
     QRPreview = form.Get<print::PreviewControl>(QStringLiteral("QRPreview"));
 
     Panel1->setFixedHeight(41);
+    Page->setFixedWidth(48);
+    Zoom->setFixedWidth(48);
     ZFit->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
     Button2->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
     Print->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));

@@ -2,6 +2,8 @@
 
 #include <QPageSize>
 
+#include <algorithm>
+
 namespace pravel::print {
 
 PageStore::PageStore(QObject* parent) : QObject(parent) {}
@@ -19,6 +21,17 @@ const QPicture& PageStore::Page(int index) const
     if (index < 0 || index >= pages_.size())
         return empty;
     return pages_.at(index);
+}
+
+void PageStore::DrawPage(QPainter& painter, const QPicture& page, double pixelsPerPoint)
+{
+    QPaintDevice* device = painter.device();
+    const double sx = pixelsPerPoint * page.logicalDpiX() / std::max(1, device ? device->logicalDpiX() : 96);
+    const double sy = pixelsPerPoint * page.logicalDpiY() / std::max(1, device ? device->logicalDpiY() : 96);
+    painter.save();
+    painter.scale(sx, sy);
+    painter.drawPicture(0, 0, page);
+    painter.restore();
 }
 
 void PageStore::AddPage(const QPicture& page)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPainter>
 #include <QPicture>
 #include <QSizeF>
 #include <QString>
@@ -31,6 +32,10 @@ public:
     // The name print jobs carry.
     const QString& DocumentTitle() const { return title_; }
     void SetDocumentTitle(const QString& title) { title_ = title; }
+
+    // Draws a page at the painter's origin with pixelsPerPoint device pixels to a point.
+    // Pictures replay scaled by the device's resolution against their own; that is undone here.
+    static void DrawPage(QPainter& painter, const QPicture& page, double pixelsPerPoint);
 
     void AddPage(const QPicture& page);
     void SetFinished();

@@ -152,8 +152,7 @@ void PreviewControl::paintEvent(QPaintEvent*)
     p.fillRect(sheet, Qt::white);
     p.setClipRect(sheet);
     p.translate(x, y);
-    p.scale(pixelsPerPoint(), pixelsPerPoint());
-    p.drawPicture(0, 0, store_->Page(page_ - 1));
+    PageStore::DrawPage(p, store_->Page(page_ - 1), pixelsPerPoint());
 }
 
 void PreviewControl::wheelEvent(QWheelEvent* event)

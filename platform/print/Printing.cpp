@@ -3,7 +3,7 @@
 #include "platform/Prompter.h"
 #include "platform/print/PageStore.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -25,8 +25,8 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         if (PdfOnly() || QPrinterInfo::availablePrinterNames().isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
-            if (printer.outputFileName().isEmpty())
-                printer.setOutputFileName(QStringLiteral("report.pdf"));
+            printer.setOutputFileName(choice.pdfPath.isEmpty() ? QDir::home().filePath(QStringLiteral("report.pdf"))
+                                                               : choice.pdfPath);
         } else if (!choice.printerName.isEmpty()) {
             printer.setPrinterName(choice.printerName);
         }
@@ -137,8 +137,7 @@ bool PrintPages(const PageStore& store, const PrintChoice& choice, QString* erro
     if (!painter.begin(&printer))
         return fail(choice.toPdf ? QStringLiteral("cannot write %1").arg(choice.pdfPath)
                                  : QStringLiteral("printer %1 refused the job").arg(choice.printerName));
-    const double scaleX = printer.logicalDpiX() / PageStore::kPointsPerInch;
-    const double scaleY = printer.logicalDpiY() / PageStore::kPointsPerInch;
+    const double pixelsPerPoint = printer.logicalDpiX() / PageStore::kPointsPerInch;
     bool firstSheet = true;
     for (int page = first; page <= last; ++page) {
         for (int copy = 0; copy < repeat; ++copy) {
@@ -147,10 +146,7 @@ bool PrintPages(const PageStore& store, const PrintChoice& choice, QString* erro
                 return fail(QStringLiteral("the printer stopped taking pages"));
             }
             firstSheet = false;
-            painter.save();
-            painter.scale(scaleX, scaleY);
-            painter.drawPicture(0, 0, store.Page(page - 1));
-            painter.restore();
+            PageStore::DrawPage(painter, store.Page(page - 1), pixelsPerPoint);
         }
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted)

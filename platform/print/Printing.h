@@ -17,7 +17,7 @@ class PageStore;
 struct PrintChoice {
     bool toPdf = false;
     QString printerName;
-    QString pdfPath;
+    QString pdfPath;  // also the file the dialog proposes
     bool allPages = true;
     int fromPage = 1;  // 1-based, used when allPages is false
     int toPage = 1;

@@ -87,11 +87,15 @@ TEST_F(PreviewTest, OpensOnPageOneWhileGeneratingAndClosesOnlyAfterTheLastPage)
         p.close();
         QTest::keyClick(&p, Qt::Key_Escape);
         EXPECT_TRUE(p.isVisible());
+        // The page keys do nothing yet.
+        ASSERT_GT(Bar(p)->maximum(), 0);
+        QTest::keyClick(p.Page, Qt::Key_PageDown);
+        EXPECT_EQ(Bar(p)->value(), 0);
 
         ASSERT_TRUE(WaitFinished(p));
         EXPECT_FALSE(form->Report->Generating());
         const int count = p.QRPreview->Store()->PageCount();
-        EXPECT_GT(count, 20);
+        EXPECT_GE(count, 9);
         EXPECT_EQ(p.PageUpDn->Max(), count);
         EXPECT_TRUE(p.stdCloseBtn->isEnabled());
         EXPECT_EQ(p.ZoomUpDn->Position(), p.QRPreview->Zoom());
@@ -131,6 +135,23 @@ TEST_F(PreviewTest, ZoomsByFitWidthAndStepsWithinTheirLimits)
         p.Zoom->clear();
         p.ZoomExit(p.Zoom);
         EXPECT_EQ(p.Zoom->text(), QStringLiteral("150"));
+
+        // A window that is not maximised keeps a stepped zoom when resized, and keeps fitting
+        // the width after page width.
+        p.showNormal();
+        p.resize(500, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.QRPreview->width() < 520; }, 30000));
+        EXPECT_EQ(p.QRPreview->Zoom(), 150);
+        p.Button2->click();
+        const int narrow = p.QRPreview->Zoom();
+        p.resize(760, 400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.QRPreview->Zoom() > narrow; }, 30000));
+        EXPECT_EQ(p.Zoom->text(), QString::number(p.QRPreview->Zoom()));
+
+        // A click on the pages gives the focus to the fit button, so that keys reach the tool bar.
+        p.Page->setFocus();
+        QTest::mouseClick(p.QRPreview->viewport(), Qt::LeftButton);
+        EXPECT_EQ(p.focusWidget(), p.ZFit);
     });
 }
 

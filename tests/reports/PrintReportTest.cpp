@@ -27,7 +27,7 @@ const QString kFailed = QStringLiteral("Printing failed. Check if the printer is
 
 TEST_F(PrintReportTest, ChosenRangeAndCopiesReachTheOutput)
 {
-    rows = 330;
+    rows = 600;
     auto form = Build(FormText(2));
     QWidget owner;
     // The owner is disabled while the pages are made.
