@@ -155,7 +155,8 @@ protected:
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.last, QStringLiteral("-")});
         if (!p.waitForFinished(30000))
             return QString();
-        return QString::fromUtf8(p.readAllStandardOutput());
+        // Ligatures ("ff" as one glyph) come back as one character: compatibility forms undo them.
+        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     }
 
     // An image whose byte at each address is the address's low byte plus a seed.

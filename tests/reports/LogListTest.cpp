@@ -110,10 +110,11 @@ TEST_F(LogListTest, APanelTypeMissingFromTheTableKeepsTheDesignedTexts)
 {
     StartProgram();
     OpenFile(AddFile("Corner Shop", 14, Pattern(742), "FH020400"));
-    Data1->CPType = 13;
+    Data1->CPType = 99;
     view.rows = {{"No", "When", "Event", "Sys", "Who", "Rep"}, {"1", "12/12/26", "Alarm", "S1", "Zone7", "Yes"}};
     const QString text = printed();
-    EXPECT_EQ(lineWith(text, "Log List"), QStringList({"Log", "List"}));
+    EXPECT_EQ(lineWith(text, "Log List").mid(0, 2), QStringList({"Log", "List"}));
+    EXPECT_FALSE(text.contains("Log List -")) << "nor the view's date in the page header";
     EXPECT_FALSE(lineWith(text, "Date/Time").isEmpty()) << "headings as designed";
     EXPECT_FALSE(lineWith(text, "Alarm").isEmpty()) << "the rows still print";
 }
