@@ -14,7 +14,8 @@ namespace pravel {
 TrepComp::TrepComp(QWidget* parent) : TReportForm(parent)
 {
     HandlerTable handlers;
-    handlers.Add<void()>(QStringLiteral("TitleBeforePrint"), [this] { TitleBeforePrint(); });
+    handlers.Add<void(bool&)>(QStringLiteral("TitleBeforePrint"),
+                              [this](bool& printBand) { TitleBeforePrint(printBand); });
     const LoadedForm form = LoadReportForm(QStringLiteral(":/forms/repComp.form"), handlers);
     CurTitle = form.Get<TQRLabel>(QStringLiteral("CurTitle"));
     CurPHeader = form.Get<TQRLabel>(QStringLiteral("CurPHeader"));
@@ -24,7 +25,7 @@ TrepComp::TrepComp(QWidget* parent) : TReportForm(parent)
 
 TrepComp::~TrepComp() = default;
 
-void TrepComp::TitleBeforePrint()
+void TrepComp::TitleBeforePrint(bool&)
 {
     if (auto* dialog = DynFormAs<TfrmCompare>(QStringLiteral("frmCompare")))
         CurContain->SetCaption(dialog->ViewText());

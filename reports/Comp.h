@@ -20,7 +20,7 @@ public:
     TQRLabel* CurMemFile = nullptr;
 
     // The title lines: what the list holds, and the names of the two files.
-    void TitleBeforePrint();
+    void TitleBeforePrint(bool& printBand);
 };
 
 }  // namespace pravel

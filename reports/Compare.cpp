@@ -138,8 +138,8 @@ void TfrmCompare::FormShow()
 
 int TfrmCompare::FormClose(int requested)
 {
-    ShowDynForm(IsWirelessPanelType(Data1 ? Data1->CPType : 0) ? QStringLiteral("repCompWL") : QStringLiteral("repComp"),
-                dfFree);
+    const bool wireless = IsWirelessPanelType(Data1 ? Data1->CPType : 0);
+    ShowDynForm(wireless ? QStringLiteral("repCompWL") : QStringLiteral("repComp"), dfFree);
     return TCustDialog::FormClose(requested);
 }
 
@@ -163,7 +163,8 @@ void TfrmCompare::PrintClick(QObject* sender)
     db::DataSet& sort = *frmFind->Sort;
     const int idLib = sort.FieldByName(kFieldIdLib).AsInteger();
     if (idLib >= 2 && idLib != Data1->CurLibId && RestrictedMode) {
-        const QString caption = MsgText(39) + QStringLiteral(" - ") + sort.FieldByName(QStringLiteral("name_lib")).AsString();
+        const QString caption =
+            MsgText(39) + QStringLiteral(" - ") + sort.FieldByName(QStringLiteral("name_lib")).AsString();
         if (Data1->AskLibraryPasscode(caption, idLib))
             return;
     }

@@ -44,7 +44,9 @@ std::vector<HexRow> CompareImageBytes(const ByteComparison& c)
     std::vector<HexRow> rows;
     const int length = int(c.a.size());
     const QByteArray b = PaddedImage(c.b, length);
-    const auto inDevices = [&](int a) { return c.deviceRange && a >= c.deviceRange->first && a <= c.deviceRange->second; };
+    const auto inDevices = [&](int a) {
+        return c.deviceRange && a >= c.deviceRange->first && a <= c.deviceRange->second;
+    };
     int cursor = 0;
     int a = c.start;
     while (a < length) {

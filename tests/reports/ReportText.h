@@ -17,10 +17,12 @@ namespace pravel::test {
 inline std::map<int, QString> PrintedRows(const QString& text, int values)
 {
     const QString hex = QStringLiteral("\\s+([0-9A-F]{2})");
-    const QRegularExpression row(QStringLiteral("(?<![\\w.])(\\d+)") + hex.repeated(values) + QStringLiteral("(?![\\w.])"));
+    const QRegularExpression row(QStringLiteral("(?<![\\w.])(\\d+)") + hex.repeated(values) +
+                                 QStringLiteral("(?![\\w.])"));
     std::map<int, QString> rows;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1Char(':')) || line.contains(QLatin1String("Address")) || line.contains(QLatin1String("Page")))
+        if (line.contains(QLatin1Char(':')) || line.contains(QLatin1String("Address")) ||
+            line.contains(QLatin1String("Page")))
             continue;
         auto it = row.globalMatch(line);
         while (it.hasNext()) {
