@@ -163,6 +163,7 @@ protected:
             choose(d, other);
             d.View->SetItemIndex(allData ? 1 : 0);
             d.PrintClick(d.Print);
+            EXPECT_NE(DynFormInstance(QStringLiteral("repComp")), nullptr) << "kept while the dialog is open";
             rows = PrintedRows(PrintedText(), 2);
         });
         return rows;
