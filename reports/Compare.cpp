@@ -221,7 +221,13 @@ bool TfrmCompare::CompareImages()
         c.skipRanges = *MainForm->SkipList();
 
     const int idCust = frmFind->Sort->FieldByName(kFieldIdCust).AsInteger();
-    c.b = storedField(idCust, "hexpar").toByteArray();
+    const QVariant stored = storedField(idCust, "hexpar");
+    if (!stored.isValid()) {
+        // Another workstation deleted the file meanwhile: it leaves the list, nothing is compared.
+        ColLView->LoadItems();
+        return false;
+    }
+    c.b = stored.toByteArray();
     if (type == 10 || type == 15) {
         const QByteArray names = storedField(idCust, "User_names").toByteArray();
         if (names.size() > 512) {
