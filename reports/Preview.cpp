@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -131,9 +132,11 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QWidget(parent)
     Panel1->setFixedHeight(41);
     Page->setFixedWidth(48);
     Zoom->setFixedWidth(48);
-    ZFit->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-    Button2->setIcon(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton));
-    Print->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    // The desktop's icon theme where it has them; the style's own pictures otherwise.
+    ZFit->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-best"), style()->standardIcon(QStyle::SP_TitleBarNormalButton)));
+    Button2->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-width"),
+                                      style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)));
+    Print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
     setWorking(false);
 
     connect(QRPreview, &print::PreviewControl::pageAvailable, this,
