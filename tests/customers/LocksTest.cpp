@@ -49,8 +49,9 @@ TEST_F(RecordTest, OpeningAnotherFileReleasesTheLockOfTheOneBefore)
         data->CPPar->Edit();
         other.Exec("UPDATE CPPar SET CP_Name = 'Renamed' WHERE Id_type = 5");
         data->CPPar->Cancel();
-        if (!network)
+        if (!network) {
             EXPECT_EQ(data->CPPar->FieldByName("CP_Name").AsString(), "Renamed");
+        }
         other.Exec("UPDATE CPPar SET CP_Name = ? WHERE Id_type = 5", {typeName});
 
         // A file another workstation holds is not opened, and the open one stays as it was,

@@ -23,6 +23,7 @@
 #include "platform/IniFile.h"
 #include "platform/ModemLines.h"
 #include "tests/common/DriveDialog.h"
+#include "tests/common/OpenFileDialogs.h"
 #include "tests/customers/CustomersFixture.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tools/panelsim/PanelProtocol.h"
@@ -40,23 +41,6 @@
 #include <mutex>
 
 namespace pravel::test {
-
-// The file dialogs as an installer answers them: the Open dialog opens the file given.
-class OpenFileDialogs : public FileDialogService {
-public:
-    int fileToOpen = 0;
-    int library = 2;
-    int ShowOpenDialog() override
-    {
-        Data1->CurCustId = fileToOpen;
-        Data1->CurLibId = library;
-        return 1;
-    }
-    void ClearFindFilter() override {}
-    bool ShowFindDialog() override { return false; }
-    bool SelectRecentFile(QObject*) override { return false; }
-    bool EntryDialogVisible() const override { return false; }
-};
 
 // A panel that answers until it is told to fall silent.
 class SwitchablePanel : public sim::Responder {

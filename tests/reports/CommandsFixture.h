@@ -12,6 +12,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/SessionHooks.h"
 #include "platform/print/Printing.h"
+#include "tests/common/OpenFileDialogs.h"
 #include "tests/customers/CustomersFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,6 @@
 #include <memory>
 
 namespace pravel::test {
-
-class OpenGivenFile : public FileDialogService {
-public:
-    int fileToOpen = 0;
-    int library = 2;
-    int ShowOpenDialog() override
-    {
-        Data1->CurCustId = fileToOpen;
-        Data1->CurLibId = library;
-        return 1;
-    }
-    void ClearFindFilter() override {}
-    bool ShowFindDialog() override { return false; }
-    bool SelectRecentFile(QObject*) override { return false; }
-    bool EntryDialogVisible() const override { return false; }
-};
 
 // One printer, always reachable.
 class OnePrinter : public print::PrinterDirectory {
@@ -171,7 +156,7 @@ protected:
     QTemporaryDir pdfFolder;
     PdfPrintDialog pdf{pdfFolder.path()};
     OnePrinter printers;
-    OpenGivenFile files;
+    OpenFileDialogs files;
     TMainForm* main_ = nullptr;
 
 private:
