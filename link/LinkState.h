@@ -101,6 +101,8 @@ public:
     std::atomic<bool> PanelIdentified{false};
     std::atomic<bool> TransferActive{false};
     std::atomic<bool> TickBusy{false};
+    // The user-code slot the wireless monitor's limited-code command sends.
+    std::atomic<int> LimitedCodeIndex{0};
 
     std::atomic<bool> AutoReconnect{false};
 

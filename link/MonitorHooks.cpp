@@ -182,26 +182,26 @@ void RefreshMonitorControls()
         monitor->UpdateControls();
 }
 
-void ClearPanelLog()
+LogClearOutcome ClearPanelLog()
 {
     const LinkState& l = Link();
     const int type = l.LinkPanelType.load();
+    const auto outcome = [](bool taken) { return taken ? LogClearOutcome::Cleared : LogClearOutcome::Failed; };
     switch (l.LinkVariant.load()) {
     case 0:
         if (MonitorWindow* quimbo = monitorNamed("monQuimbo");
-            quimbo && (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202) {
-            quimbo->ClearLog();
-            break;
-        }
+            quimbo && (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202)
+            return outcome(quimbo->ClearLog());
         [[fallthrough]];
     case 3:
+        // The Quimbo family's older panels have no log command: no Tarsel monitor exists for them.
         if (MonitorWindow* tarsel = monitorNamed("monTarsel_2"))
-            tarsel->SendCommand(QStringLiteral("0x1000"), QByteArray(4, '\0'));
-        break;
+            return outcome(tarsel->SendCommand(QStringLiteral("0x1000"), QByteArray(4, '\0')));
+        return LogClearOutcome::NoRoute;
     case 1:
         if (MonitorWindow* tarsel = monitorNamed("monTarsel_2"))
-            tarsel->ExchangeCommand(2, QByteArray(4, '\0'));
-        break;
+            return outcome(tarsel->ExchangeCommand(2, QByteArray(4, '\0')));
+        return LogClearOutcome::NoRoute;
     case 2:
     case 5:
         if (MonitorWindow* wireless = monitorNamed("monWLess_6")) {
@@ -209,10 +209,11 @@ void ClearPanelLog()
             QObject* item = main && main->MainWidget() ? main->MainWidget()->findChild<QObject*>(QStringLiteral("ClearLog"))
                                                        : nullptr;
             wireless->Cmd8Click(item);
+            return LogClearOutcome::Handed;
         }
-        break;
+        return LogClearOutcome::NoRoute;
     default:
-        break;
+        return LogClearOutcome::NoRoute;
     }
 }
 

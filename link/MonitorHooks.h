@@ -45,12 +45,22 @@ public:
     virtual ~MonitorWindow() = default;
     // Refreshes the controls from the status (user-interface thread).
     virtual void UpdateControls() = 0;
-    // The Quimbo-family monitor: clears the panel's event log.
-    virtual void ClearLog() {}
-    // The Tarsel-family monitor: writes a command record to a panel address.
-    virtual void SendCommand(const QString& address, const QByteArray& record) { (void)address, (void)record; }
+    // The Quimbo-family monitor: clears the panel's event log. True when the panel took it.
+    virtual bool ClearLog() { return false; }
+    // The Tarsel-family monitor: writes a command record to a panel address. True when the
+    // panel took it.
+    virtual bool SendCommand(const QString& address, const QByteArray& record)
+    {
+        (void)address, (void)record;
+        return false;
+    }
     // The Tarsel-family monitor: a frame-level command (kind 2 clears the log on variant 1).
-    virtual void ExchangeCommand(int kind, const QByteArray& record) { (void)kind, (void)record; }
+    // True when it went out and the link stayed up.
+    virtual bool ExchangeCommand(int kind, const QByteArray& record)
+    {
+        (void)kind, (void)record;
+        return false;
+    }
     // The wireless monitor: runs the command the sender stands for.
     virtual void Cmd8Click(QObject* sender) { (void)sender; }
 };
@@ -90,7 +100,13 @@ void OpenMonitor(int mode);
 void NotifyStatusArrived();
 void RefreshMonitorControls();
 // Clears the panel's event log through the monitor of the family, by link variant.
-void ClearPanelLog();
+enum class LogClearOutcome {
+    NoRoute,  // no monitor of this panel and link can clear the log
+    Cleared,  // the panel took the command
+    Failed,   // the command did not reach the panel, or the panel refused it
+    Handed,   // the wireless monitor took the command over and reports on its own
+};
+LogClearOutcome ClearPanelLog();
 
 // Writes a command record to a panel address ("0x2001" ...) through the Download engine. Bit 0
 // of the result: written (for the periodic-test reset of types 8 and 9 at "0x2001": the status

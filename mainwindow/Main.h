@@ -207,6 +207,12 @@ public:
     void DnLoadClick(QObject* sender);
     void DnLoadChgsClick(QObject* sender);
     void LowCostPSTNClick(QObject* sender);
+    // The event log, the Tarsel family's language names and the limited code.
+    void UplLogClick(QObject* sender);
+    void ViewLogClick(QObject* sender);
+    void ClearLogClick(QObject* sender);
+    void UplLangClick(QObject* sender);
+    void SLimCodeClick(QObject* sender);
     void PulseDial();
     // A numbered message with its "?" replaced by the display name of the open file's panel.
     QString PanelMsgText(int number, const QString& fallback) const;
@@ -334,6 +340,7 @@ private:
     bool sendModemCommand(const QByteArray& command, bool showMessage);
     void refreshCheckCopies();
     bool uploadRunning_ = false;
+    bool logUploadRunning_ = false;
     bool downloadRunning_ = false;
     bool connecting_ = false;
     bool disconnecting_ = false;

@@ -154,7 +154,8 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
     if (s.connType == 8 || s.connType == 9)
         enable("ClearLog", connVesko > 201);
     else
-        enable("ClearLog", enabled("CommMon") && s.connType != 1 && s.connType != 4 && s.level != 4);
+        // Types 1, 4 and 7 have no command that clears their log.
+        enable("ClearLog", enabled("CommMon") && s.connType != 1 && s.connType != 4 && s.connType != 7 && s.level != 4);
     enable("ViewLog", s.fileOpen && s.level != 4 && (s.paramFamily == 2 || veskoFileWithLog));
     enable("Log", enabled("UplLog") || enabled("ClearLog") || enabled("ViewLog"));
 

@@ -26,6 +26,11 @@ void InstallSessions(TMainForm& main)
     SetMainCommand(QStringLiteral("UploadClick"), [w](QObject* s) { w->UploadClick(s); });
     SetMainCommand(QStringLiteral("DownloadClick"), [w](QObject* s) { w->DnLoadClick(s); });
     SetMainCommand(QStringLiteral("DnLoadChgsClick"), [w](QObject* s) { w->DnLoadChgsClick(s); });
+    SetMainCommand(QStringLiteral("UplLogClick"), [w](QObject* s) { w->UplLogClick(s); });
+    SetMainCommand(QStringLiteral("ViewLogClick"), [w](QObject* s) { w->ViewLogClick(s); });
+    SetMainCommand(QStringLiteral("ClearLogClick"), [w](QObject* s) { w->ClearLogClick(s); });
+    SetMainCommand(QStringLiteral("UplLangClick"), [w](QObject* s) { w->UplLangClick(s); });
+    SetMainCommand(QStringLiteral("SLimCodeClick"), [w](QObject* s) { w->SLimCodeClick(s); });
     // An entry the focused editor refuses is corrected before the monitor covers it.
     SetMainCommand(QStringLiteral("MonitorClick"), [](QObject*) {
         if (!ParEditErrorFocus())

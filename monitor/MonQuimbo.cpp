@@ -367,9 +367,10 @@ void TmonQuimbo::DnlDTimeClick(QObject*)
     sendRecord(QStringLiteral("0x2004"), record);
 }
 
-void TmonQuimbo::ClearLog()
+bool TmonQuimbo::ClearLog()
 {
-    sendRecord(QStringLiteral("0x2005"), QByteArray(1, '\0'));
+    const int result = sendRecord(QStringLiteral("0x2005"), QByteArray(1, '\0'));
+    return result > 0 && (result & 1) != 0;
 }
 
 }  // namespace pravel

@@ -53,7 +53,7 @@ public:
     QuimboStatus& Status() const { return *quimbo_; }
 
     void UpdateControls() override;
-    void ClearLog() override;
+    bool ClearLog() override;
     QString GetSysDTime() const;
 
     // Handlers of the form.

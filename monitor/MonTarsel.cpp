@@ -489,25 +489,26 @@ void TmonTarsel_2::tellLinkOutcome(bool sent)
         TellOutcome(QStringLiteral("The panel did not take the command."));
 }
 
-void TmonTarsel_2::SendCommand(const QString& address, const QByteArray& record)
+bool TmonTarsel_2::SendCommand(const QString& address, const QByteArray& record)
 {
     if (busy_)
-        return;
+        return false;
     EnableCommands();
     if (!CommandAllowed())
-        return;
+        return false;
     QPointer<TmonTarsel_2> self(this);
     busy_ = true;
     TellOutcome(message42());
     const int result = DownloadCommandBlock(address, record);
     if (!self)
-        return;
+        return (result & 1) != 0;
     // On variant 3 the answer to a command record may carry the whole status.
     if (Link().LinkVariant.load() == 3 && Link().Reply() != LinkState::kNoReply && Data().StoreStatusFrame(0))
         Data().StatusArrived();
     busy_ = false;
     EnableCommands();
     tellLinkOutcome((result & 1) != 0);
+    return (result & 1) != 0;
 }
 
 QByteArray TmonTarsel_2::commandFrameData() const
@@ -534,7 +535,7 @@ bool TmonTarsel_2::beginFrameCommand(const MonitorCommandClaim& claim, bool canc
     return true;
 }
 
-void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done)
+bool TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done)
 {
     LinkState& l = Link();
     QPointer<TmonTarsel_2> self(this);
@@ -543,11 +544,11 @@ void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, 
         const QString why = QStringLiteral("This command cannot be sent over a TCP/IP connection.");
         TellOutcome(why);
         MsgBox(why, windowTitle(), MB_ICONINFORMATION);
-        return;
+        return false;
     }
     MonitorCommandClaim claim;
     if (!beginFrameCommand(claim, false))
-        return;
+        return false;
     l.PendingCommand.Set(command);
     l.PendingData.Set(data);
     const bool up = l.LinkConnected.load();
@@ -558,25 +559,26 @@ void TmonTarsel_2::sendFrame(const QByteArray& command, const QByteArray& data, 
     }
     if (NotifyNotCancelled())
         CloseNotify();
-    if (!self)
-        return;
-    busy_ = false;
     const bool stillUp = up && l.LinkConnected.load();
+    if (!self)
+        return stillUp;
+    busy_ = false;
     if (stillUp)
         TellOutcome(done);
     else
         TellOutcome(QStringLiteral("The connection to the panel was lost. The command may not have reached the panel."));
+    return stillUp;
 }
 
-void TmonTarsel_2::ExchangeCommand(int kind, const QByteArray& data)
+bool TmonTarsel_2::ExchangeCommand(int kind, const QByteArray& data)
 {
     if (busy_ || !CommandAllowed())
-        return;
+        return false;
     QByteArray frame;
     QByteArray command(1, char(0xE0));
     if (kind == 0) {
         if (data.size() < 4)
-            return;
+            return false;
         command = "d";
         frame = data.left(4);
     } else {
@@ -590,7 +592,7 @@ void TmonTarsel_2::ExchangeCommand(int kind, const QByteArray& data)
             const int at = TarselStatus::kSysLen + p + 1;
             if (p < 1 || p > Data().PartCount() || at >= frame.size() - 1) {
                 TellOutcome(QStringLiteral("Choose a sub-system first."));
-                return;
+                return false;
             }
             if (b == 1)
                 frame[at] = char(quint8(frame[at]) | 0x40);
@@ -599,11 +601,14 @@ void TmonTarsel_2::ExchangeCommand(int kind, const QByteArray& data)
             break;
         }
         case 4: frame[frame.size() - 1] = 1; break;
-        default: return;
+        default: return false;
         }
     }
-    sendFrame(command, frame, CurrentLinkTiming().TarselCommandFrameWaitMs, QStringLiteral("Command sent."));
-    EnableCommands();
+    QPointer<TmonTarsel_2> self(this);
+    const bool sent = sendFrame(command, frame, CurrentLinkTiming().TarselCommandFrameWaitMs, QStringLiteral("Command sent."));
+    if (self)
+        EnableCommands();
+    return sent;
 }
 
 void TmonTarsel_2::Cmd1Click(QObject* sender)

@@ -108,8 +108,8 @@ public:
 
     // Contract operations (user-interface thread).
     void UpdateControls() override;
-    void SendCommand(const QString& address, const QByteArray& record) override;
-    void ExchangeCommand(int kind, const QByteArray& data) override;
+    bool SendCommand(const QString& address, const QByteArray& record) override;
+    bool ExchangeCommand(int kind, const QByteArray& data) override;
 
     // The panel clock of the last status as text; empty while it holds no date.
     QString GetSysDTime() const;
@@ -144,7 +144,8 @@ private:
     // false (and the result line says why) when another transfer or command holds it.
     bool beginFrameCommand(const MonitorCommandClaim& claim, bool cancelable);
     // Sends one frame-level command and lets the panel act on it (variant 1).
-    void sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done);
+    // True when the frame went out and the link stayed up while the panel carried it out.
+    bool sendFrame(const QByteArray& command, const QByteArray& data, int waitMs, const QString& done);
     // Variant 0: announces the block, checks the write address, writes the record and reads the
     // block back. True when the panel confirmed the change.
     bool writeConfirmed(int block, const QByteArray& record, quint32 wanted, bool& ended);

@@ -13,6 +13,7 @@
 #include "params/FieldChecks.h"
 #include "reports/Compare.h"
 #include "reports/HexVals.h"
+#include "reports/LogList.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 #include "reports/ReportRows.h"
@@ -114,8 +115,26 @@ void CompareClick(TMainForm& main)
     ShowDynForm(QStringLiteral("frmCompare"), dfShow);
 }
 
+void PrintLogList(QWidget* owner, bool print)
+{
+    const QString name = QStringLiteral("repLogList");
+    try {
+        ShowDynForm(name, dfCreate);
+        if (auto* rep = DynFormAs<TrepLogList>(name)) {
+            if (print)
+                PrintReport(*rep->Report, true, owner);
+            else
+                TfrmPreview::ShowReport(rep->Report, owner);
+        }
+    } catch (const std::exception& e) {
+        ShowExceptionMessage(QString::fromLocal8Bit(e.what()));
+    }
+    ShowDynForm(name, dfFree);
+}
+
 void InstallReportCommands(TMainForm& main)
 {
+    SetLogListPrinter(PrintLogList);
     TMainForm* w = &main;
     SetMainCommand(QStringLiteral("PreviewClick"), [w](QObject*) { PrintPreviewClick(*w, false); });
     SetMainCommand(QStringLiteral("PrintClick"), [w](QObject*) { PrintPreviewClick(*w, true); });

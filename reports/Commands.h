@@ -2,6 +2,8 @@
 
 // The main window's Print Preview, Print and Compare commands.
 
+class QWidget;
+
 namespace pravel {
 
 class TMainForm;
@@ -13,6 +15,9 @@ const char* PrintReportName(int panelType);
 void PrintPreviewClick(TMainForm& main, bool print);
 // Opens the comparison dialog.
 void CompareClick(TMainForm& main);
+
+// Prints or previews the event-log list of the log view on screen on behalf of owner.
+void PrintLogList(QWidget* owner, bool print);
 
 // Installs the commands and tells the main window which panel types have a report.
 void InstallReportCommands(TMainForm& main);

@@ -7,22 +7,6 @@
 
 namespace pravel {
 
-namespace {
-
-LogListSource* g_source = nullptr;
-
-}  // namespace
-
-void SetLogListSource(LogListSource* source)
-{
-    g_source = source;
-}
-
-LogListSource* CurrentLogListSource()
-{
-    return g_source;
-}
-
 TrepLogList::TrepLogList(QWidget* parent) : TReportForm(parent)
 {
     HandlerTable handlers;
@@ -36,7 +20,7 @@ TrepLogList::TrepLogList(QWidget* parent) : TReportForm(parent)
         CurDataC[n - 1] = form.Get<TQRLabel>(QStringLiteral("curDataC%1").arg(n));
     }
 
-    source_ = g_source;
+    source_ = CurrentLogListSource();
     if (!source_)
         return;
     if (source_->Wireless()) {

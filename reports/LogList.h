@@ -4,34 +4,13 @@
 // headings taken from the grid's first row. The log view hands it its grid through
 // LogListSource.
 
+#include "monitor/LogListSource.h"
 #include "reports/ReportComponents.h"
 #include <QString>
 
 #include <array>
 
 namespace pravel {
-
-
-// What the report reads of the event-log view: its grid (row 0 the headings, rows 1 on the
-// events, column 0 the fixed column) and its caption.
-class LogListSource {
-public:
-    virtual ~LogListSource() = default;
-    virtual int RowCount() const = 0;
-    virtual int ColumnCount() const = 0;
-    virtual QString Cell(int column, int row) const = 0;
-    // The caption as it stands now, and the length of the caption the view had when shown (the
-    // view appends the upload date to it).
-    virtual QString Caption() const = 0;
-    virtual int BaseCaptionLength() const = 0;
-    // The view of the wireless families, whose grid has no system column.
-    virtual bool Wireless() const = 0;
-};
-
-// The log view on screen installs itself while it exists; the report takes the one installed
-// when it is created.
-void SetLogListSource(LogListSource* source);
-LogListSource* CurrentLogListSource();
 
 class TrepLogList : public TReportForm {
     Q_OBJECT

@@ -63,9 +63,10 @@ public:
     }
     ~FakeMonitor() override { UnregisterMonitorStatus(name_, status_.get()); }
     void UpdateControls() override { log_->append(QStringLiteral("update")); }
-    void SendCommand(const QString& address, const QByteArray& record) override
+    bool SendCommand(const QString& address, const QByteArray& record) override
     {
         log_->append(QStringLiteral("command %1 %2").arg(address, QString::fromLatin1(record.toHex())));
+        return true;
     }
 
 private:

@@ -42,10 +42,15 @@ public:
         log_->append(name_ + " freed");
     }
     void UpdateControls() override {}
-    void ClearLog() override { log_->append(name_ + " clear log"); }
-    void SendCommand(const QString& address, const QByteArray& record) override
+    bool ClearLog() override
+    {
+        log_->append(name_ + " clear log");
+        return true;
+    }
+    bool SendCommand(const QString& address, const QByteArray& record) override
     {
         log_->append(QStringLiteral("%1 command %2 %3").arg(name_, address, QString::fromLatin1(record.toHex())));
+        return true;
     }
 
 private:
@@ -131,21 +136,21 @@ TEST_F(MonitorHooksTest, ShowingTheMonitorAfterTheLineWentFreesIt)
 }
 
 // The clearing of the panel log goes to the monitor of the link variant; type 8 below level
-// 202 asks the Tarsel monitor, which such a panel never has.
+// 202 would need the Tarsel monitor, which such a panel never has, and the caller hears so.
 TEST_F(MonitorHooksTest, ClearsThePanelLogThroughTheMonitorOfTheVariant)
 {
     Link().LinkVariant = 0;
     Link().LinkPanelType = 8;
     Link().PanelVersionLevel = 201;
     ShowDynForm(QStringLiteral("monQuimbo"), dfCreate);
-    ClearPanelLog();
+    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::NoRoute);
     EXPECT_EQ(log, QStringList{"monQuimbo created"});
     Link().PanelVersionLevel = 202;
-    ClearPanelLog();
+    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Cleared);
     EXPECT_EQ(log.last(), "monQuimbo clear log");
     Link().LinkVariant = 3;
     ShowDynForm(QStringLiteral("monTarsel_2"), dfCreate);
-    ClearPanelLog();
+    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Cleared);
     EXPECT_EQ(log.last(), "monTarsel_2 command 0x1000 00000000");
 }
 

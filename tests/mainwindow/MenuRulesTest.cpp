@@ -127,6 +127,8 @@ TEST(MenuRules, EnablingFollowsTheLinkTheAccessLevelAndThePanelType)
          }), "UplLog", false},
         {"a Vesko panel of the older firmware keeps its log",
          with(Connected, [](MenuState& s) { s.custType = s.connType = 8; s.connVersion = "S116"; }), "ClearLog", false},
+        {"a type 7 panel has no log command",
+         with(Connected, [](MenuState& s) { s.custType = s.connType = 7; }), "ClearLog", false},
         {"a Vesko panel of newer firmware clears its log",
          with(Connected, [](MenuState& s) { s.custType = s.connType = 8; s.connVersion = "VZ025"; }), "ClearLog", true},
         {"download changes of a Zyb panel needs an upload first", with(Connected, [](MenuState& s) {

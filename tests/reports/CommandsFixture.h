@@ -13,49 +13,17 @@
 #include "mainwindow/SessionHooks.h"
 #include "platform/print/Printing.h"
 #include "tests/common/OpenFileDialogs.h"
+#include "tests/common/PdfPrinting.h"
 #include "tests/customers/CustomersFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <memory>
 
 namespace pravel::test {
-
-// One printer, always reachable.
-class OnePrinter : public print::PrinterDirectory {
-public:
-    QStringList PrinterNames() override { return {QStringLiteral("Office")}; }
-    QString DefaultPrinter() override { return QStringLiteral("Office"); }
-    bool Reachable(const QString&) override { return true; }
-};
-
-// Answers every print dialog with the next PDF file of a temporary folder.
-class PdfPrintDialog : public print::PrintDialogService {
-public:
-    explicit PdfPrintDialog(QString folder) : folder_(std::move(folder)) {}
-    bool Choose(print::PrintChoice& choice, int pageCount, QWidget*) override
-    {
-        choice.toPdf = true;
-        choice.pdfPath = QDir(folder_).filePath(QStringLiteral("print%1.pdf").arg(++printed));
-        choice.allPages = true;
-        choice.fromPage = 1;
-        choice.toPage = pageCount;
-        choice.copies = 1;
-        last = choice.pdfPath;
-        return true;
-    }
-    int printed = 0;
-    QString last;
-
-private:
-    QString folder_;
-};
 
 class ReportsTest : public CustomersTest {
 protected:
@@ -132,17 +100,7 @@ protected:
     }
 
     // The text of the last PDF printed, laid out as on the page.
-    QString PrintedText()
-    {
-        if (pdf.last.isEmpty() || !QFile::exists(pdf.last))
-            return QString();
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf.last, QStringLiteral("-")});
-        if (!p.waitForFinished(30000))
-            return QString();
-        // Ligatures ("ff" as one glyph) come back as one character: compatibility forms undo them.
-        return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-    }
+    QString PrintedText() { return PdfText(pdf.last); }
 
     // An image whose byte at each address is the address's low byte plus a seed.
     static QByteArray Pattern(int size, int seed = 0)

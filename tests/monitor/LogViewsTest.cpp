@@ -1,0 +1,157 @@
+// The two log views on the whole program: a file's stored log becomes rows when View Log opens
+// the view of its family, the caption carries the upload stamp, the rows print, and an empty log
+// says so.
+
+#include "foundation/Utils.h"
+#include "link/MonitorHooks.h"
+#include "monitor/LogViews.h"
+#include "params/DataInfo.h"
+#include "params/ParamGrid.h"
+#include "tests/reports/CommandsFixture.h"
+
+#include <QPushButton>
+
+namespace pravel::test {
+namespace {
+
+// A Tarsel record (types 2, 5, 14): event code, byte 1 as the event uses it, and the date.
+QByteArray tarselRecord(int code, int byte1, int day, int month, int hour, int minute)
+{
+    QByteArray r(5, '\0');
+    r[0] = char(code);
+    r[1] = char(byte1);
+    r[2] = char((minute & 0x3F) | ((hour >> 3) << 6));
+    r[3] = char((day & 0x1F) | ((hour & 0x07) << 5));
+    r[4] = char(month & 0x0F);
+    return r;
+}
+
+// The format marker the log read puts after the last record.
+QByteArray marker(int number)
+{
+    QByteArray r(5, '\0');
+    r[1] = char(number & 0xFF);
+    r[2] = char(number >> 8);
+    return r;
+}
+
+class LogViews : public ReportsTest {
+protected:
+    void SetUp() override
+    {
+        savedDate_ = ListDateFormat;
+        savedDateTime_ = ListDateTimeFormat;
+        ListDateFormat = QStringLiteral("dd/MM/yyyy");
+        ListDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+        ReportsTest::SetUp();
+        StartProgram();
+    }
+    void TearDown() override
+    {
+        ReportsTest::TearDown();
+        ListDateFormat = savedDate_;
+        ListDateTimeFormat = savedDateTime_;
+    }
+
+    // A file with a stored log, uploaded on 16/12/2026 at 14:03:06; opened.
+    void OpenWithLog(int type, const QString& version, const QByteArray& log)
+    {
+        const int id = AddFile(QStringLiteral("Corner Shop"), type, Pattern(type == 8 ? 512 : 742), version);
+        Data1->Data.Exec("UPDATE customer SET Log = ?, LogDT = ? WHERE id_cust = ?",
+                         {log, DosDateTime(QDateTime(QDate(2026, 12, 16), QTime(14, 3, 6))), id});
+        Data1->Customer->Refresh();
+        OpenFile(id);
+    }
+
+    template <typename View>
+    View* Shown(const char* name)
+    {
+        View* view = nullptr;
+        QTest::qWaitFor([&] { return (view = DynFormAs<View>(QLatin1String(name))) && view->isVisible() && view->RowsShown() > 0; },
+                        30000);
+        return view;
+    }
+
+private:
+    QString savedDate_;
+    QString savedDateTime_;
+};
+
+TEST_F(LogViews, TarselViewShowsEveryRecordOfALongLogWithoutTheMarker)
+{
+    QByteArray log;
+    for (int i = 0; i < 150; ++i)
+        log += tarselRecord(1 + i % 2, i % 8, 12, 2, 14, 30);
+    OpenWithLog(5, QStringLiteral("FH020400"), log + marker(37));
+
+    ASSERT_TRUE(Trigger("ViewLog"));
+    auto* view = Shown<TlgvTarsel_2>("lgvTarsel_2");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Log->RowCount(), 151);
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("View Log - Log Uploaded: 16/12/2026 14:03"));
+    EXPECT_EQ(view->Log->GetEditText(1, 1).trimmed(), QStringLiteral("12/02 14:30"));
+    EXPECT_EQ(view->Log->GetEditText(2, 1), QStringLiteral("Zone in Alarm"));
+    EXPECT_EQ(view->Log->GetEditText(2, 150), QStringLiteral("Zone Restore"));
+    EXPECT_EQ(view->Log->GetEditText(4, 150).trimmed(), QStringLiteral("Zone 8"));
+
+    QTest::mouseClick(view->Print, Qt::LeftButton);
+    const QString printed = PrintedText();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Log Uploaded: 16/12/2026 14:03"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Zone Restore")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Zone 8")));
+}
+
+// The Tarsel view reads the log again whenever it is activated (names may have changed on the
+// screen meanwhile); the wireless view only when it is shown again or a new upload asks for it.
+TEST_F(LogViews, TarselViewConvertsAtEveryActivation)
+{
+    OpenWithLog(5, QStringLiteral("FH020400"), tarselRecord(1, 0, 1, 1, 1, 1) + marker(37));
+    ASSERT_TRUE(Trigger("ViewLog"));
+    auto* tarsel = Shown<TlgvTarsel_2>("lgvTarsel_2");
+    ASSERT_NE(tarsel, nullptr);
+    Data1->Log->SetBuffer(tarselRecord(1, 0, 1, 1, 1, 1) + tarselRecord(2, 0, 1, 1, 1, 2) + marker(37));
+    tarsel->FormActivate();
+    EXPECT_EQ(tarsel->RowsShown(), 2);
+}
+
+TEST_F(LogViews, WirelessViewConvertsWhenAskedTo)
+{
+    const QByteArray xl = QByteArray::fromHex("17040C0E1E810300");
+    OpenWithLog(8, QStringLiteral("VZ025"), xl);
+    ASSERT_TRUE(Trigger("ViewLog"));
+    auto* wireless = Shown<TlgvWLess_6>("lgvWLess_6");
+    ASSERT_NE(wireless, nullptr);
+    EXPECT_EQ(wireless->Log->GetEditText(2, 1), QStringLiteral("Alarm"));
+    Data1->Log->SetBuffer(xl + xl);
+    wireless->FormActivate();
+    EXPECT_EQ(wireless->RowsShown(), 1);
+    ShowLogView(nullptr);
+    QTest::qWaitFor([&] { return wireless->RowsShown() == 2; }, 30000);
+    EXPECT_EQ(wireless->RowsShown(), 2);
+}
+
+// View Log on a file without a log closes the view still on screen and says the log is empty; so
+// does a Tarsel log that holds nothing but its marker, and its rows do not stay on screen.
+TEST_F(LogViews, AnEmptyLogSaysSo)
+{
+    OpenWithLog(5, QStringLiteral("FH020400"), tarselRecord(1, 0, 1, 1, 1, 1) + marker(37));
+    ASSERT_TRUE(Trigger("ViewLog"));
+    auto* view = Shown<TlgvTarsel_2>("lgvTarsel_2");
+    ASSERT_NE(view, nullptr);
+
+    Data1->Log->SetBuffer(marker(37));
+    prompter.AnswerMessage(mrOk);
+    view->FormActivate();
+    EXPECT_EQ(view->Log->RowCount(), 1);
+    EXPECT_EQ(prompter.MessageTexts().value(0), QStringLiteral("The log is empty!"));
+
+    Data1->Log->SetBuffer(QByteArray());
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("ViewLog"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !DynFormInstance(QStringLiteral("lgvTarsel_2")); }, 30000));
+    EXPECT_EQ(prompter.MessageTexts().value(1), QStringLiteral("The log is empty!"));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+}  // namespace
+}  // namespace pravel::test
