@@ -82,33 +82,12 @@ int hexOrZero(QStringView digits)
     return value;
 }
 
-// How many leading bytes fit into limit without splitting a two-byte character of the code
-// page (only the Chinese one has such characters): half a character would make the whole field
-// unreadable when the parameter reads it back.
-qsizetype wholeCharPrefix(const QByteArray& bytes, qsizetype limit)
-{
-    if (bytes.size() <= limit)
-        return bytes.size();
-    const int cp = ParamCodePage() == 0 ? SystemCodePage() : ParamCodePage();
-    if (cp != 936)
-        return limit;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const uchar b = uchar(bytes[i]);
-        const qsizetype len = (b >= 0x81 && b <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
-        if (i + len > limit)
-            break;
-        i += len;
-    }
-    return i;
-}
-
 // The zone/user text field: at most 45 bytes, NUL-terminated when shorter. A long name or a
 // translated prefix is cut here rather than running on into the date field.
 void putText(uchar* row, const QString& text)
 {
     const QByteArray bytes = FromUnicode(text, ParamCodePage());
-    const qsizetype used = wholeCharPrefix(bytes, kTextBytes);
+    const qsizetype used = WholeCharPrefix(bytes, kTextBytes, ParamCodePage());
     std::memcpy(row + kTextAt, bytes.constData(), size_t(used));
     if (used < kTextBytes)
         row[kTextAt + used] = 0;
@@ -118,7 +97,7 @@ void putText(uchar* row, const QString& text)
 void putDate(uchar* row, const QString& text)
 {
     const QByteArray bytes = FromUnicode(text, ParamCodePage());
-    const qsizetype used = wholeCharPrefix(bytes, kDateChars);
+    const qsizetype used = WholeCharPrefix(bytes, kDateChars, ParamCodePage());
     std::memcpy(row + kDateAt, bytes.constData(), size_t(used));
     std::memset(row + kDateAt + used, ' ', size_t(kDateChars - used));
 }

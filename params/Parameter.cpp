@@ -28,25 +28,6 @@ uchar byteOfChar(QChar c)
     return b.size() == 1 ? uchar(b[0]) : uchar(c.unicode() & 0xFF);
 }
 
-// How many of the leading bytes fit into limit without splitting a character.
-qsizetype wholeCharPrefix(const QByteArray& bytes, qsizetype limit, int codePage)
-{
-    if (bytes.size() <= limit)
-        return bytes.size();
-    const int cp = codePage == 0 ? SystemCodePage() : codePage;
-    if (cp != 936)
-        return limit;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const uchar b = uchar(bytes[i]);
-        const qsizetype len = (b >= 0x81 && b <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
-        if (i + len > limit)
-            break;
-        i += len;
-    }
-    return i;
-}
-
 bool decimalDigit(QChar c, int& digit)
 {
     if (c < QLatin1Char('0') || c > QLatin1Char('9'))
@@ -82,6 +63,24 @@ void SetParamCodePage(int codePage)
 void ResetParamCodePage()
 {
     g_paramCodePage.store(0, std::memory_order_relaxed);
+}
+
+qsizetype WholeCharPrefix(const QByteArray& bytes, qsizetype limit, int codePage)
+{
+    if (bytes.size() <= limit)
+        return bytes.size();
+    const int cp = codePage == 0 ? SystemCodePage() : codePage;
+    if (cp != 936)
+        return limit;
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const uchar b = uchar(bytes[i]);
+        const qsizetype len = (b >= 0x81 && b <= 0xFE && i + 1 < bytes.size()) ? 2 : 1;
+        if (i + len > limit)
+            break;
+        i += len;
+    }
+    return i;
 }
 
 int CodePageOfLanguageClass(int languageClass, bool newestWireless)
@@ -343,7 +342,7 @@ UpdResult TParameter::writeText(uchar* item, const QString& text)
     }
     // A text too long for the item loses whole characters only: half of a two-byte
     // character would make the stored field unreadable.
-    const qsizetype used = wholeCharPrefix(bytes, n, cp);
+    const qsizetype used = WholeCharPrefix(bytes, n, cp);
     ItemBytes chars(n);
     std::fill(chars.begin(), chars.end(), uchar(' '));
     std::copy(bytes.cbegin(), bytes.cbegin() + used, chars.begin());

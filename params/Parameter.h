@@ -39,6 +39,9 @@ const char* UpdResultText(UpdResult result);
 int ParamCodePage();
 void SetParamCodePage(int codePage);
 void ResetParamCodePage();
+// How many of the leading bytes fit into limit without splitting a two-byte character of the
+// code page (0: the system's); half a character would make the whole text unreadable.
+qsizetype WholeCharPrefix(const QByteArray& bytes, qsizetype limit, int codePage);
 // The code page of a wireless panel's language class: 936 for the Chinese class (14 on the
 // older wireless family, 20 on the newest), 1255 for class 4, 1251 for class 16, else 1252.
 int CodePageOfLanguageClass(int languageClass, bool newestWireless);

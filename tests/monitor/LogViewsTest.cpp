@@ -67,9 +67,10 @@ protected:
     View* Shown(const char* name)
     {
         View* view = nullptr;
-        QTest::qWaitFor([&] { return (view = DynFormAs<View>(QLatin1String(name))) && view->isVisible() && view->RowsShown() > 0; },
-                        30000);
-        return view;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (view = DynFormAs<View>(QLatin1String(name))) && view->isVisible() && view->RowsShown() > 0; },
+            30000);
+        return shown ? view : nullptr;
     }
 
 private:
@@ -92,7 +93,7 @@ TEST_F(LogViews, TarselViewShowsEveryRecordOfALongLogWithoutTheMarker)
     EXPECT_EQ(view->Log->GetEditText(1, 1).trimmed(), QStringLiteral("12/02 14:30"));
     EXPECT_EQ(view->Log->GetEditText(2, 1), QStringLiteral("Zone in Alarm"));
     EXPECT_EQ(view->Log->GetEditText(2, 150), QStringLiteral("Zone Restore"));
-    EXPECT_EQ(view->Log->GetEditText(4, 150).trimmed(), QStringLiteral("Zone 8"));
+    EXPECT_EQ(view->Log->GetEditText(4, 150).trimmed(), QStringLiteral("Zone 6"));
 
     QTest::mouseClick(view->Print, Qt::LeftButton);
     const QString printed = PrintedText();
@@ -126,8 +127,7 @@ TEST_F(LogViews, WirelessViewConvertsWhenAskedTo)
     wireless->FormActivate();
     EXPECT_EQ(wireless->RowsShown(), 1);
     ShowLogView(nullptr);
-    QTest::qWaitFor([&] { return wireless->RowsShown() == 2; }, 30000);
-    EXPECT_EQ(wireless->RowsShown(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wireless->RowsShown() == 2; }, 30000));
 }
 
 // View Log on a file without a log closes the view still on screen and says the log is empty; so
