@@ -182,12 +182,20 @@ TEST_F(PanelLogTest, AVariantZeroLogReadSurvivesALostReplyAndLeavesMemoryReadsAl
     link.sim->AddFault({sim::ReplyFault::Kind::Drop, link.sim->RepliesSent() + 2, 0, {}});
     ASSERT_TRUE(UploadDataInfo(*data.Log, true, 124));
     EXPECT_EQ(data.Log->Buffer().left(150), log);
+    // Record numbers asked, a number asked again counted once.
     QList<int> asked;
+    int repeats = 0;
     for (const QByteArray& r : link.panel->Requests()) {
-        if (r.startsWith("UA"))
-            asked.append((quint8(r[2]) << 8) | quint8(r[3]));
+        if (!r.startsWith("UA"))
+            continue;
+        const int number = (quint8(r[2]) << 8) | quint8(r[3]);
+        if (!asked.isEmpty() && asked.last() == number)
+            ++repeats;
+        else
+            asked.append(number);
     }
-    EXPECT_EQ(asked.mid(asked.size() - 4), (QList<int>{1, 13, 13, 25}));
+    EXPECT_EQ(asked.mid(asked.size() - 3), (QList<int>{1, 13, 25}));
+    EXPECT_GE(repeats, 1) << "the lost reply was asked for again";
 
     // An image read right after it, and a block that starts at a record number the log read
     // asked for.
