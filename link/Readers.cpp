@@ -436,9 +436,9 @@ int ConvertXlLog(const QByteArray& circular, QByteArray& records)
             break;
         }
     }
-    quint8 day = 0;
-    quint8 month = 0;
-    quint8 year = 1;
+    int day = 0;
+    int month = 0;
+    int year = 1;
     QList<QByteArray> out;
     for (int step = 1; step <= entries; ++step) {
         const int e = (previous + step) % entries;
@@ -447,10 +447,12 @@ int ConvertXlLog(const QByteArray& circular, QByteArray& records)
         const quint32 v = (quint32(byte(e, 0)) << 16) | (quint32(byte(e, 1)) << 8) | byte(e, 2);
         if (v > 0x7FFFF) {
             const quint32 minutes = (v >> 2) & 0x7FF;
+            // The record's date: year in bits 0-9 and month in bits 10-13 of the little-endian
+            // word of bytes 0-1, the day in byte 2.
             QByteArray rec(8, '\0');
-            rec[0] = char(day);
-            rec[1] = char(month * 4);
-            rec[2] = char(year);
+            rec[0] = char(year & 0xFF);
+            rec[1] = char(((year >> 8) & 0x03) | (month * 4));
+            rec[2] = char(day);
             rec[3] = char(minutes / 60);
             rec[4] = char(minutes % 60);
             rec[5] = char((byte(e, 0) >> 3) | ((v & 1) << 7));
@@ -459,7 +461,7 @@ int ConvertXlLog(const QByteArray& circular, QByteArray& records)
         } else {
             day = byte(e, 2);
             month = byte(e, 1) & 0x0F;
-            year = quint8((v >> 14) & 0x1F);
+            year = int((v >> 14) & 0x1F);
         }
     }
     for (auto it = out.crbegin(); it != out.crend(); ++it)

@@ -176,8 +176,10 @@ TEST(Converters, CircularLogsBecomeEventRecordsNewestFirst)
     const QByteArray log = entry(event1) + entry(event2) + entry(0xFFFFFF) + entry(date);
     QByteArray records;
     ASSERT_EQ(ConvertXlLog(log, records), 2);
-    EXPECT_EQ(records.left(8).toHex(' '), QByteArray("05 0c 07 02 05 91 05 00"));
-    EXPECT_EQ(records.mid(8, 8).toHex(' '), QByteArray("05 0c 07 01 01 10 02 00"));
+    // The year in bits 0-9 and the month (from 0) in bits 10-13 of the word of bytes 0-1, the
+    // day in byte 2: 2007, April, the 5th.
+    EXPECT_EQ(records.left(8).toHex(' '), QByteArray("07 0c 05 02 05 91 05 00"));
+    EXPECT_EQ(records.mid(8, 8).toHex(' '), QByteArray("07 0c 05 01 01 10 02 00"));
     EXPECT_EQ(ConvertXlLog(entry(date) + entry(event1), records), -1) << "no empty entry";
 }
 

@@ -1,5 +1,7 @@
 #include "tools/panelsim/LivePanel.h"
 
+#include "tools/panelsim/PanelLog.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -313,11 +315,25 @@ void LivePanel::SetTimeRunning(bool running)
     running_ = running;
 }
 
-void LivePanel::SetLog(const QByteArray& records, int recordLength)
+int LivePanel::SetLog(const QByteArray& records, int recordLength)
 {
+    const int length = std::max(recordLength, 1);
+    const int kept = LogRecordsKept(type_, records, length);
+    // What the panel wrote to hold the whole log; more than its circular log holds means it
+    // went round.
+    const int written = (type_ == 8 || type_ == 9) && length == 8 ? int(XlLogEntries(records).size()) : 0;
     std::lock_guard<std::mutex> lock(lock_);
-    s_.log = QByteArray(records.constData(), records.size());
-    s_.logRecordLength = std::max(recordLength, 1);
+    s_.log = QByteArray(records.constData(), qsizetype(kept) * length);
+    s_.logRecordLength = length;
+    s_.logEntriesWritten = written;
+    return kept;
+}
+
+void LivePanel::clearLogLocked(QStringList& lines)
+{
+    s_.log.clear();
+    s_.logEntriesWritten = 0;
+    lines.append(QStringLiteral("event log cleared"));
 }
 
 void LivePanel::SetAccessCode(const QByteArray& code)
@@ -507,8 +523,7 @@ bool LivePanel::applyTarsel(int address, const QByteArray& r, QStringList& lines
             lines.append(QStringLiteral("not a log clear"));
             return false;
         }
-        s_.log.clear();
-        lines.append(QStringLiteral("event log cleared"));
+        clearLogLocked(lines);
         return true;
     default:
         return false;
@@ -563,8 +578,7 @@ bool LivePanel::applyQuimbo(int address, const QByteArray& r, QStringList& lines
             lines.append(QStringLiteral("not a log clear"));
             return false;
         }
-        s_.log.clear();
-        lines.append(QStringLiteral("event log cleared"));
+        clearLogLocked(lines);
         return true;
     default:
         return false;
@@ -600,10 +614,8 @@ bool LivePanel::ApplyFrame(quint8 command, const QByteArray& data, int partCount
     QStringList lines;
     {
         std::lock_guard<std::mutex> lock(lock_);
-        if (at(0)) {
-            s_.log.clear();
-            lines.append(QStringLiteral("event log cleared"));
-        }
+        if (at(0))
+            clearLogLocked(lines);
         if (at(1)) {
             bellSetSeconds_ = 0;
             lines.append(QStringLiteral("bell cancelled"));

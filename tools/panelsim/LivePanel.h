@@ -76,8 +76,9 @@ struct LiveState {
     quint32 zonesBypassed = 0;
     int bellSeconds = 0;        // seconds until the bell stops, as of the snapshot
     QDateTime clock;            // the panel clock, as of the snapshot
-    QByteArray log;
+    QByteArray log;           // newest record first (PanelLog.h)
     int logRecordLength = 5;
+    int logEntriesWritten = 0;  // types 8 and 9: circular entries written since the last clear
     int fireSensorResets = 0;
     int periodicTestResets = 0;
 };
@@ -111,7 +112,8 @@ public:
     void SetClock(const QDateTime& clock);
     // While off, the clock and the bell count-down stand still.
     void SetTimeRunning(bool running);
-    void SetLog(const QByteArray& records, int recordLength);
+    // The panel keeps the newest records it has room for (LogRecordsKept); the count kept.
+    int SetLog(const QByteArray& records, int recordLength);
     // The first three bytes an arm record must carry (empty: any).
     void SetAccessCode(const QByteArray& code);
 
@@ -166,6 +168,7 @@ private:
     bool applyQuimbo(int address, const QByteArray& r, QStringList& lines);
     bool applyTarsel(int address, const QByteArray& r, QStringList& lines);
     bool armCodeOk(const QByteArray& r) const;
+    void clearLogLocked(QStringList& lines);
     void tell(const QStringList& lines);
 
     const int type_;

@@ -181,9 +181,81 @@ void FramedPanel::SetWriteLimit(int bytes)
     writeLimit_ = std::max(bytes, 0);
 }
 
-void FramedPanel::SetLog(const QByteArray& records, int recordLength)
+int FramedPanel::SetLog(const QByteArray& records, int recordLength)
 {
-    live_->SetLog(records, recordLength);
+    return live_->SetLog(records, recordLength);
+}
+
+bool FramedPanel::logReadAt(int address)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (address == 1) {
+        logReadOpen_ = true;
+        logReadLast_ = 1;
+        logReadNext_ = 1;
+    }
+    if (logReadOpen_ && (address == logReadLast_ || address == logReadNext_)) {
+        logReadLast_ = address;
+        return true;
+    }
+    if (address < 0x2000 || address > 0x2004)
+        logReadOpen_ = false;
+    return false;
+}
+
+QByteArray FramedPanel::tarselLogAnswer(int number)
+{
+    // A frame carries at most 63 bytes after its 'X': "UD" and 12 records.
+    constexpr int kRoom = 12;
+    const QByteArray log = live_->Log();
+    const int length = live_->LogRecordLength();
+    const int count = int(log.size() / length);
+    const int from = std::clamp(number - 1, 0, count);
+    const int records = std::min(count - from, kRoom);
+    QByteArray answer = log.mid(qsizetype(from) * length, qsizetype(records) * length);
+    if (records < kRoom)
+        answer += QByteArray(length, '\0');
+    std::lock_guard<std::mutex> lock(lock_);
+    logReadNext_ = from + 1 + records;
+    return answer;
+}
+
+void FramedPanel::logFrames(PanelSim& sim, const QByteArray& data)
+{
+    const QByteArray log = live_->Log();
+    const int length = live_->LogRecordLength();
+    const int count = int(log.size() / length);
+    const QByteArray end(length, '\0');
+    const auto frame = [&](int index, const QByteArray& records) {
+        replyShort(sim, QByteArray(1, char(0xB0 | (records.size() + 2))) + msb(index) + records);
+    };
+    // Type 14 names the window; the other types take the whole log, ended by the end record
+    // unless the log is full (their reader stops at the 100th record by itself).
+    const bool window = data.size() >= 4;
+    const int first = window ? msb16(data, 0) : 0;
+    const int last = window ? msb16(data, 2) : count;
+    const bool endRecord = window || count < LogCapacity(type_);
+    for (int i = first; i <= last;) {
+        if (i >= count) {
+            if (endRecord)
+                frame(i, end);
+            break;
+        }
+        const QByteArray record = log.mid(qsizetype(i) * length, length);
+        if (i + 1 > last) {
+            frame(i, record);
+            break;
+        }
+        if (i + 1 >= count) {
+            if (endRecord)
+                frame(i, record + end);
+            else
+                frame(i, record);
+            break;
+        }
+        frame(i, record + log.mid(qsizetype(i + 1) * length, length));
+        i += 2;
+    }
 }
 
 QList<FramedPanel::Write> FramedPanel::Writes() const
@@ -422,10 +494,17 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         endForm = false;
     if (command == "DP" || command == "PS") {
         reply(sim, ident, endForm);
+    } else if (command == "UA" && data.size() >= 2 && family == LiveFamily::Tarsel && logReadAt(msb16(data, 0))) {
+        reply(sim, "UD" + tarselLogAnswer(msb16(data, 0)), endForm);
     } else if (command == "UA" && data.size() >= 2) {
         const int address = msb16(data, 0);
         QByteArray bytes;
-        if (address == ackAddress) {
+        if ((type_ == 8 || type_ == 9) && address >= kXlLogAddress && address < kXlLogAddress + kXlLogSlots * 3) {
+            const LiveState s = live_->Snapshot();
+            const QByteArray ring =
+                s.logRecordLength == 8 ? XlLogRing(s.log, s.logEntriesWritten) : QByteArray(kXlLogSlots * 3, char(0xFF));
+            bytes = ring.mid(address - kXlLogAddress, readCount).leftJustified(readCount, '\0');
+        } else if (address == ackAddress) {
             std::lock_guard<std::mutex> lock(lock_);
             bytes = msb(pointer_ + ackAhead).leftJustified(readCount, '\0');
         } else if (family == LiveFamily::Quimbo && address == 0x2000) {
@@ -438,7 +517,8 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         reply(sim, "UD" + bytes, endForm);
     } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) == 0x2000) {
         reply(sim, "UD" + data.left(2) + LivePanel::TarselStatus(live_->Snapshot()), false);
-    } else if (command == "UD" && variant_ == 3 && !log.isEmpty() && data.size() >= 2 && msb16(data, 0) < 0x100) {
+    } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) >= 1 &&
+               msb16(data, 0) <= 0x100) {
         reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), 59), false);
     } else if (command == "CPL" && !data.isEmpty()) {
         const int first = quint8(data[0]);
@@ -510,9 +590,7 @@ void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& d
         noteWrite(sim, address, data.mid(2));
         replyShort(sim, QByteArray(1, char(0x92)) + msb(address));
     } else if (command == 0xC0) {
-        // An empty event log: one record whose first byte ends it.
-        const int first = data.size() >= 2 ? msb16(data, 0) : 0;
-        replyShort(sim, QByteArray(1, char(0xB7)) + msb(first) + QByteArray(5, '\0'));
+        logFrames(sim, data);
     } else if (command == 0x40) {
         statusFrames(sim);
     } else if (command == 0xE0 || command == 0x60) {

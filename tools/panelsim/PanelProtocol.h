@@ -15,6 +15,7 @@
 //    the client identifier (n bytes), the frame, check.
 
 #include "tools/panelsim/LivePanel.h"
+#include "tools/panelsim/PanelLog.h"
 #include "tools/panelsim/PanelSim.h"
 
 #include <QByteArray>
@@ -51,10 +52,31 @@ public:
     // address after them.
     void SetWriteLimit(int bytes);
 
-    // The panel's event log, records of recordLength bytes, answered to reads of record numbers
-    // (variant 3: "UD" at addresses below 0x100, the first record at 1; variant 2: "CPL"). It is
-    // the live state's log: a log-clear command empties it.
-    void SetLog(const QByteArray& records, int recordLength);
+    // The panel's event log, records of recordLength bytes in the layout of the panel type,
+    // newest first (PanelLog.h). It is the live state's log: the panel keeps the newest records
+    // it has room for (the count kept is returned), and a log-clear command empties it (variants
+    // 0 and 3: 4 zero bytes written at 0x1000; variant 1: the 0xE0 frame with data byte 0 set;
+    // types 8 and 9: a zero byte written at 0x2005). Where the program reads it:
+    //  - variant 0, Tarsel family: "UA" with a record number (first record 1). A "UA" at 1 opens a
+    //    log read; while it is open, a "UA" at the record number asked last, or at the one after
+    //    the records answered last, is a log read (the link asks the next number, or the same one
+    //    again after a lost reply or a reconnection). A "UA" at any other address closes it,
+    //    except the status addresses 0x2000 to 0x2004 that the link tick polls meanwhile. No
+    //    memory read starts at 1: the parameter image and the blocks of the maps are read from
+    //    their start (0, 0xB600) in steps of the read count (2 or more), and the write pointer
+    //    lies at 0. The answer is "UD" and as many whole records as fit a frame (12); when the log
+    //    ends sooner, the end record (five zero bytes) follows the last one;
+    //  - variant 3, Tarsel family: "UD" at record numbers 1 to 0x100, 11 records a reply, padded
+    //    with end records;
+    //  - variant 1: the 0xC0 frame. Type 14 asks for a window (first and last record index, from
+    //    0) and gets its records in frames 0xB0 | (n + 2), the index and n = 10 data bytes (two
+    //    records) or 5 (one), then the end record once the log ends inside the window; the other
+    //    types ask with no data and get the whole log from index 0, and the end record unless
+    //    the log is full;
+    //  - types 8 and 9 (variant 0): the circular log of 3-byte entries read with "UA" at 0x3000 to
+    //    0x30B6 (61 slots), made from the records as the panel would have written them;
+    //  - variant 2: "CPL" with the first record number.
+    int SetLog(const QByteArray& records, int recordLength);
 
     // The live state the status answers report and the monitor commands change (Quimbo and
     // Tarsel families). Any thread.
@@ -101,6 +123,10 @@ private:
     void noteCommand(const QByteArray& command, const QByteArray& request);
 
     void statusFrames(PanelSim& sim);
+    // Whether a variant-0 "UA" at that address reads the log (the rule at SetLog).
+    bool logReadAt(int address);
+    QByteArray tarselLogAnswer(int number);
+    void logFrames(PanelSim& sim, const QByteArray& data);
 
     const int type_;
     const int variant_;
@@ -114,6 +140,9 @@ private:
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;
     int pointer_ = 0;
+    bool logReadOpen_ = false;
+    int logReadLast_ = 0;  // the record number asked last
+    int logReadNext_ = 0;  // the record after those answered last
     QByteArray pending_;
     QList<Write> writes_;
     QList<QByteArray> commands_;

@@ -2,6 +2,7 @@
 // until it is interrupted (Ctrl+C) or ended. While it runs it prints a line for each command the
 // panel carried out ("armed partition 1 (normal)") and for each change of its own (--live).
 
+#include "tools/panelsim/PanelLog.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
@@ -135,6 +136,40 @@ bool setLiveState(QCommandLineParser& parser, LivePanel& live)
     return true;
 }
 
+bool setVersion(const QString& version, int type, int variant, FramedPanel& panel)
+{
+    const QByteArray text = version.toLatin1();
+    if (text.isEmpty() || text.size() > 8) {
+        std::fprintf(stderr, "pravel-panelsim: --version takes up to 8 characters, not \"%s\"\n", qPrintable(version));
+        return false;
+    }
+    panel.SetIdentAnswer(FramedPanel::IdentAnswer(type, variant, text));
+    // Types 8 and 9 from level 202 on (version digits 3 to 5 above 24) answer the newer status
+    // and keep the circular log.
+    if (type == 8 || type == 9) {
+        bool ok = false;
+        const int digits = version.mid(2, 3).toInt(&ok);
+        panel.Live().SetFirmware202(ok && version.mid(2, 3).size() == 3 && digits > 24);
+    }
+    return true;
+}
+
+bool setLog(const QString& value, int type, FramedPanel& panel)
+{
+    QByteArray records;
+    int recordLength = 0;
+    QString error;
+    if (!LoadLogOption(value, type, records, recordLength, &error)) {
+        std::fprintf(stderr, "pravel-panelsim: %s\n", qPrintable(error));
+        return false;
+    }
+    const int given = int(records.size() / recordLength);
+    const int kept = panel.SetLog(records, recordLength);
+    if (kept < given)
+        std::fprintf(stderr, "The panel keeps the newest %d of the %d log records.\n", kept, given);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,6 +204,10 @@ int main(int argc, char** argv)
         {QStringLiteral("troubles"), QStringLiteral("Troubles at the start: ac, battery, log, tamper, comm, keypad1-3, bell."), QStringLiteral("list")},
         {QStringLiteral("clock"), QStringLiteral("Panel clock at the start, \"yyyy-MM-dd HH:mm\" (default: now)."), QStringLiteral("time")},
         {QStringLiteral("bell"), QStringLiteral("The bell rings for that many seconds from the start."), QStringLiteral("seconds")},
+        {QStringLiteral("log"), QStringLiteral("Event log: \"generated\" (the largest the type keeps), \"generated:N\" (N records), or a "
+                                               "file of raw records of the type's record length."), QStringLiteral("log")},
+        {QStringLiteral("version"), QStringLiteral("Firmware version the identification answer carries (types 8 and 9: e.g. VZ040000; "
+                                                   "digits 3 to 5 above 024 give level 202, which reads the log)."), QStringLiteral("text")},
     });
     parser.process(app);
 
@@ -216,9 +255,21 @@ int main(int argc, char** argv)
         framed = std::make_shared<FramedPanel>(type, variant);
         if (parser.isSet(QStringLiteral("tcp")))
             framed->SetTcp();
+        if (parser.isSet(QStringLiteral("version")) && !setVersion(parser.value(QStringLiteral("version")), type, variant, *framed))
+            return 1;
         if (!setLiveState(parser, framed->Live()))
             return 1;
+        if (parser.isSet(QStringLiteral("log")) && !setLog(parser.value(QStringLiteral("log")), type, *framed))
+            return 1;
         panel = framed;
+    }
+    if (!framed) {
+        for (const char* option : {"log", "version"}) {
+            if (parser.isSet(QLatin1String(option))) {
+                std::fprintf(stderr, "pravel-panelsim: --%s needs a panel, not --echo\n", option);
+                return 1;
+            }
+        }
     }
     if (parser.isSet(QStringLiteral("modem")))
         panel = std::make_shared<ModemResponder>(panel);
