@@ -85,9 +85,13 @@ std::optional<TypeRow> typeRow(int type)
 }
 
 // Types 8 and 9 keep 8-byte log records from firmware 24 on: a five-character version whose
-// characters 3 to 5 are a decimal number above 23. Anything else keeps 5-byte records.
-bool longVeskoLog(const QString& version)
+// characters 3 to 5 are a decimal number above 23. The firmware whose log is read as a circular
+// log (level 202 on) gives 8-byte records as well, whatever the length of the version text the
+// panel identified itself with. Anything else keeps 5-byte records.
+bool longVeskoLog(const QString& version, int panelType)
 {
+    if (VersionLevelVesko(version, panelType) >= 202)
+        return true;
     if (version.size() != 5)
         return false;
     int value = 0;
@@ -130,7 +134,7 @@ bool TData1::SelectCPType(const QVariant& panelType, const QString& version)
     CPType = panelType.isValid() && !panelType.isNull() ? panelType.toInt() : 1;
 
     int logRecord = 5;
-    if (((CPType == 8 || CPType == 9) && longVeskoLog(version)) || wireless(CPType))
+    if (((CPType == 8 || CPType == 9) && longVeskoLog(version, CPType)) || wireless(CPType))
         logRecord = 8;
     if (Log->RecordLength() != logRecord) {
         // The log bytes stay as they are; they are counted in records of the new length.

@@ -283,6 +283,8 @@ void LogViewForm::convert()
     if (gridHeight_ < 0)
         gridHeight_ = Log->RowsAreaHeight();
     Log->SetRowsAreaHeight(gridHeight_);
+    // A short log leaves the grid its full height, as a list on paper leaves the rest blank.
+    Log->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void LogViewForm::showEmpty()
@@ -290,6 +292,7 @@ void LogViewForm::showEmpty()
     // No row of the last log stays on screen under the new file and date.
     Log->setRowCount(0);
     Log->SetText();
+    Log->setMaximumHeight(QWIDGETSIZE_MAX);
     MsgBox(MessageOr(52, QStringLiteral("The log is empty!")), mainCaption(), MB_ICONINFORMATION);
 }
 

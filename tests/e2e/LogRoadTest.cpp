@@ -5,9 +5,12 @@
 #include "link/LinkState.h"
 #include "monitor/LogViews.h"
 #include "params/ParamGrid.h"
+#include "params/ParamModule.h"
+#include "params/Parameter.h"
 #include "tests/common/PdfPrinting.h"
 #include "tests/e2e/SessionFixture.h"
 #include "tools/panelsim/LivePanel.h"
+#include "tools/panelsim/PanelLog.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -135,6 +138,53 @@ TEST_F(LogRoad, AFailedReadKeepsTheStoredLog)
     EXPECT_EQ(Data1->Log->Buffer(), stored);
     EXPECT_FALSE(Data1->Log->Modified());
     EXPECT_EQ(View(), nullptr);
+}
+
+// Types 8 and 9 keep their log as a circular log of 3-byte entries; the read converts it into
+// 8-byte records that the wireless view shows with the year.
+TEST_F(LogRoad, TypeEightReadsItsCircularLog)
+{
+    const QByteArray log = sim::GeneratedLog(8, 20, QDateTime(QDate(2026, 3, 9), QTime(8, 0)), 7);
+    StartPanel(Line::Tcp, QByteArray(140, '\0'), 8, 0);
+    ASSERT_EQ(panel->SetLog(log, 8), 20);
+    StartProgram();
+    OpenFile(QByteArray(140, '\0'), QStringLiteral("VZ040000"), QStringLiteral("5551234"), 8);
+    ASSERT_TRUE(Trigger("CommConn"));
+    ASSERT_TRUE(WaitIdentified());
+
+    ASSERT_TRUE(Trigger("UplLog"));
+    EXPECT_EQ(Data1->Log->Buffer(), log);
+    TlgvWLess_6* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"))) && view->RowsShown() > 0; }, 30000));
+    EXPECT_EQ(view->RowsShown(), 20);
+    // The oldest event, the last row: 9 March 2026 at 08:00.
+    const QString date = view->Log->GetEditText(1, 20);
+    EXPECT_TRUE(date.contains(QStringLiteral("26")) && date.contains(QStringLiteral("08:00"))) << date.toStdString();
+    EXPECT_FALSE(view->Log->GetEditText(2, 20).startsWith(QStringLiteral("Unknown")));
+}
+
+// Upload Languages reads the panel's eight language names into the file's names block, at the
+// place the names of the connected model have.
+TEST_F(LogRoad, LanguageNamesAreReadIntoTheFile)
+{
+    StartPanel(Line::Tcp, Pattern(6));
+    panel->SetLanguages({"English", "Svenska", "Dansk", "Suomi", "Norsk", "Eesti", "Latviesu", "Lietuviu"});
+    StartProgram();
+    OpenFile(Pattern(6));
+    ASSERT_TRUE(Trigger("CommConn"));
+    ASSERT_TRUE(WaitIdentified());
+
+    ASSERT_TRUE(Trigger("UplLang"));
+    auto* langs = qobject_cast<TParameter*>(
+        FindModuleComponent(FindParamModule(QStringLiteral("ParameterTarsel")), QStringLiteral("Langs")));
+    ASSERT_NE(langs, nullptr);
+    EXPECT_EQ(langs->Address(), 1120);
+    EXPECT_EQ(Data1->Names->Buffer().mid(1120, 128), panel->Languages());
+    EXPECT_TRUE(Data1->Names->Modified());
+    QString second;
+    langs->UpdValues(second, 2, 'R');
+    EXPECT_EQ(second.trimmed(), QStringLiteral("Svenska"));
 }
 
 }  // namespace

@@ -6,6 +6,13 @@ namespace pravel::sim {
 
 namespace {
 
+// The language names of the Tarsel family: 8 records of 16 bytes at record address 200 (300 on
+// variant 3).
+constexpr int kLanguages = 8;
+constexpr int kLanguageBytes = 16;
+constexpr int kLanguagesAt0 = 200;
+constexpr int kLanguagesAt3 = 300;
+
 quint8 check(const QByteArray& bytes)
 {
     quint8 x = 0;
@@ -81,6 +88,9 @@ FramedPanel::FramedPanel(int panelType, int variant)
     // The write pointer lies at 4096 on the Quimbo and Vesko families, at 0 on the Tarsel family.
     if (tarselFamily(panelType))
         writeAckAddress_ = 0;
+    SetLanguages({QStringLiteral("English"), QStringLiteral("Francais"), QStringLiteral("Deutsch"),
+                  QStringLiteral("Espanol"), QStringLiteral("Italiano"), QStringLiteral("Nederlands"),
+                  QStringLiteral("Portugues"), QStringLiteral("Polski")});
 }
 
 QByteArray FramedPanel::IdentAnswer(int panelType, int variant, const QByteArray& version)
@@ -179,6 +189,28 @@ void FramedPanel::SetWriteLimit(int bytes)
 {
     std::lock_guard<std::mutex> lock(lock_);
     writeLimit_ = std::max(bytes, 0);
+}
+
+void FramedPanel::SetLanguages(const QStringList& names)
+{
+    QByteArray bytes;
+    for (int i = 0; i < kLanguages; ++i)
+        bytes += names.value(i).toLatin1().left(kLanguageBytes).leftJustified(kLanguageBytes, ' ');
+    std::lock_guard<std::mutex> lock(lock_);
+    languages_ = bytes;
+}
+
+QByteArray FramedPanel::Languages() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return languages_;
+}
+
+QByteArray FramedPanel::languageRecords(int index) const
+{
+    // Three records fit a frame after "UD" and the echoed address.
+    const int count = std::min(kLanguages - index, 3);
+    return Languages().mid(qsizetype(index) * kLanguageBytes, qsizetype(count) * kLanguageBytes);
 }
 
 int FramedPanel::SetLog(const QByteArray& records, int recordLength)
@@ -494,6 +526,9 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         endForm = false;
     if (command == "DP" || command == "PS") {
         reply(sim, ident, endForm);
+    } else if (command == "UA" && data.size() >= 2 && family == LiveFamily::Tarsel && msb16(data, 0) >= kLanguagesAt0 &&
+               msb16(data, 0) < kLanguagesAt0 + kLanguages) {
+        reply(sim, "UD" + languageRecords(msb16(data, 0) - kLanguagesAt0), endForm);
     } else if (command == "UA" && data.size() >= 2 && family == LiveFamily::Tarsel && logReadAt(msb16(data, 0))) {
         reply(sim, "UD" + tarselLogAnswer(msb16(data, 0)), endForm);
     } else if (command == "UA" && data.size() >= 2) {
@@ -515,6 +550,9 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             bytes = sim.ReadMemory(address, readCount).leftJustified(readCount, '\0');
         }
         reply(sim, "UD" + bytes, endForm);
+    } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 &&
+               msb16(data, 0) >= kLanguagesAt3 && msb16(data, 0) < kLanguagesAt3 + kLanguages) {
+        reply(sim, "UD" + data.left(2) + languageRecords(msb16(data, 0) - kLanguagesAt3), false);
     } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) == 0x2000) {
         reply(sim, "UD" + data.left(2) + LivePanel::TarselStatus(live_->Snapshot()), false);
     } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) >= 1 &&

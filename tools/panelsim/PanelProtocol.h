@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -78,6 +79,12 @@ public:
     //  - variant 2: "CPL" with the first record number.
     int SetLog(const QByteArray& records, int recordLength);
 
+    // The language names of a Tarsel-family panel: 8 records of 16 bytes (names padded with
+    // spaces), read as records at 200 to 207 ("UA", variant 0) or 300 to 307 ("UD", variant 3),
+    // as many as fit a frame from the record asked. English and seven others until set.
+    void SetLanguages(const QStringList& names);
+    QByteArray Languages() const;
+
     // The live state the status answers report and the monitor commands change (Quimbo and
     // Tarsel families). Any thread.
     //  - variant 0, Quimbo: "UA" 0x2000 -> "UD" and 10 bytes (LivePanel::QuimboStatus);
@@ -126,6 +133,8 @@ private:
     // Whether a variant-0 "UA" at that address reads the log (the rule at SetLog).
     bool logReadAt(int address);
     QByteArray tarselLogAnswer(int number);
+    // The language records from record index (0 to 7) on that fit a frame.
+    QByteArray languageRecords(int index) const;
     void logFrames(PanelSim& sim, const QByteArray& data);
 
     const int type_;
@@ -140,6 +149,7 @@ private:
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;
     int pointer_ = 0;
+    QByteArray languages_;
     bool logReadOpen_ = false;
     int logReadLast_ = 0;  // the record number asked last
     int logReadNext_ = 0;  // the record after those answered last
