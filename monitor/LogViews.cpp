@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -184,8 +183,6 @@ void LogViewForm::FormShow()
 {
     savedCaption_ = windowTitle();
     convert_ = true;
-    if (Log)
-        visibleRows_ = std::max(Log->RowsAreaHeight() / std::max(Log->verticalHeader()->defaultSectionSize(), 1), 1);
     // A window shown without being activated (another window keeps the focus) shows its rows too.
     convertSoon();
 }
@@ -251,7 +248,6 @@ void LogViewForm::convert()
     count = std::clamp(count, 0, records);
 
     QByteArray buffer(qsizetype(records) * rowBytes_, '\0');
-    // Decoders may touch the bytes they read, so they get a copy of the raw block.
     const QByteArray source = raw->Buffer();
     const auto* record = reinterpret_cast<const uchar*>(source.constData());
     auto* row = reinterpret_cast<uchar*>(buffer.data());
@@ -277,12 +273,8 @@ void LogViewForm::convert()
     Log->setRowCount(kept);
     Log->SetRow(1);
     Log->SetText();
-    Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Log->setVerticalScrollBarPolicy(kept + 1 < visibleRows_ ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The vertical scroll bar shows only when the rows do not fit.
     Log->AdjCellArea(false);
-    if (gridHeight_ < 0)
-        gridHeight_ = Log->RowsAreaHeight();
-    Log->SetRowsAreaHeight(gridHeight_);
     // A short log leaves the grid its full height, as a list on paper leaves the rest blank.
     Log->setMaximumHeight(QWIDGETSIZE_MAX);
 }

@@ -94,8 +94,6 @@ private:
     bool convert_ = false;
     bool printing_ = false;
     int rows_ = 0;
-    int visibleRows_ = 0;
-    int gridHeight_ = -1;
 };
 
 class TlgvTarsel_2 : public LogViewForm {

@@ -8,28 +8,17 @@
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
 #include "tests/common/PdfPrinting.h"
+#include "tests/common/TarselLogRecords.h"
 #include "tests/e2e/SessionFixture.h"
 #include "tools/panelsim/LivePanel.h"
 #include "tools/panelsim/PanelLog.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace pravel::test {
 namespace {
-
-// A Tarsel record (types 2, 5, 14): event code, byte 1 as the event uses it, and the date.
-QByteArray record(int code, int byte1, int day, int month, int hour, int minute)
-{
-    QByteArray r(5, '\0');
-    r[0] = char(code);
-    r[1] = char(byte1);
-    r[2] = char((minute & 0x3F) | ((hour >> 3) << 6));
-    r[3] = char((day & 0x1F) | ((hour & 0x07) << 5));
-    r[4] = char(month & 0x0F);
-    return r;
-}
 
 class LogRoad : public SessionTest {
 protected:
@@ -64,7 +53,7 @@ protected:
 
 TEST_F(LogRoad, UploadViewPrintClearReopen)
 {
-    const QByteArray log = record(1, 2, 12, 2, 14, 30) + record(0x0C, 0x13, 12, 2, 18, 5) + record(0x24, 0x02, 13, 2, 7, 45);
+    const QByteArray log = TarselRecord(1, 2, 12, 2, 14, 30) + TarselRecord(0x0C, 0x13, 12, 2, 18, 5) + TarselRecord(0x24, 0x02, 13, 2, 7, 45);
     StartPanel(Line::Tcp, Pattern(4));
     panel->SetLog(log, 5);
     StartProgram();
@@ -116,10 +105,10 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
 TEST_F(LogRoad, AFailedReadKeepsTheStoredLog)
 {
     StartPanel(Line::Tcp, Pattern(4));
-    panel->SetLog(record(1, 0, 1, 1, 1, 1), 5);
+    panel->SetLog(TarselRecord(1, 0, 1, 1, 1, 1), 5);
     StartProgram();
     OpenFile(Pattern(4));
-    const QByteArray stored = record(2, 0, 2, 2, 2, 2) + QByteArray(5, '\0');
+    const QByteArray stored = TarselRecord(2, 0, 2, 2, 2, 2) + QByteArray(5, '\0');
     Data1->Log->SetBuffer(stored);
     Data1->Log->SetModified(false);
     ASSERT_TRUE(Trigger("CommConn"));

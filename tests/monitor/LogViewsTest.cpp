@@ -7,33 +7,13 @@
 #include "monitor/LogViews.h"
 #include "params/DataInfo.h"
 #include "params/ParamGrid.h"
+#include "tests/common/TarselLogRecords.h"
 #include "tests/reports/CommandsFixture.h"
 
 #include <QPushButton>
 
 namespace pravel::test {
 namespace {
-
-// A Tarsel record (types 2, 5, 14): event code, byte 1 as the event uses it, and the date.
-QByteArray tarselRecord(int code, int byte1, int day, int month, int hour, int minute)
-{
-    QByteArray r(5, '\0');
-    r[0] = char(code);
-    r[1] = char(byte1);
-    r[2] = char((minute & 0x3F) | ((hour >> 3) << 6));
-    r[3] = char((day & 0x1F) | ((hour & 0x07) << 5));
-    r[4] = char(month & 0x0F);
-    return r;
-}
-
-// The format marker the log read puts after the last record.
-QByteArray marker(int number)
-{
-    QByteArray r(5, '\0');
-    r[1] = char(number & 0xFF);
-    r[2] = char(number >> 8);
-    return r;
-}
 
 class LogViews : public ReportsTest {
 protected:
@@ -82,8 +62,8 @@ TEST_F(LogViews, TarselViewShowsEveryRecordOfALongLogWithoutTheMarker)
 {
     QByteArray log;
     for (int i = 0; i < 150; ++i)
-        log += tarselRecord(1 + i % 2, i % 8, 12, 2, 14, 30);
-    OpenWithLog(5, QStringLiteral("FH020400"), log + marker(37));
+        log += TarselRecord(1 + i % 2, i % 8, 12, 2, 14, 30);
+    OpenWithLog(5, QStringLiteral("FH020400"), log + TarselMarker(37));
 
     ASSERT_TRUE(Trigger("ViewLog"));
     auto* view = Shown<TlgvTarsel_2>("lgvTarsel_2");
@@ -106,11 +86,11 @@ TEST_F(LogViews, TarselViewShowsEveryRecordOfALongLogWithoutTheMarker)
 // screen meanwhile); the wireless view only when it is shown again or a new upload asks for it.
 TEST_F(LogViews, TarselViewConvertsAtEveryActivation)
 {
-    OpenWithLog(5, QStringLiteral("FH020400"), tarselRecord(1, 0, 1, 1, 1, 1) + marker(37));
+    OpenWithLog(5, QStringLiteral("FH020400"), TarselRecord(1, 0, 1, 1, 1, 1) + TarselMarker(37));
     ASSERT_TRUE(Trigger("ViewLog"));
     auto* tarsel = Shown<TlgvTarsel_2>("lgvTarsel_2");
     ASSERT_NE(tarsel, nullptr);
-    Data1->Log->SetBuffer(tarselRecord(1, 0, 1, 1, 1, 1) + tarselRecord(2, 0, 1, 1, 1, 2) + marker(37));
+    Data1->Log->SetBuffer(TarselRecord(1, 0, 1, 1, 1, 1) + TarselRecord(2, 0, 1, 1, 1, 2) + TarselMarker(37));
     tarsel->FormActivate();
     EXPECT_EQ(tarsel->RowsShown(), 2);
 }
@@ -134,12 +114,12 @@ TEST_F(LogViews, WirelessViewConvertsWhenAskedTo)
 // does a Tarsel log that holds nothing but its marker, and its rows do not stay on screen.
 TEST_F(LogViews, AnEmptyLogSaysSo)
 {
-    OpenWithLog(5, QStringLiteral("FH020400"), tarselRecord(1, 0, 1, 1, 1, 1) + marker(37));
+    OpenWithLog(5, QStringLiteral("FH020400"), TarselRecord(1, 0, 1, 1, 1, 1) + TarselMarker(37));
     ASSERT_TRUE(Trigger("ViewLog"));
     auto* view = Shown<TlgvTarsel_2>("lgvTarsel_2");
     ASSERT_NE(view, nullptr);
 
-    Data1->Log->SetBuffer(marker(37));
+    Data1->Log->SetBuffer(TarselMarker(37));
     prompter.AnswerMessage(mrOk);
     view->FormActivate();
     EXPECT_EQ(view->Log->RowCount(), 1);
