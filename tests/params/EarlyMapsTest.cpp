@@ -1,0 +1,176 @@
+// The parameter maps of the three earlier families: Quimbo (panel type 1), Vesko (types 4, 7, 8
+// and 9) and Dravon (type 3), read and written through their real parameters on images of the
+// panels' sizes.
+
+#include "params/Maps.h"
+
+#include "tests/params/MapLayout.h"
+#include "tests/params/ParamsFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace pravel;
+using pravel::test::CheckLayout;
+using pravel::test::TestData1;
+
+namespace {
+
+QString read(TParameter* p, int item = 1)
+{
+    QString text;
+    EXPECT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << p->objectName().toStdString();
+    return text;
+}
+
+void write(TParameter* p, const QString& text, int item = 1)
+{
+    QString t = text;
+    ASSERT_EQ(p->UpdValues(t, item, 'W'), UpdResult::Ok) << p->objectName().toStdString();
+}
+
+// Chooses a lookup line by its name, as an editor does, and writes it.
+void choose(TParameter* p, const QString& name, int item = 1)
+{
+    const StringList& lines = p->GetLookUpList();
+    int index = -1;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (p->GetLookUpName(i) == name)
+            index = i;
+    }
+    ASSERT_GE(index, 0) << name.toStdString();
+    p->SetLookUpIndex(index);
+    write(p, name, item);
+}
+
+QByteArray bytes(const TDataInfo* block, int at, int count)
+{
+    return block->Buffer().mid(at, count);
+}
+
+// The parameters that lie in a block; the list holders of a map have none.
+QList<TParameter*> placed(const TDataModule& map)
+{
+    QList<TParameter*> out;
+    for (TParameter* p : map.Parameters()) {
+        if (p->DataInfo())
+            out.append(p);
+    }
+    return out;
+}
+
+// --- Quimbo ----------------------------------------------------------------------------------------
+
+constexpr int kQuimboImage = 118;
+constexpr int kQuimboNames = 140;
+
+TEST(QuimboMap, LoadsCompleteWithItsCharacterListsAndAddressTables)
+{
+    TestData1 data1(kQuimboImage, kQuimboNames);
+    TParameterData map;
+    EXPECT_EQ(ParameterData, &map);
+    EXPECT_EQ(map.Parameters().size(), 75);
+    EXPECT_EQ(map.Block("StaDTime")->Buffer(), QByteArray(10, '\0'));
+
+    const auto sameChars = [&map](const char* source, std::initializer_list<const char*> targets) {
+        const StringList& list = map.Param(QLatin1String(source))->CharConvert();
+        ASSERT_FALSE(list.IsEmpty()) << source;
+        for (const char* t : targets)
+            EXPECT_EQ(map.Param(QLatin1String(t))->CharConvert(), list) << t;
+    };
+    sameChars("ZoneAl", {"ZoneRes", "LowBat", "LowBatRes", "ECBellCan", "ACLoss", "ACLossRes", "ECPTest", "ECTampAl",
+                         "ECTampRe", "BellTrou", "BellTrouRes", "ECPKeyAl", "ECPKeyRe", "KeyTrou", "KeyTrouRes",
+                         "ECFKeyAl", "ECFKeyRe", "ECDures", "ECAKeyAl", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ZoneByp",
+                         "ZoneUnb"});
+    sameChars("UserCode", {"InstCode", "DurCode", "AccCodePravel"});
+    sameChars("PrimTelNo", {"BackTelNo", "CallBackT"});
+
+    // The address tables: every re-addressed parameter is the map's own and lies where the
+    // default table says; the later firmware's table is one byte higher throughout.
+    TParameter* defaults = map.Param("VerDefault");
+    TParameter* later = map.Param("Ver120");
+    ASSERT_EQ(defaults->LookUpList().Count(), 38);
+    ASSERT_EQ(later->LookUpList().Count(), 38);
+    for (int i = 0; i < 38; ++i) {
+        const QString name = defaults->GetLookUpName(i);
+        TParameter* p = map.Param(name);
+        ASSERT_TRUE(p) << name.toStdString();
+        EXPECT_EQ(p->Address(), defaults->GetLookUpValue(i)) << name.toStdString();
+        EXPECT_EQ(later->GetLookUpName(i), name);
+        EXPECT_EQ(later->GetLookUpValue(i), defaults->GetLookUpValue(i) + 1) << name.toStdString();
+    }
+    for (const char* name : {"Keypads", "PolicFun", "EmrgFun", "Protocol", "Dialing"})
+        EXPECT_EQ(map.Param(QLatin1String(name))->BoolinMask(), defaults->Range().Values(QLatin1String(name))) << name;
+    for (const char* holder : {"VerDefault", "Ver120", "Report"})
+        EXPECT_EQ(map.Param(QLatin1String(holder))->DataInfo(), nullptr) << holder;
+}
+
+TEST(QuimboMap, WorkedExamplesOfItsParameters)
+{
+    TestData1 data1(kQuimboImage, kQuimboNames);
+    TParameterData map;
+    TDataInfo* image = data1.ParData;
+
+    // An event code of one letter: the blank that completes it is code 0.
+    write(map.Param("ZoneAl"), "A", 3);
+    EXPECT_EQ(bytes(image, 13, 1).toHex(), "a0");
+    // A user code of two digits: the blanks of its list are 15.
+    write(map.Param("UserCode"), "12", 2);
+    EXPECT_EQ(bytes(image, 110, 2).toHex(), "12ff");
+    EXPECT_EQ(read(map.Param("UserCode"), 2), "12");
+    // The access codes live at 102-103 and 106-117, where the link's code check reads them.
+    write(map.Param("AccCodePravel"), "4321");
+    write(map.Param("InstCode"), "5678");
+    write(map.Param("DurCode"), "9012");
+    EXPECT_EQ(bytes(image, 102, 2).toHex(), "4321");
+    EXPECT_EQ(bytes(image, 106, 2).toHex(), "5678");
+    EXPECT_EQ(bytes(image, 116, 2).toHex(), "9012");
+
+    // Rounds and attempts share byte 0.
+    image->Bytes()[0] = 0x07;
+    choose(map.Param("RepRound"), "Endless");
+    EXPECT_EQ(uchar(image->Bytes()[0]), 0xF7);
+    EXPECT_EQ(read(map.Param("RepAtt")), "7");
+
+    write(map.Param("EntrDel"), "30");
+    EXPECT_EQ(uchar(image->Bytes()[7]), 0x1E);
+
+    // The bell bit of zone 2, its neighbours kept.
+    TParameter* bell = map.Param("Bell");
+    image->Bytes()[4] = 0x1F;
+    EXPECT_EQ(read(bell, 2), "Yes");
+    choose(bell, "No", 2);
+    EXPECT_EQ(uchar(image->Bytes()[4]), 0x0F);
+    // The zone function reads through the bell's list until the screen gives it its own.
+    EXPECT_EQ(map.Param("ZoneFunc")->GetLookUpList(), bell->LookUpList());
+
+    // A telephone number: one code a byte, the pause 11, a blank 0xFF that reads back as nothing.
+    TParameter* primary = map.Param("PrimTelNo");
+    write(primary, "1,t#");
+    EXPECT_EQ(bytes(image, 54, 5).toHex(), "010b0e1cff");
+    EXPECT_EQ(read(primary), "1,T#");
+    write(map.Param("CallBackT"), "9");
+    EXPECT_EQ(bytes(image, 86, 2).toHex(), "09ff");
+    EXPECT_EQ(bytes(image, 101, 1).toHex(), "ff") << "the last byte of the callback number";
+}
+
+TEST(QuimboMap, NoTwoParametersClaimTheSameBitsUnderEitherFirmwareMasks)
+{
+    TestData1 data1(kQuimboImage, kQuimboNames);
+    TParameterData map;
+    const QHash<const TDataInfo*, qint64> sizes = {{data1.ParData, kQuimboImage},
+                                                   {data1.Names, kQuimboNames},
+                                                   {data1.Status, data1.Status->ByteCount()},
+                                                   {map.Block("StaDTime"), 10}};
+    for (const char* table : {"VerDefault", "Ver120"}) {
+        // Put the table's masks in place as the screen does for a firmware level.
+        const StringList& masks = map.Param(QLatin1String(table))->Range();
+        for (int i = 0; i < masks.Count(); ++i) {
+            const QString line = masks[i];
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            map.Param(line.left(eq))->SetBoolinMask(line.mid(eq + 1));
+        }
+        CheckLayout(placed(map), sizes, {}, QLatin1String(table));
+    }
+}
+
+}  // namespace
