@@ -5,6 +5,7 @@
 namespace pravel {
 
 TParameterData* ParameterData = nullptr;
+TParamVesko* ParamVesko = nullptr;
 TParameterTarsel* ParameterTarsel = nullptr;
 TParameterTarselXL* ParameterTarselXL = nullptr;
 TParameterTarselOrig* ParameterTarselOrig = nullptr;
@@ -77,6 +78,23 @@ void TParameterData::ParameterDataCreate(QObject*)
                      "ECFKeyRe", "ECDures", "ECAKeyAl", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ZoneByp", "ZoneUnb"});
     copyCharConvert(this, "UserCode", {"InstCode", "DurCode", "AccCodePravel"});
     copyCharConvert(this, "PrimTelNo", {"BackTelNo", "CallBackT"});
+}
+
+// --- Vesko ---------------------------------------------------------------------------------------
+
+TParamVesko::TParamVesko(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ParamVesko, "ParamVesko");
+    copyCharConvert(this, "ZoneAl",
+                    {"ZoneRes", "UsCoArm", "UsCoDArm", "ECDures", "Trouble", "Restore", "ECBellCan", "ECPTest", "ZoneByp",
+                     "ZoneUnb", "ZoneTa", "ZoneTaRes", "EvGSMOn", "EvGSMOff"});
+    copyCharConvert(this, "UserCode", {"InstCode", "DurCode", "AccCodePravel"});
+    copyCharConvert(this, "PrimTelNo", {"BackTelNo", "CallBackT", "SMS_CS", "SMS_FM"});
+}
+
+TParamVesko::~TParamVesko()
+{
+    release(this, ParamVesko);
 }
 
 // --- Tarsel --------------------------------------------------------------------------------------

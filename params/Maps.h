@@ -20,6 +20,15 @@ public:
     void ParameterDataCreate(QObject* sender);
 };
 
+// Map of the Vesko family, panel types 4, 7, 8 and 9; the screen adapts its lists, masks and
+// addresses to the type and firmware of the open file.
+class TParamVesko : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamVesko(QObject* parent = nullptr);
+    ~TParamVesko() override;
+};
+
 // Base map of the Tarsel family, panel types 2, 5, 12 and 14.
 class TParameterTarsel : public TDataModule {
     Q_OBJECT
@@ -64,6 +73,7 @@ public:
 };
 
 extern TParameterData* ParameterData;
+extern TParamVesko* ParamVesko;
 extern TParameterTarsel* ParameterTarsel;
 extern TParameterTarselXL* ParameterTarselXL;
 extern TParameterTarselOrig* ParameterTarselOrig;

@@ -173,4 +173,126 @@ TEST(QuimboMap, NoTwoParametersClaimTheSameBitsUnderEitherFirmwareMasks)
     }
 }
 
+// --- Vesko ------------------------------------------------------------------------------------------
+
+constexpr int kVeskoNames = 140;
+
+TEST(VeskoMap, LoadsCompleteWithItsCharacterLists)
+{
+    TestData1 data1(189, kVeskoNames);
+    TParamVesko map;
+    EXPECT_EQ(ParamVesko, &map);
+    EXPECT_EQ(map.Parameters().size(), 58);
+    EXPECT_TRUE(map.Blocks().isEmpty());
+    const StringList& codes = map.Param("ZoneAl")->CharConvert();
+    for (const char* name : {"ZoneRes", "UsCoArm", "UsCoDArm", "ECDures", "Trouble", "Restore", "ECBellCan", "ECPTest",
+                             "ZoneByp", "ZoneUnb", "ZoneTa", "ZoneTaRes", "EvGSMOn", "EvGSMOff"})
+        EXPECT_EQ(map.Param(QLatin1String(name))->CharConvert(), codes) << name;
+    for (const char* name : {"InstCode", "DurCode", "AccCodePravel"})
+        EXPECT_EQ(map.Param(QLatin1String(name))->CharConvert(), map.Param("UserCode")->CharConvert()) << name;
+    for (const char* name : {"BackTelNo", "CallBackT", "SMS_CS", "SMS_FM"})
+        EXPECT_EQ(map.Param(QLatin1String(name))->CharConvert(), map.Param("PrimTelNo")->CharConvert()) << name;
+    EXPECT_EQ(map.Param("SyTestPeriodType")->DataInfo(), data1.Temp);
+    EXPECT_EQ(map.Param("Report")->DataInfo(), nullptr);
+    EXPECT_EQ(map.Param("ProtType")->LookUpGet(), map.Param("Bell"));
+}
+
+TEST(VeskoMap, WorkedExamplesOfItsParameters)
+{
+    TestData1 data1(158, kVeskoNames);
+    TParamVesko map;
+    TDataInfo* image = data1.ParData;
+    QString mask;
+
+    // Zone 8's function and type share byte 10.
+    EXPECT_EQ(map.Param("ZoneFunc")->GetAddress(8, &mask), 10);
+    EXPECT_EQ(mask, "00001111");
+    EXPECT_EQ(map.Param("Type")->GetAddress(8, &mask), 10);
+    EXPECT_EQ(mask, "00100000");
+    image->Bytes()[10] = 0x05;
+    choose(map.Param("Type"), "DEOLR", 8);
+    EXPECT_EQ(uchar(image->Bytes()[10]), 0x25);
+
+    // Ring detection and stopping a call are the same bit.
+    choose(map.Param("RingDetect"), "Enabled");
+    EXPECT_EQ(read(map.Param("StopComm")), "Enabled");
+    choose(map.Param("StopComm"), "Disabled");
+    EXPECT_EQ(read(map.Param("RingDetect")), "Disabled");
+
+    // The test period: two decimal digits in one byte.
+    write(map.Param("SyTestPeriod"), "24");
+    EXPECT_EQ(uchar(image->Bytes()[157]), 0x24);
+    EXPECT_EQ(read(map.Param("SyTestPeriod")), "24");
+
+    // The telephone rows of types 8 and 9: "," is 11, "t" and "T" 14, a blank 0xFF.
+    TParameter* tel = map.Param("TelNo");
+    write(tel, "5,t*", 2);
+    EXPECT_EQ(bytes(image, 93, 5).toHex(), "050b0e1bff");
+    EXPECT_EQ(read(tel, 2), "5,T*");
+    // A PIMA panel's transmission count and format are the first row's first bytes.
+    write(map.Param("PimaTxCount"), "12");
+    write(map.Param("PimaFormat"), "305");
+    EXPECT_EQ(bytes(image, 77, 4).toHex(), "0c030005");
+    EXPECT_EQ(read(map.Param("PimaFormat")), "305");
+
+    // Protocol and GSM choices.
+    image->Bytes()[2] = 0x25;
+    map.Param("Protocol")->SetLookUpList(StringList{"4/2 10 BPS No Parity=0", "Follow Me=1", "Contact ID=2"});
+    EXPECT_EQ(read(map.Param("Protocol")), "Contact ID");
+    EXPECT_EQ(read(map.Param("Dialing")), "DTMF");
+    image->Bytes()[3] = 0x04;
+    EXPECT_EQ(read(map.Param("GSMOpt")), "SMS, Tel. Line, Voice");
+}
+
+// Places the parameters the screen re-addresses for types 8 and 9.
+void placeForTypesEightAndNine(TParamVesko& map)
+{
+    for (auto [name, address] : {std::pair{"PrimTelNo", 77}, {"CallBackT", 125}, {"AccCodePravel", 141},
+                                 {"AccNum", 143}, {"InstCode", 145}, {"UserCode", 147}, {"DurCode", 155}})
+        map.Param(QLatin1String(name))->SetAddress(address);
+}
+
+TEST(VeskoMap, NoTwoParametersClaimTheSameBitsOnTheLayoutsOfTypesFourEightAndNine)
+{
+    TestData1 data1(158, kVeskoNames);
+    TParamVesko map;
+    // Type 7's own parameters lie at that type's bytes (its layout is the screen's to settle).
+    const QSet<QString> typeSeven = {"ZoneFuN", "ZoneTa", "ZoneTaRes", "EvGSMOn", "EvGSMOff", "GSMRep", "GSMOpt",
+                                     "SMS_CS", "SMS_FM"};
+    const QSet<QString> eightAndNine = {"TelNo", "ProtType", "PimaTxCount", "PimaFormat", "SyTestPeriod",
+                                        "RingDetect", "StopComm"};
+    QSet<QPair<QString, QString>> sharing = {{"CallBackT", "Prim2TelNo"}, {"RingDetect", "StopComm"}};
+    QList<TParameter*> typeFour, typeEight;
+    for (TParameter* p : placed(map)) {
+        const QString name = p->objectName();
+        if (typeSeven.contains(name))
+            continue;
+        if (!eightAndNine.contains(name))
+            typeFour.append(p);
+        // The screen shows the three telephone rows in place of the primary and backup numbers,
+        // each with its protocol, and ring detection or stopping a call where the protocol was.
+        if (name != "BackTelNo" && name != "Prim2TelNo" && name != "Protocol")
+            typeEight.append(p);
+    }
+    const QHash<const TDataInfo*, qint64> typeFourSizes = {
+        {data1.ParData, 138}, {data1.Names, kVeskoNames}, {data1.Temp, 100}};
+    CheckLayout(typeFour, typeFourSizes, sharing, QStringLiteral("type 4"));
+
+    placeForTypesEightAndNine(map);
+    // The first telephone row is the primary number, and a PIMA panel's settings.
+    for (const char* first : {"PrimTelNo", "PimaTxCount", "PimaFormat"})
+        sharing.insert({QLatin1String(first), QStringLiteral("TelNo")});
+    sharing.insert({QStringLiteral("PimaTxCount"), QStringLiteral("PrimTelNo")});
+    sharing.insert({QStringLiteral("PimaFormat"), QStringLiteral("PrimTelNo")});
+    const QHash<const TDataInfo*, qint64> typeEightSizes = {
+        {data1.ParData, 158}, {data1.Names, kVeskoNames}, {data1.Temp, 100}};
+    CheckLayout(typeEight, typeEightSizes, sharing, QStringLiteral("types 8, 9"));
+
+    // Panels with the RF-module choice: wider keyswitch definition, the zone type of two bits.
+    for (auto [name, mask] : {std::pair{"KeyDef", "00001100"}, {"Keypads", "01100000"}, {"KeyFun", "00010000"},
+                              {"Type", "01100000"}})
+        map.Param(QLatin1String(name))->SetBoolinMask(QLatin1String(mask));
+    CheckLayout(typeEight, typeEightSizes, sharing, QStringLiteral("types 8, 9 with the RF module"));
+}
+
 }  // namespace
