@@ -9,6 +9,7 @@ TParamVesko* ParamVesko = nullptr;
 TParameterTarsel* ParameterTarsel = nullptr;
 TParameterTarselXL* ParameterTarselXL = nullptr;
 TParameterTarselOrig* ParameterTarselOrig = nullptr;
+TParameterDravon* ParameterDravon = nullptr;
 TParamLog* ParamLog = nullptr;
 
 namespace {
@@ -159,6 +160,21 @@ TParameterTarselOrig::TParameterTarselOrig(QObject* parent) : TDataModule(parent
 TParameterTarselOrig::~TParameterTarselOrig()
 {
     release(this, ParameterTarselOrig);
+}
+
+// --- Dravon --------------------------------------------------------------------------------------
+
+TParameterDravon::TParameterDravon(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ParameterDravon, "ParameterDravon");
+    copyCharConvert(this, "UserCode", {"AccCodePravel"});
+    copyCharConvert(this, "CoTel", {"CoCBTel", "CoCBPref", "CoCelPre", "CoCallID"});
+    copyCharConvert(this, "RoCodeEv", {"RoCodeZo"});
+}
+
+TParameterDravon::~TParameterDravon()
+{
+    release(this, ParameterDravon);
 }
 
 // --- event log -----------------------------------------------------------------------------------

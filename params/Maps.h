@@ -64,6 +64,15 @@ public:
     ~TParameterTarselOrig() override;
 };
 
+// Map of panel type 3, the Dravon family: the Tarsel layout with 20 users, 24 zones shown, two
+// systems, cellular prefixes and the add-on modules.
+class TParameterDravon : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterDravon(QObject* parent = nullptr);
+    ~TParameterDravon() override;
+};
+
 // Map of one decoded event-log row; the log views fill its block LogV.
 class TParamLog : public TDataModule {
     Q_OBJECT
@@ -77,6 +86,7 @@ extern TParamVesko* ParamVesko;
 extern TParameterTarsel* ParameterTarsel;
 extern TParameterTarselXL* ParameterTarselXL;
 extern TParameterTarselOrig* ParameterTarselOrig;
+extern TParameterDravon* ParameterDravon;
 extern TParamLog* ParamLog;
 
 }  // namespace pravel

@@ -295,4 +295,108 @@ TEST(VeskoMap, NoTwoParametersClaimTheSameBitsOnTheLayoutsOfTypesFourEightAndNin
     CheckLayout(typeEight, typeEightSizes, sharing, QStringLiteral("types 8, 9 with the RF module"));
 }
 
+// --- Dravon ------------------------------------------------------------------------------------------
+
+constexpr int kDravonImage = 500;
+constexpr int kDravonNames = 700;
+
+TEST(DravonMap, LoadsCompleteWithItsCharacterLists)
+{
+    TestData1 data1(kDravonImage, kDravonNames);
+    TParameterDravon map;
+    EXPECT_EQ(ParameterDravon, &map);
+    EXPECT_EQ(map.Parameters().size(), 105);
+    EXPECT_TRUE(map.Blocks().isEmpty());
+    int names = 0, temp = 0, image = 0;
+    for (TParameter* p : map.Parameters()) {
+        names += p->DataInfo() == data1.Names;
+        temp += p->DataInfo() == data1.Temp;
+        image += p->DataInfo() == data1.ParData;
+    }
+    EXPECT_EQ(image, 102);
+    EXPECT_EQ(names, 1);
+    EXPECT_EQ(temp, 2);
+    EXPECT_EQ(map.Param("AccCodePravel")->CharConvert(), map.Param("UserCode")->CharConvert());
+    for (const char* name : {"CoCBTel", "CoCBPref", "CoCelPre", "CoCallID"})
+        EXPECT_EQ(map.Param(QLatin1String(name))->CharConvert(), map.Param("CoTel")->CharConvert()) << name;
+    EXPECT_EQ(map.Param("RoCodeZo")->CharConvert(), map.Param("RoCodeEv")->CharConvert());
+    EXPECT_EQ(map.Param("ZoLCD")->LookUpGet(), map.Param("ZoBell"));
+    EXPECT_EQ(map.Param("DePolar")->LookUpGet(), nullptr);
+    // The zone columns of the grid.
+    QStringList chain;
+    for (TParameter* p = map.Param("ZoDelay"); p && chain.size() < 6; p = p->NextColParam())
+        chain.append(p->objectName());
+    EXPECT_EQ(chain, QStringList({"ZoDelay", "ZoSpeed", "ZoLoop", "ZoCntr", "ZoSwing", "ZoBass"}));
+}
+
+TEST(DravonMap, WorkedExamplesOfItsParameters)
+{
+    TestData1 data1(kDravonImage, kDravonNames);
+    TParameterDravon map;
+    TDataInfo* image = data1.ParData;
+
+    // User 20's passcode is bytes 372 to 374.
+    TParameter* code = map.Param("UserCode");
+    EXPECT_EQ(code->GetAddress(20), 372);
+    write(code, "1234", 20);
+    EXPECT_EQ(bytes(image, 372, 3).toHex(), "1234ff");
+    EXPECT_EQ(read(code, 20), "1234");
+    EXPECT_EQ(bytes(image, 375, 1).toHex(), "00") << "the access code after it is untouched";
+
+    // The relay mode reads its two-digit values; a value without a line reads as nothing.
+    TParameter* relay = map.Param("DeRFunc");
+    image->Bytes()[477] = char(0xF2);
+    EXPECT_EQ(read(relay), "SMS Control");
+    image->Bytes()[477] = 0x03;
+    EXPECT_EQ(read(relay), "");
+    EXPECT_EQ(relay->LookUpIndex(), -1);
+
+    // GSM/CDMA offers "Enabled" first, and its first line writes 1.
+    TParameter* gsm = map.Param("DeGsm");
+    EXPECT_EQ(gsm->GetLookUpName(0), "Enabled");
+    gsm->SetLookUpIndex(0);
+    write(gsm, "Enabled");
+    EXPECT_EQ(uchar(image->Bytes()[498]), 0x08);
+    EXPECT_EQ(read(map.Param("DeHomeA")), "Disabled");
+    // The house code is the whole byte 497, the report delay elsewhere.
+    image->Bytes()[497] = 0x41;
+    map.Param("DeX10")->SetLookUpList(StringList{"A=65", "B=66"});
+    EXPECT_EQ(read(map.Param("DeX10")), "A");
+    write(map.Param("SyRepD"), "9");
+    EXPECT_EQ(uchar(image->Bytes()[497]), 0x41);
+
+    // The protocol list names 14 "Cellular"; the zone-oriented codes after zone 24 start at 235.
+    TParameter* protocol = map.Param("CoProtE");
+    EXPECT_EQ(protocol->GetLookUpName(protocol->FindLookUpValue(14)), "Cellular");
+    TParameter* events = map.Param("RoCodeEv");
+    events->SetAddress(210);
+    write(events, "3A", 26);
+    EXPECT_EQ(bytes(image, 235, 1).toHex(), "3a");
+    events->SetAddress(202);
+    EXPECT_EQ(events->GetAddress(25), 226);
+}
+
+TEST(DravonMap, NoTwoParametersClaimTheSameBits)
+{
+    TestData1 data1(kDravonImage, kDravonNames);
+    TParameterDravon map;
+    QSet<QPair<QString, QString>> sharing;
+    for (const char* radio : {"TWTime", "SysId", "IBTimInt", "IBRanInt", "NumBurst", "NumRound"})
+        sharing.insert({QLatin1String(radio), QStringLiteral("CoTel")});
+    for (const char* bit : {"CoDataF", "CoDataR", "CoAckF"})
+        sharing.insert({QLatin1String(bit), QStringLiteral("CoPuData")});
+    // The records of zones 25 to 32 hold the users' systems and levels on this 24-zone panel.
+    QHash<QString, int> shown;
+    for (TParameter* p : map.Parameters()) {
+        if (p->objectName().startsWith(QLatin1String("Zo")))
+            shown.insert(p->objectName(), 24);
+    }
+    const QHash<const TDataInfo*, qint64> sizes = {
+        {data1.ParData, kDravonImage}, {data1.Names, kDravonNames}, {data1.Temp, 100}};
+    CheckLayout(placed(map), sizes, sharing, QStringLiteral("zone codes at 202"), shown);
+    // Rows 26 to 52 of the zone-oriented codes.
+    map.Param("RoCodeEv")->SetAddress(210);
+    CheckLayout(placed(map), sizes, sharing, QStringLiteral("zone codes at 210"), shown);
+}
+
 }  // namespace
