@@ -1,11 +1,15 @@
 #include "params/Maps.h"
 
+#include <initializer_list>
+
 namespace pravel {
 
 TParameterData* ParameterData = nullptr;
+TParamVesko* ParamVesko = nullptr;
 TParameterTarsel* ParameterTarsel = nullptr;
 TParameterTarselXL* ParameterTarselXL = nullptr;
 TParameterTarselOrig* ParameterTarselOrig = nullptr;
+TParameterDravon* ParameterDravon = nullptr;
 TParamLog* ParamLog = nullptr;
 
 namespace {
@@ -25,6 +29,19 @@ void construct(Map* map, Map*& instance, const char* name, const HandlerTable& h
         if (instance == map)
             instance = nullptr;
         throw;
+    }
+}
+
+// Related parameters convert their characters alike: the targets take a copy of the source's
+// character list (a later change of the source does not reach them).
+void copyCharConvert(TDataModule* map, const char* from, std::initializer_list<const char*> to)
+{
+    TParameter* source = map->Param(QLatin1String(from));
+    if (!source)
+        return;
+    for (const char* name : to) {
+        if (TParameter* target = map->Param(QLatin1String(name)))
+            target->SetCharConvert(source->CharConvert());
     }
 }
 
@@ -56,6 +73,29 @@ void TParameterData::ParameterDataCreate(QObject*)
     // The clock block is the map's own, so the clock editors work before any panel answered.
     if (TDataInfo* clock = Block(QStringLiteral("StaDTime")))
         clock->Allocate(clock->Length());
+    copyCharConvert(this, "ZoneAl",
+                    {"ZoneRes", "LowBat", "LowBatRes", "ECBellCan", "ACLoss", "ACLossRes", "ECPTest", "ECTampAl",
+                     "ECTampRe", "BellTrou", "BellTrouRes", "ECPKeyAl", "ECPKeyRe", "KeyTrou", "KeyTrouRes", "ECFKeyAl",
+                     "ECFKeyRe", "ECDures", "ECAKeyAl", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ZoneByp", "ZoneUnb"});
+    copyCharConvert(this, "UserCode", {"InstCode", "DurCode", "AccCodePravel"});
+    copyCharConvert(this, "PrimTelNo", {"BackTelNo", "CallBackT"});
+}
+
+// --- Vesko ---------------------------------------------------------------------------------------
+
+TParamVesko::TParamVesko(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ParamVesko, "ParamVesko");
+    copyCharConvert(this, "ZoneAl",
+                    {"ZoneRes", "UsCoArm", "UsCoDArm", "ECDures", "Trouble", "Restore", "ECBellCan", "ECPTest", "ZoneByp",
+                     "ZoneUnb", "ZoneTa", "ZoneTaRes", "EvGSMOn", "EvGSMOff"});
+    copyCharConvert(this, "UserCode", {"InstCode", "DurCode", "AccCodePravel"});
+    copyCharConvert(this, "PrimTelNo", {"BackTelNo", "CallBackT", "SMS_CS", "SMS_FM"});
+}
+
+TParamVesko::~TParamVesko()
+{
+    release(this, ParamVesko);
 }
 
 // --- Tarsel --------------------------------------------------------------------------------------
@@ -78,15 +118,9 @@ void TParameterTarsel::ParameterTarselCreate(QObject*)
         if (TDataInfo* b = Block(QLatin1String(name)))
             b->Allocate(b->Length());
     }
-    const auto copyChars = [this](const char* from, const char* to) {
-        TParameter* source = Param(QLatin1String(from));
-        TParameter* target = Param(QLatin1String(to));
-        if (source && target)
-            target->SetCharConvert(source->CharConvert());
-    };
-    copyChars("UserCode", "AccCodePravel");
-    copyChars("CoTel", "CoCBTel");
-    copyChars("RoCodeEv", "RoCodeZo");
+    copyCharConvert(this, "UserCode", {"AccCodePravel"});
+    copyCharConvert(this, "CoTel", {"CoCBTel"});
+    copyCharConvert(this, "RoCodeEv", {"RoCodeZo"});
 }
 
 void TParameterTarsel::MergeParamModule(TDataModule* overlay)
@@ -126,6 +160,21 @@ TParameterTarselOrig::TParameterTarselOrig(QObject* parent) : TDataModule(parent
 TParameterTarselOrig::~TParameterTarselOrig()
 {
     release(this, ParameterTarselOrig);
+}
+
+// --- Dravon --------------------------------------------------------------------------------------
+
+TParameterDravon::TParameterDravon(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ParameterDravon, "ParameterDravon");
+    copyCharConvert(this, "UserCode", {"AccCodePravel"});
+    copyCharConvert(this, "CoTel", {"CoCBTel", "CoCBPref", "CoCelPre", "CoCallID"});
+    copyCharConvert(this, "RoCodeEv", {"RoCodeZo"});
+}
+
+TParameterDravon::~TParameterDravon()
+{
+    release(this, ParameterDravon);
 }
 
 // --- event log -----------------------------------------------------------------------------------

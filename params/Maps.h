@@ -20,6 +20,15 @@ public:
     void ParameterDataCreate(QObject* sender);
 };
 
+// Map of the Vesko family, panel types 4, 7, 8 and 9; the screen adapts its lists, masks and
+// addresses to the type and firmware of the open file.
+class TParamVesko : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamVesko(QObject* parent = nullptr);
+    ~TParamVesko() override;
+};
+
 // Base map of the Tarsel family, panel types 2, 5, 12 and 14.
 class TParameterTarsel : public TDataModule {
     Q_OBJECT
@@ -55,6 +64,15 @@ public:
     ~TParameterTarselOrig() override;
 };
 
+// Map of panel type 3, the Dravon family: the Tarsel layout with 20 users, 24 zones shown, two
+// systems, cellular prefixes and the add-on modules.
+class TParameterDravon : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParameterDravon(QObject* parent = nullptr);
+    ~TParameterDravon() override;
+};
+
 // Map of one decoded event-log row; the log views fill its block LogV.
 class TParamLog : public TDataModule {
     Q_OBJECT
@@ -64,9 +82,11 @@ public:
 };
 
 extern TParameterData* ParameterData;
+extern TParamVesko* ParamVesko;
 extern TParameterTarsel* ParameterTarsel;
 extern TParameterTarselXL* ParameterTarselXL;
 extern TParameterTarselOrig* ParameterTarselOrig;
+extern TParameterDravon* ParameterDravon;
 extern TParamLog* ParamLog;
 
 }  // namespace pravel

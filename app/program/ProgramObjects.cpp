@@ -63,7 +63,9 @@ void ProvideProgramObjects(StartupSequence& s)
         return w;
     });
     s.Provide(Permanent::ParameterData, [] { return new TParameterData; });
+    s.Provide(Permanent::ParamVesko, [] { return new TParamVesko; });
     s.Provide(Permanent::ParameterTarsel, [] { return new TParameterTarsel; });
+    s.Provide(Permanent::ParameterDravon, [] { return new TParameterDravon; });
     s.Provide(Permanent::ParameterTarselOrig, [] { return new TParameterTarselOrig; });
     s.Provide(Permanent::ParameterTarselXL, [] { return new TParameterTarselXL; });
 }

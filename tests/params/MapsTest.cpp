@@ -1,5 +1,6 @@
 #include "params/Maps.h"
 
+#include "tests/params/MapLayout.h"
 #include "tests/params/ParamsFixture.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,9 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
-#include <map>
 
 using namespace pravel;
+using pravel::test::CheckLayout;
 using pravel::test::MapDefinitions;
 using pravel::test::TarselMaps;
 using pravel::test::TestData1;
@@ -174,87 +174,6 @@ TEST(TarselMap, WithoutTheTypeFourteenOverlayTheStandardLayoutStays)
     EXPECT_EQ(map.Param("ZoFun")->GetAddress(2), 7);
 }
 
-// The bits of one byte that an item reads or writes.
-struct Claim {
-    const TDataInfo* block;
-    qint64 byte;
-    uchar bits;
-};
-
-// The bytes an item touches, worked out here from the definition alone: the item's place
-// (packed items by their bit position, the others by the item offset) and, by its kind, one
-// byte under its mask or every bit of the bytes its value spans. A multi-byte number is read
-// from up to four bytes also when a lookup list names its values; a one-character text and a
-// two-digit decimal fill their whole byte.
-QList<Claim> claims(const TParameter* p, int item)
-{
-    QList<Claim> out;
-    const QString mask = p->BoolinMask();
-    qint64 at = p->Address() + qint64(item - 1) * p->ItemOffset();
-    uchar bits = 0xFF;
-    if (mask == "1" || mask == "2" || mask == "4") {
-        const int n = mask.toInt();
-        const int bit = n * (item - 1);
-        at = p->Address() + bit / 8;
-        bits = uchar(((1 << n) - 1) << (bit % 8));
-    } else if (mask.size() == 8) {
-        bits = 0;
-        for (int k = 0; k < 8; ++k)
-            bits |= mask[k] == QLatin1Char('1') ? uchar(1u << (7 - k)) : 0;
-    }
-    const bool named = !p->LookUpList().IsEmpty() || (p->LookUpGet() && !p->LookUpGet()->LookUpList().IsEmpty());
-    int span = 1;
-    if (p->DataType() == dtMBInt)
-        span = std::clamp((p->MaxLength() + 1) / 2, 1, 4);
-    else if (named || p->DataType() == dtInteger)
-        span = 1;
-    else if (p->CharLength() == cl4Bits && !p->CharConvert().IsEmpty())
-        span = (p->MaxLength() + 1) / 2;
-    else
-        span = std::max(p->MaxLength(), 0);  // an empty text item (a column the screen fills) holds nothing
-    const bool wholeBytes = p->DataType() == dtMBInt || (p->DataType() == dtInteger && p->CharLength() == cl4Bits) ||
-                            (!named && p->DataType() != dtInteger);
-    for (int i = 0; i < span; ++i)
-        out.append({p->DataInfo(), at + i, wholeBytes ? uchar(0xFF) : bits});
-    return out;
-}
-
-// Checks that every item lies inside its block and that no two items claim the same bits, be
-// they of two parameters or of one, except the pairs of parameters that share their bits by
-// design.
-void checkLayout(const QList<TParameter*>& params, const QHash<const TDataInfo*, qint64>& sizes,
-                 const QSet<QPair<QString, QString>>& sharing, const QString& layout)
-{
-    struct Owner {
-        const TParameter* param;
-        int item;
-        uchar bits;
-    };
-    std::map<std::pair<const TDataInfo*, qint64>, QList<Owner>> owners;
-    for (const TParameter* p : params) {
-        ASSERT_TRUE(p->DataInfo()) << layout.toStdString() << ": " << p->objectName().toStdString();
-        ASSERT_TRUE(sizes.contains(p->DataInfo())) << p->objectName().toStdString();
-        for (int item = 1; item <= p->ItemCount(); ++item) {
-            for (const Claim& c : claims(p, item)) {
-                EXPECT_TRUE(c.byte >= 0 && c.byte < sizes.value(c.block))
-                    << layout.toStdString() << ": " << p->objectName().toStdString() << " item " << item << " at "
-                    << c.byte << " outside its block";
-                for (const Owner& other : owners[{c.block, c.byte}]) {
-                    if ((other.bits & c.bits) == 0 || (other.param == p && other.item == item))
-                        continue;
-                    const bool allowed = other.param != p &&
-                                         (sharing.contains({p->objectName(), other.param->objectName()}) ||
-                                          sharing.contains({other.param->objectName(), p->objectName()}));
-                    EXPECT_TRUE(allowed) << layout.toStdString() << ": " << p->objectName().toStdString() << " item "
-                                         << item << " and " << other.param->objectName().toStdString() << " item "
-                                         << other.item << " share bits of byte " << c.byte;
-                }
-                owners[{c.block, c.byte}].append({p, item, c.bits});
-            }
-        }
-    }
-}
-
 TEST(TarselMap, NoTwoParametersClaimTheSameBitsOnEitherLayout)
 {
     TestData1 data1;
@@ -284,13 +203,13 @@ TEST(TarselMap, NoTwoParametersClaimTheSameBitsOnEitherLayout)
     }
     const TDataInfo* zoneInfo = maps.base->Block("ZoneInfo");
     const TDataInfo* clock = maps.base->Block("StaDTime");
-    checkLayout(standardParams,
+    CheckLayout(standardParams,
                 {{data1.ParData, 500}, {data1.Names, 653}, {data1.Temp, 100}, {data1.Status, 79}, {zoneInfo, 128},
                  {clock, 10}},
                 sharing, QStringLiteral("types 2, 5, 12"));
 
     maps.base->AdaptToPanelType(14);
-    checkLayout(typeFourteenParams,
+    CheckLayout(typeFourteenParams,
                 {{data1.ParData, 742}, {data1.Names, 1248}, {data1.Temp, 100}, {data1.Status, 79}, {zoneInfo, 160},
                  {clock, 10}},
                 sharing, QStringLiteral("type 14"));
@@ -314,7 +233,7 @@ TEST(LogMap, BothRowFormsFitTheirRowsAndDecodeAsTheViewsExpect)
     for (int rowSize : {62, 64}) {
         rows->SetRecordLength(rowSize);
         rows->Allocate(100);
-        checkLayout(rowSize == 62 ? tarsel : wireless, {{rows, 100 * rowSize}}, {}, QStringLiteral("log rows"));
+        CheckLayout(rowSize == 62 ? tarsel : wireless, {{rows, 100 * rowSize}}, {}, QStringLiteral("log rows"));
     }
 
     // A view of the wireless families: row 100 starts at byte 6336.
