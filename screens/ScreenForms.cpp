@@ -3,6 +3,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/ReportedForm.h"
 #include "screens/Tarsel.h"
+#include "screens/Vesko.h"
 
 namespace pravel {
 
@@ -10,6 +11,7 @@ void RegisterScreenForms()
 {
     // A screen that cannot be built is reported; the file then shows without a screen.
     RegisterDynForm(7, NewFormOrReport<TpanTarsel_2>);
+    RegisterDynForm(24, NewFormOrReport<TpanVesko_4>);
 }
 
 }  // namespace pravel
