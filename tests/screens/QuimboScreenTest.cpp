@@ -490,4 +490,16 @@ TEST_F(QuimboScreen, AReusedScreenShowsWhatAFreshOneShows)
     EXPECT_EQ(reused, screenState(Screen(), map));
 }
 
+TEST_F(QuimboScreen, AccessLevelTwoHidesTheCodesWithTheirCaptions)
+{
+    TpanQuimbo& s = Screen();
+    s.HideByAccessLevel(2);
+    Load("S205");
+    EXPECT_TRUE(s.UManGB()->isHidden());
+    EXPECT_TRUE(s.PravelAccCode()->isHidden());
+    EXPECT_TRUE(s.findChild<QLabel*>("PravelAccCodeLabel")->isHidden());
+    for (int i = 0; i < s.Panes()->count(); ++i)
+        EXPECT_TRUE(s.Panes()->isTabVisible(i)) << i;
+}
+
 }  // namespace
