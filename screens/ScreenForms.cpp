@@ -2,6 +2,7 @@
 
 #include "foundation/DynForm.h"
 #include "foundation/ReportedForm.h"
+#include "screens/Dravon.h"
 #include "screens/Tarsel.h"
 
 namespace pravel {
@@ -10,6 +11,7 @@ void RegisterScreenForms()
 {
     // A screen that cannot be built is reported; the file then shows without a screen.
     RegisterDynForm(7, NewFormOrReport<TpanTarsel_2>);
+    RegisterDynForm(21, NewFormOrReport<TpanDravon_3>);
 }
 
 }  // namespace pravel

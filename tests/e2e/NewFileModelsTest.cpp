@@ -76,7 +76,7 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         EXPECT_EQ(main_->LastDockedType(), type);
         EXPECT_FALSE(main_->DBItems->isHidden());
         // On its screen where that screen is built; the placeholder where it comes later.
-        if (type == 2 || type == 5 || type == 12 || type == 14) {
+        if (type == 2 || type == 3 || type == 5 || type == 12 || type == 14) {
             EXPECT_NE(main_->DockedScreen(), nullptr);
         } else if (type != 13) {
             EXPECT_EQ(StatusPanel(0), noScreen);
