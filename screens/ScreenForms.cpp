@@ -2,6 +2,7 @@
 
 #include "foundation/DynForm.h"
 #include "foundation/ReportedForm.h"
+#include "screens/Dravon.h"
 #include "screens/Quimbo.h"
 #include "screens/Tarsel.h"
 #include "screens/Vesko.h"
@@ -13,6 +14,7 @@ void RegisterScreenForms()
     // A screen that cannot be built is reported; the file then shows without a screen.
     RegisterDynForm(7, NewFormOrReport<TpanTarsel_2>);
     RegisterDynForm(10, NewFormOrReport<TpanQuimbo>);
+    RegisterDynForm(21, NewFormOrReport<TpanDravon_3>);
     RegisterDynForm(24, NewFormOrReport<TpanVesko_4>);
 }
 

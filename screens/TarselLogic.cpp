@@ -5,22 +5,41 @@
 
 namespace pravel {
 
+namespace {
+
+int hexNumber(const QString& digits)
+{
+    bool ok = false;
+    const int n = digits.toInt(&ok, 16);
+    return ok ? n : 0;
+}
+
+// " S" followed by three hexadecimal digits, or an 8-character text whose characters from the
+// third on (codeDigits of them) are the number; -1 when the text is neither.
+int versionNumber(const QString& versionText, int codeDigits)
+{
+    const qsizetype s = versionText.indexOf(QLatin1String(" S"));
+    if (s >= 0)
+        return hexNumber(versionText.mid(s + 2, 3));
+    if (versionText.size() == 8)
+        return hexNumber(versionText.mid(2, codeDigits));
+    return -1;
+}
+
+}  // namespace
+
 TarselVersion ParseTarselVersion(const QString& versionText)
 {
     TarselVersion v;
-    const auto hex = [](const QString& digits) {
-        bool ok = false;
-        const int n = digits.toInt(&ok, 16);
-        return ok ? n : 0;
-    };
-    const qsizetype s = versionText.indexOf(QLatin1String(" S"));
-    if (s >= 0) {
-        v.number = hex(versionText.mid(s + 2, 3));
-    } else if (versionText.size() == 8) {
-        v.number = hex(versionText.mid(2, 3));
+    v.number = qMax(0, versionNumber(versionText, 3));
+    if (!versionText.contains(QLatin1String(" S")) && versionText.size() == 8)
         v.code = versionText.left(2);
-    }
     return v;
+}
+
+int DravonVersionNumber(const QString& versionText)
+{
+    return qMax(0, versionNumber(versionText, 2));
 }
 
 TarselAdaptation AdaptTarsel(int panelType, const TarselVersion& version, bool xl)
@@ -65,6 +84,14 @@ int ShownProtocolLine(int nibbleLine, int pulseData)
     if (pulseData == 1)
         return kPulseProtocolsLine + 2;
     return kPulseProtocolsLine;
+}
+
+void PackDravonExpanderType(int& byte476, int unit, int type)
+{
+    int unused = 0;
+    PackExpanderType(byte476, unused, unit, type);
+    // Bits 3 and 7 belong to no unit of the three.
+    byte476 &= 0x77;
 }
 
 bool IsRadioProtocol(int protocol)
@@ -123,6 +150,14 @@ QString CutAtFirstBlank(const QString& text)
 {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     return blank < 0 ? text : text.left(blank + 1);
+}
+
+StringList HouseCodeList()
+{
+    QStringList lines;
+    for (char letter = 'A'; letter <= 'P'; ++letter)
+        lines.append(QStringLiteral("%1=%2").arg(QLatin1Char(letter)).arg(int(letter)));
+    return StringList(lines);
 }
 
 QString CustomDescriptorName(const QString& text, const QString& customWord, int number)

@@ -5,6 +5,8 @@
 // packed (expander types, reporting protocols, time windows, account numbers, telephone
 // numbers) become the values the grids show and back.
 
+#include "platform/StringList.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,8 @@ struct TarselVersion {
 // " S" followed by three hexadecimal digits gives the number (no code); an 8-character text
 // gives characters 3 to 5 as the number and the first two as the code; anything else is 0.
 TarselVersion ParseTarselVersion(const QString& versionText);
+// The Dravon family reads the same texts, but an 8-character text gives only characters 3 and 4.
+int DravonVersionNumber(const QString& versionText);
 
 // What the screen shows for a panel type and firmware version.
 struct TarselAdaptation {
@@ -45,6 +49,8 @@ TarselAdaptation AdaptTarsel(int panelType, const TarselVersion& version, bool x
 int UnpackExpanderType(int byte476, int byte497, int unit);
 // Sets the bits of unit's type; the other bits of both bytes stay.
 void PackExpanderType(int& byte476, int& byte497, int unit, int type);
+// The Dravon family packs the types of its three units into byte 476 alone.
+void PackDravonExpanderType(int& byte476, int unit, int type);
 
 // --- reporting protocols -----------------------------------------------------------------------
 
@@ -80,6 +86,9 @@ QString StripAccountNumber(const QString& stored);
 // A telephone number ends at its first blank (filler): the panel dials what precedes it.
 // Returns the text up to and including the first blank, or the text itself without a blank.
 QString CutAtFirstBlank(const QString& text);
+
+// The X10 house codes "A" to "P", each valued by its character code.
+StringList HouseCodeList();
 
 // The name a zone-descriptor line gets from a custom descriptor: the text, or "<custom>" when it
 // is empty, and its number.

@@ -76,7 +76,8 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         EXPECT_EQ(main_->LastDockedType(), type);
         EXPECT_FALSE(main_->DBItems->isHidden());
         // On its screen where that screen is built; the placeholder where it comes later.
-        if (type != 6 && type != 10 && type != 11 && type != 13 && type != 15 && type != 3) {
+        // Every family but the wireless ones (and the relay module, which has no image).
+        if (type != 6 && type != 10 && type != 11 && type != 13 && type != 15) {
             EXPECT_NE(main_->DockedScreen(), nullptr);
         } else if (type != 13) {
             EXPECT_EQ(StatusPanel(0), noScreen);

@@ -9,6 +9,7 @@
 #include "screens/Tarsel.h"
 
 #include "tests/common/Fixtures.h"
+#include "tests/screens/ScreenDriving.h"
 #include "tests/params/ParamsFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,13 @@ inline int NamesSize(int panelType)
     return panelType == 14 ? 1248 : 653;
 }
 
-class TarselScreenTest : public ::testing::Test {
+class TarselScreenTest : public ScreenTestBase {
 protected:
-    explicit TarselScreenTest(int panelType = 2) : data1(ImageSize(panelType), NamesSize(panelType)), type(panelType)
+    explicit TarselScreenTest(int panelType = 2) : ScreenTestBase(ImageSize(panelType), NamesSize(panelType)), type(panelType)
     {
-        EditMessages = savedMessages();
     }
-    ~TarselScreenTest() override { EditMessages = savedMessages(); }
 
-    static const std::array<QString, 7>& savedMessages()
-    {
-        static const std::array<QString, 7> messages = EditMessages;
-        return messages;
-    }
+    TDataModule& MapModule() override { return *maps.base; }
 
     TpanTarsel_2& Screen()
     {
@@ -67,30 +62,9 @@ protected:
     // Shows the screen as an active window, for handlers that depend on focus and visibility.
     void Show()
     {
-        TpanTarsel_2& s = Screen();
-        s.resize(1100, 760);
-        s.show();
-        QApplication::setActiveWindow(&s);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
-        QCoreApplication::processEvents();
+        ShowActive(Screen());
     }
 
-    TParameter* Param(const char* name) { return maps.base->Param(QLatin1String(name)); }
-    uchar Byte(int address) { return data1.ParData->Bytes()[address]; }
-    void SetByte(int address, int value) { data1.ParData->Bytes()[address] = uchar(value); }
-    QString Read(const char* name, int index = 1)
-    {
-        QString text;
-        Param(name)->UpdValues(text, index, 'R');
-        return text;
-    }
-    void Write(const char* name, int index, const QString& text)
-    {
-        QString t = text;
-        ASSERT_EQ(Param(name)->UpdValues(t, index, 'W'), UpdResult::Ok) << name;
-    }
-
-    TestData1 data1;
     TarselMaps maps;
     ScriptedPrompter prompter;
     int type;

@@ -1,3 +1,4 @@
+#include "tests/screens/ScreenDriving.h"
 #include "tests/screens/ScreenFixture.h"
 
 #include <QLabel>
@@ -21,48 +22,6 @@ protected:
     {
         Screen().Panes()->setCurrentWidget(page);
         QCoreApplication::processEvents();
-    }
-
-    // The grid's editor on a cell, as the keyboard puts it there.
-    TParEdit* Cell(TParamGrid* g, int col, int row)
-    {
-        g->setFocus();
-        QCoreApplication::processEvents();
-        g->SetRow(row);
-        g->SetCol(col);
-        EXPECT_EQ(g->Col(), col);
-        EXPECT_EQ(g->Row(), row);
-        return g->PEditor();
-    }
-
-    // Picks a line of a lookup editor's list and validates the entry.
-    static void Choose(TParEdit* e, const QString& name)
-    {
-        e->ViewCombo();
-        QListWidget* list = e->ComboList();
-        ASSERT_NE(list, nullptr);
-        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        list->setCurrentItem(found[0]);
-        e->ComboClick();
-        // The list was a window of its own: the screen becomes the active window again.
-        QApplication::setActiveWindow(e->window());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(e->ErrorCheck());
-    }
-
-    // Types an entry into an editor and validates it; true when it was refused.
-    static bool Enter(TParEdit* e, const QString& text)
-    {
-        QApplication::setActiveWindow(e->window());
-        if (!e->Grid())
-            e->setFocus();
-        QCoreApplication::processEvents();
-        e->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, text);
-        return e->ErrorCheck();
     }
 
     TParEdit* Editor(const char* name) { return Screen().Get<TParEdit>(QLatin1String(name)); }

@@ -1,58 +1,10 @@
+#include "tests/screens/ScreenDriving.h"
 #include "tests/screens/ScreenFixture.h"
-
-#include <QLabel>
-#include <QRandomGenerator>
 
 using namespace pravel;
 using namespace pravel::test;
 
 namespace {
-
-// What the installer sees, and what the screen's own parameters hold.
-QStringList screenState(TpanTarsel_2& s)
-{
-    QStringList out;
-    for (int i = 0; i < s.Panes()->count(); ++i)
-        out.append(QStringLiteral("tab %1 %2").arg(i).arg(s.Panes()->isTabVisible(i)));
-    for (QObject* o : s.ScreenComponents()) {
-        QString line = o->objectName();
-        if (auto* w = qobject_cast<QWidget*>(o))
-            line += QStringLiteral(" hidden=%1 enabled=%2").arg(w->isHidden()).arg(w->isEnabled());
-        if (auto* p = qobject_cast<TParameter*>(o))
-            line += QLatin1Char(' ') + ParameterDefinition(p);
-        if (auto* e = qobject_cast<TParEdit*>(o)) {
-            line += QStringLiteral(" text=%1 index=%2 param=%3")
-                        .arg(e->text())
-                        .arg(e->ParamIndex())
-                        .arg(e->Parameter() ? e->Parameter()->objectName() : QString());
-        }
-        if (auto* l = qobject_cast<QLabel*>(o))
-            line += QStringLiteral(" text=%1").arg(l->text());
-        if (auto* g = qobject_cast<TParamGrid*>(o)) {
-            line += QStringLiteral(" %1x%2 ro=%3 rows=%4")
-                        .arg(g->ColCount())
-                        .arg(g->RowCount())
-                        .arg(g->ReadOnlyCol().Text(), g->FixedColText().Text());
-            if (!g->isHidden()) {
-                for (int r = 0; r < g->RowCount(); ++r) {
-                    for (int c = 0; c < g->ColCount(); ++c)
-                        line += QStringLiteral("|%1%2").arg(g->GetEditText(c, r), g->CellEnabled(c, r) ? "" : "#");
-                }
-            }
-        }
-        out.append(line);
-    }
-    return out;
-}
-
-QByteArray panelImage(int panelType, quint32 seed)
-{
-    QByteArray image(ImageSize(panelType), '\0');
-    QRandomGenerator random(seed);
-    for (char& b : image)
-        b = char(random.bounded(256));
-    return image;
-}
 
 class TarselLoad : public TarselScreenTest {
 protected:
@@ -61,7 +13,7 @@ protected:
     // reports in protocol protocolNibble.
     void Prepare(int panelType, quint32 seed, int protocolNibble = 10)
     {
-        data1.ParData->SetBuffer(panelImage(panelType, seed));
+        data1.ParData->SetBuffer(RandomImage(ImageSize(panelType), seed));
         QByteArray names(NamesSize(panelType), '\0');
         for (int i = 0; i < names.size(); ++i)
             names[i] = char('A' + i % 26);
@@ -92,13 +44,7 @@ TEST_F(TarselLoad, LoadingWritesNothingAndLeavesTheFileUnmodified)
         screen.reset();
         for (quint32 seed : {1u, 2u, 3u}) {
             Prepare(c.type, seed);
-            const QByteArray image = data1.ParData->Buffer();
-            const QByteArray names = data1.Names->Buffer();
-            Load(QLatin1String(c.version));
-            EXPECT_EQ(data1.ParData->Buffer(), image);
-            EXPECT_EQ(data1.Names->Buffer(), names);
-            EXPECT_FALSE(data1.ParData->Modified());
-            EXPECT_FALSE(data1.Names->Modified());
+            ExpectLoadWritesNothing([&] { Load(QLatin1String(c.version)); });
         }
     }
     EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
@@ -115,7 +61,7 @@ TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
     const QByteArray typeTwo = data1.ParData->Buffer();
     Load(QStringLiteral(" S030"));
     EXPECT_FALSE(Screen().XL());
-    const QStringList reused = screenState(Screen());
+    const QStringList reused = ScreenState(Screen());
     const QStringList mapAfter = MapDefinitions(*maps.base);
 
     // The main window's road: a new screen for the new type, over the same map, in a program
@@ -125,11 +71,9 @@ TEST_F(TarselLoad, ATypeTwoFileAfterATypeFourteenFileLooksAsIfFreshlyOpened)
     data1.ParData->SetBuffer(typeTwo);
     Screen().SetPanelType(2);
     Load(QStringLiteral(" S030"));
-    const QStringList fresh = screenState(Screen());
+    const QStringList fresh = ScreenState(Screen());
     EXPECT_EQ(MapDefinitions(*maps.base), mapAfter);
-    ASSERT_EQ(reused.size(), fresh.size());
-    for (qsizetype i = 0; i < fresh.size(); ++i)
-        EXPECT_EQ(reused[i], fresh[i]);
+    ExpectSameState(reused, fresh);
 
     // No type-14 address is left in the map.
     EXPECT_EQ(maps.base->Param("UserCode")->Address(), 315);
