@@ -352,6 +352,17 @@ QByteArray DefaultFileImage(const DefaultFileSeed& seed)
         if (at < image.size())
             image[at] = char(quint8(image[at]) | 0x80);
     }
+    // Entry delay, exit delay and bell cutoff of the Quimbo and Vesko families allow no zero;
+    // they start at the lowest value their editors accept. Type 7 keeps them one byte higher.
+    int timers = -1;
+    switch (seed.type) {
+    case 1: timers = 7; break;
+    case 4: case 8: case 9: timers = 11; break;
+    case 7: timers = 12; break;
+    default: break;
+    }
+    if (timers >= 0 && timers + 3 <= image.size())
+        image.replace(timers, 3, QByteArray(3, '\x01'));
     return image;
 }
 
