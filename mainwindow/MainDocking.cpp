@@ -44,6 +44,8 @@ const ScreenEntry kScreens[] = {
     {"panWLess_10", {10, 15}},
 };
 
+const char* const kNoScreenNote = "The programming screen of this control panel is not available yet.";
+
 QString screenNameOf(int panelType)
 {
     for (const ScreenEntry& e : kScreens) {
@@ -126,7 +128,7 @@ void TMainForm::showNoScreenNote(int panelType)
 {
     const QString name = screenNameOf(panelType);
     if (!name.isEmpty() && !IsDynFormRegistered(registryNumber(name))) {
-        StatusBar1->SetPanelText(0, QStringLiteral("The programming screen of this control panel is not available yet."));
+        StatusBar1->SetPanelText(0, QLatin1String(kNoScreenNote));
         StatusHold = true;
     }
 }
@@ -164,6 +166,11 @@ void TMainForm::PaneV18Change(QObject*)
                 screen = screenApi(name);
             }
             if (screen) {
+                // The note of an earlier file without a screen does not speak of this one.
+                if (StatusBar1->Panel(0)->text() == QLatin1String(kNoScreenNote)) {
+                    StatusBar1->SetPanelText(0, QString());
+                    StatusHold = false;
+                }
                 screen->HideByAccessLevel(Data1->AccessLevel);
                 dockedPanes_ = screen->Panes();
                 dockedForm_ = screen->ScreenForm();

@@ -282,11 +282,7 @@ int QuimboVersionLevel(const QString& version)
     return level;
 }
 
-namespace {
-
-// Characters from (1-based) position first, count of them, as a decimal number; 0 when they
-// are not all decimal digits (a hexadecimal or signed text is no version number either).
-int veskoDigits(const QString& version, int first, int count)
+int VersionDigits(const QString& version, int first, int count)
 {
     const QStringView digits = QStringView(version).mid(first - 1, count);
     if (digits.isEmpty())
@@ -298,18 +294,16 @@ int veskoDigits(const QString& version, int first, int count)
     return digits.toInt();
 }
 
-}  // namespace
-
 int VersionLevelVesko(const QString& version, int panelType)
 {
     if (beginsWithS(version)) {
         if (panelType == 4)
-            return veskoDigits(version, 3, 2) > 6 ? 1 : 0;
+            return VersionDigits(version, 3, 2) > 6 ? 1 : 0;
         return 100;
     }
     int level = 200;
     if (panelType == 8 || panelType == 9) {
-        const int n = veskoDigits(version, 3, 3);
+        const int n = VersionDigits(version, 3, 3);
         if (n > 16)
             ++level;
         if (n > 24)
@@ -324,7 +318,7 @@ bool FeatureSupportedVesko(const QString& version, int feature, int panelType)
 {
     if (feature != 1 || (panelType != 8 && panelType != 9))
         return false;
-    const int n = beginsWithS(version) ? veskoDigits(version, 3, 2) : veskoDigits(version, 3, 3);
+    const int n = beginsWithS(version) ? VersionDigits(version, 3, 2) : VersionDigits(version, 3, 3);
     return (n >= 33 && n <= 39) || n >= 43;
 }
 

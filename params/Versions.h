@@ -28,6 +28,10 @@ int VersionLevel10(const QString& version);
 int VersionLevel15(const QString& version);
 int QuimboVersionLevel(const QString& version);  // 0 to 6
 
+// Characters from (1-based) position first, count of them, as a decimal number; 0 when they are
+// not all decimal digits (a hexadecimal or signed text is no version number either).
+int VersionDigits(const QString& version, int first, int count);
+
 // Level of a Vesko-family version (panel types 4, 7, 8, 9): an "S" text gives 100, or on type
 // 4 1 when its characters 3-4 are above 6, else 0; any other text 200, and on types 8 and 9 one
 // more when its characters 3-5 are above 16, one more above 24, and one more when

@@ -330,4 +330,34 @@ void PanelScreen::PravelAccCodeEnter(QObject*)
     EditMessages[EditMessageCount] = Msg(AccessCodeMessageLine());
 }
 
+int PanelScreen::currentValue(const TParEdit* e)
+{
+    return e && e->Parameter() ? e->Parameter()->GetLookUpValue(e->CurrentIndex()) : -1;
+}
+
+QString PanelScreen::readItem(TParameter* p, int index)
+{
+    QString text;
+    if (p)
+        p->UpdValues(text, index, 'R');
+    return text;
+}
+
+void PanelScreen::writeItem(TParameter* p, int index, const QString& text)
+{
+    if (!p)
+        return;
+    QString t = text;
+    p->UpdValues(t, index, 'W');
+}
+
+void PanelScreen::writeLine(TParameter* p, int index, int line)
+{
+    if (!p)
+        return;
+    QString t;
+    p->SetLookUpIndex(line);
+    p->UpdValues(t, index, 'W');
+}
+
 }  // namespace pravel

@@ -127,6 +127,16 @@ protected:
     // A memory block of the customer data module ("ParData", "Names", "Temp", ...).
     static TDataInfo* Block(const QString& name);
 
+    // Reading and writing items of the map's parameters as the handlers do; a missing
+    // parameter reads as empty and takes no write.
+    static TParamGrid* gridOf(QObject* sender) { return qobject_cast<TParamGrid*>(sender); }
+    // The value of the lookup line an editor stands on; -1 without one.
+    static int currentValue(const TParEdit* e);
+    static QString readItem(TParameter* p, int index);
+    static void writeItem(TParameter* p, int index, const QString& text);
+    // Writes the value of a lookup line.
+    static void writeLine(TParameter* p, int index, int line);
+
     // Shows or hides, enables or disables a control together with the labels that name it.
     void ShowControl(QWidget* control, bool visible);
     void EnableControl(QWidget* control, bool enabled);

@@ -12,12 +12,6 @@ namespace pravel {
 
 namespace {
 
-// The value of the lookup line an editor stands on; -1 without one.
-int currentValue(const TParEdit* e)
-{
-    return e && e->Parameter() ? e->Parameter()->GetLookUpValue(e->CurrentIndex()) : -1;
-}
-
 // Enabled as the installer sees it, whatever its page's state.
 bool ownEnabled(const QWidget* w)
 {

@@ -21,11 +21,6 @@ namespace {
 
 constexpr int kBaseRowsE = 35;  // corner and 34 event-oriented rows of the standard layout
 
-TParamGrid* gridOf(QObject* sender)
-{
-    return qobject_cast<TParamGrid*>(sender);
-}
-
 }  // namespace
 
 TpanTarsel_2::TpanTarsel_2(QWidget* parent) : TarselFamilyScreen(parent), timeFormat_(LocaleTimeFormat())

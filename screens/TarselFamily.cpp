@@ -17,15 +17,6 @@
 
 namespace pravel {
 
-namespace {
-
-TParamGrid* gridOf(QObject* sender)
-{
-    return qobject_cast<TParamGrid*>(sender);
-}
-
-}  // namespace
-
 TarselFamilyScreen::TarselFamilyScreen(QWidget* parent) : PanelScreen(parent) {}
 
 TarselFamilyScreen::~TarselFamilyScreen() = default;
@@ -104,36 +95,6 @@ TParameter* TarselFamilyScreen::ownParam(const char* name) const
 TParEdit* TarselFamilyScreen::edit(const char* name) const
 {
     return Get<TParEdit>(QLatin1String(name));
-}
-
-int TarselFamilyScreen::currentValue(const TParEdit* e)
-{
-    return e && e->Parameter() ? e->Parameter()->GetLookUpValue(e->CurrentIndex()) : -1;
-}
-
-QString TarselFamilyScreen::readItem(TParameter* p, int index)
-{
-    QString text;
-    if (p)
-        p->UpdValues(text, index, 'R');
-    return text;
-}
-
-void TarselFamilyScreen::writeItem(TParameter* p, int index, const QString& text)
-{
-    if (!p)
-        return;
-    QString t = text;
-    p->UpdValues(t, index, 'W');
-}
-
-void TarselFamilyScreen::writeLine(TParameter* p, int index, int line)
-{
-    if (!p)
-        return;
-    QString t;
-    p->SetLookUpIndex(line);
-    p->UpdValues(t, index, 'W');
 }
 
 int TarselFamilyScreen::columnOf(const TParamGrid* grid, const TParameter* p)

@@ -114,10 +114,6 @@ protected:
     TParameter* mapParam(const QString& name) const;
     TParameter* ownParam(const char* name) const;
     TParEdit* edit(const char* name) const;
-    static int currentValue(const TParEdit* e);
-    static QString readItem(TParameter* p, int index);
-    static void writeItem(TParameter* p, int index, const QString& text);
-    static void writeLine(TParameter* p, int index, int line);
     static int columnOf(const TParamGrid* grid, const TParameter* p);
     static void nameListLine(TParameter* param, int line, const QString& name);
     // The image byte at address, 0 outside the image.

@@ -19,56 +19,6 @@ namespace {
 constexpr int kPima = 5;
 constexpr int kTelBytes = 16;
 
-TParamGrid* gridOf(QObject* sender)
-{
-    return qobject_cast<TParamGrid*>(sender);
-}
-
-// The value of the lookup line an editor stands on; -1 without one.
-int currentValue(const TParEdit* e)
-{
-    return e && e->Parameter() ? e->Parameter()->GetLookUpValue(e->CurrentIndex()) : -1;
-}
-
-QString readItem(TParameter* p, int index)
-{
-    QString text;
-    if (p)
-        p->UpdValues(text, index, 'R');
-    return text;
-}
-
-void writeItem(TParameter* p, int index, const QString& text)
-{
-    if (!p)
-        return;
-    QString t = text;
-    p->UpdValues(t, index, 'W');
-}
-
-void writeLine(TParameter* p, int index, int line)
-{
-    if (!p)
-        return;
-    QString t;
-    p->SetLookUpIndex(line);
-    p->UpdValues(t, index, 'W');
-}
-
-// Characters from (1-based) position first of the version, as a decimal number; a text that
-// holds no number there reads as 0, the lowest firmware.
-int versionDigits(const QString& version, int first, int count)
-{
-    const QStringView digits = QStringView(version).mid(first - 1, count);
-    if (digits.isEmpty())
-        return 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-    }
-    return digits.toInt();
-}
-
 bool isDecimal(const QString& text)
 {
     if (text.isEmpty())
@@ -199,7 +149,7 @@ void TpanVesko_4::adapt(const QString& version)
     const int type = PanelType();
     const bool eightOrNine = type == 8 || type == 9;
     const bool sVersion = version.startsWith(QLatin1Char('S'));
-    const int n = versionDigits(version, 3, 3);
+    const int n = VersionDigits(version, 3, 3);
 
     TParameter* zoneFunc = mapParam("ZoneFunc");
     TParameter* zoneFuN = mapParam("ZoneFuN");
@@ -545,7 +495,7 @@ void TpanVesko_4::PETestPeriodTypeSetText(QObject*)
     TDataInfo* temp = Block(QStringLiteral("Temp"));
     const bool hasTemp = temp && temp->Contains(21, 1);
     const int v = currentValue(PETestPeriodType);
-    const int stored = period->GetIntValue(1) < 0 ? 0 : versionDigits(readItem(period, 1), 1, 2);
+    const int stored = period->GetIntValue(1) < 0 ? 0 : VersionDigits(readItem(period, 1), 1, 2);
     if (v > 0) {
         period->SetMinValue(1);
         if (!Loading() && stored == 0 && hasTemp)

@@ -7,6 +7,8 @@
 #include "foundation/ColListView.h"
 #include "foundation/DBCBox.h"
 #include "mainwindow/PanelScreenApi.h"
+#include "params/ParEdit.h"
+#include "params/Parameter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -79,6 +81,17 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         // Every family but the wireless ones (and the relay module, which has no image).
         if (type != 6 && type != 10 && type != 11 && type != 13 && type != 15) {
             EXPECT_NE(main_->DockedScreen(), nullptr);
+            EXPECT_NE(StatusPanel(0), noScreen) << "the note of an earlier file stays";
+            // The timers that allow no zero start at a value their editors accept.
+            if (type == 1 || type == 4 || type == 7 || type == 8 || type == 9) {
+                for (const char* name : {"EntrDel", "ExitDel", "BellCut"}) {
+                    auto* e = main_->findChild<TParEdit*>(QLatin1String(name));
+                    ASSERT_TRUE(e && e->Parameter()) << name;
+                    const int value = e->text().toInt();
+                    EXPECT_GE(value, e->Parameter()->MinValue()) << name;
+                    EXPECT_LE(value, e->Parameter()->MaxValue()) << name;
+                }
+            }
         } else if (type != 13) {
             EXPECT_EQ(StatusPanel(0), noScreen);
         }

@@ -7,8 +7,7 @@
 #include "params/Parameter.h"
 #include "screens/Quimbo.h"
 
-#include "tests/common/Fixtures.h"
-#include "tests/params/ParamsFixture.h"
+#include "tests/screens/ScreenDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -31,20 +30,10 @@ namespace {
 constexpr int kImage = 118;
 constexpr int kNames = 140;
 
-class QuimboScreen : public ::testing::Test {
+class QuimboScreen : public ScreenTestBase {
 protected:
-    QuimboScreen() { EditMessages = savedMessages(); }
-    ~QuimboScreen() override
-    {
-        screen.reset();
-        EditMessages = savedMessages();
-    }
-
-    static const std::array<QString, 7>& savedMessages()
-    {
-        static const std::array<QString, 7> messages = EditMessages;
-        return messages;
-    }
+    QuimboScreen() : ScreenTestBase(kImage, kNames) {}
+    TDataModule& MapModule() override { return map; }
 
     TpanQuimbo& Screen()
     {
@@ -63,15 +52,7 @@ protected:
             s.RefreshDependentFields();
     }
 
-    void Show()
-    {
-        TpanQuimbo& s = Screen();
-        s.resize(1100, 760);
-        s.show();
-        QApplication::setActiveWindow(&s);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
-        QCoreApplication::processEvents();
-    }
+    void Show() { ShowActive(Screen()); }
 
     void Page(const char* name)
     {
@@ -79,42 +60,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Types an entry into an editor and validates it; true when it was refused.
-    bool Enter(TParEdit* e, const QString& text)
-    {
-        QApplication::setActiveWindow(e->window());
-        e->setFocus();
-        QCoreApplication::processEvents();
-        e->selectAll();
-        QTest::keyClicks(e, text);
-        return e->ErrorCheck();
-    }
-
-    // Picks a line of a lookup editor's list and validates the entry.
-    static void Choose(TParEdit* e, const QString& name)
-    {
-        e->ViewCombo();
-        QListWidget* list = e->ComboList();
-        ASSERT_NE(list, nullptr);
-        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        list->setCurrentItem(found[0]);
-        e->ComboClick();
-        QApplication::setActiveWindow(e->window());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(e->ErrorCheck());
-    }
-
     void RandomImage(quint32 seed)
     {
-        QByteArray image(kImage, '\0');
         QByteArray names(kNames, '\0');
-        QRandomGenerator random(seed);
-        for (char& b : image)
-            b = char(random.bounded(256));
+        QRandomGenerator random(seed + 1);
         for (int i = 0; i < names.size(); ++i)
             names[i] = char('A' + random.bounded(26));
-        data1.ParData->SetBuffer(image);
+        data1.ParData->SetBuffer(pravel::test::RandomImage(kImage, seed));
         data1.Names->SetBuffer(names);
         data1.ParData->SetModified(false);
         data1.Names->SetModified(false);
@@ -131,13 +83,8 @@ protected:
     }
 
     TParEdit* Editor(const char* name) { return Screen().Get<TParEdit>(QLatin1String(name)); }
-    TParameter* Param(const char* name) { return map.Param(QLatin1String(name)); }
-    uchar Byte(int address) { return data1.ParData->Bytes()[address]; }
-    void SetByte(int address, int value) { data1.ParData->Bytes()[address] = uchar(value); }
 
-    TestData1 data1{kImage, kNames};
     TParameterData map;
-    ScriptedPrompter prompter;
     std::unique_ptr<TpanQuimbo> screen;
 };
 

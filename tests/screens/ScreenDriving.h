@@ -85,6 +85,7 @@ inline void ShowActive(QWidget& s)
 // The grid's editor on a cell, as the keyboard puts it there.
 inline TParEdit* Cell(TParamGrid* g, int col, int row)
 {
+    QApplication::setActiveWindow(g->window());
     g->setFocus();
     QCoreApplication::processEvents();
     g->SetRow(row);

@@ -7,8 +7,7 @@
 #include "params/Parameter.h"
 #include "screens/Vesko.h"
 
-#include "tests/common/Fixtures.h"
-#include "tests/params/ParamsFixture.h"
+#include "tests/screens/ScreenDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +33,10 @@ int ImageSize(int type)
     return type == 4 ? 138 : type == 7 ? 189 : 158;
 }
 
-class VeskoScreen : public ::testing::Test {
+class VeskoScreen : public ScreenTestBase {
 protected:
-    VeskoScreen() : data1(189, kNamesSize) { EditMessages = savedMessages(); }
-    ~VeskoScreen() override { EditMessages = savedMessages(); }
-
-    static const std::array<QString, 7>& savedMessages()
-    {
-        static const std::array<QString, 7> messages = EditMessages;
-        return messages;
-    }
+    VeskoScreen() : ScreenTestBase(189, kNamesSize) {}
+    TDataModule& MapModule() override { return map; }
 
     TpanVesko_4& Screen()
     {
@@ -83,15 +76,7 @@ protected:
         s.RefreshDependentFields();
     }
 
-    void Show()
-    {
-        TpanVesko_4& s = Screen();
-        s.resize(1100, 760);
-        s.show();
-        QApplication::setActiveWindow(&s);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
-        QCoreApplication::processEvents();
-    }
+    void Show() { ShowActive(Screen()); }
 
     void Page(const char* name)
     {
@@ -99,65 +84,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    TParEdit* Cell(TParamGrid* g, int col, int row)
-    {
-        QApplication::setActiveWindow(g->window());
-        g->setFocus();
-        QCoreApplication::processEvents();
-        g->SetRow(row);
-        g->SetCol(col);
-        EXPECT_EQ(g->Col(), col);
-        EXPECT_EQ(g->Row(), row);
-        return g->PEditor();
-    }
-
-    static void Choose(TParEdit* e, const QString& name)
-    {
-        e->ViewCombo();
-        QListWidget* list = e->ComboList();
-        ASSERT_NE(list, nullptr);
-        const QList<QListWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        list->setCurrentItem(found[0]);
-        e->ComboClick();
-        QApplication::setActiveWindow(e->window());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(e->ErrorCheck());
-    }
-
-    static bool Enter(TParEdit* e, const QString& text)
-    {
-        QApplication::setActiveWindow(e->window());
-        if (!e->Grid())
-            e->setFocus();
-        QCoreApplication::processEvents();
-        e->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, text);
-        return e->ErrorCheck();
-    }
-
-    TParameter* Param(const char* name) { return map.Param(QLatin1String(name)); }
     TParEdit* Editor(const char* name) { return Screen().Get<TParEdit>(QLatin1String(name)); }
     QWidget* Widget(const char* name) { return Screen().Get<QWidget>(QLatin1String(name)); }
-    uchar Byte(int address) { return data1.ParData->Bytes()[address]; }
-    void SetByte(int address, int value) { data1.ParData->Bytes()[address] = uchar(value); }
-    QString Read(const char* name, int index = 1)
-    {
-        QString text;
-        Param(name)->UpdValues(text, index, 'R');
-        return text;
-    }
-    void Write(const char* name, int index, const QString& text)
-    {
-        QString t = text;
-        ASSERT_EQ(Param(name)->UpdValues(t, index, 'W'), UpdResult::Ok) << name;
-    }
 
-    TestData1 data1;
     TParamVesko map;
-    ScriptedPrompter prompter;
     int type = 4;
     std::unique_ptr<TpanVesko_4> screen;
 };
