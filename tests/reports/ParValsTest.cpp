@@ -480,6 +480,29 @@ TEST_F(ParValLines, ATechnicianSeesNoCodeBlocks)
     }
 }
 
+TEST_F(ParValLines, ATechnicianSeesThePeriodicTestRenumberedBelowTheRemovedCodes)
+{
+    // A screen whose locations bring the periodic test to number 86: zone 3 hidden, and two
+    // one-byte locations where the callback number would lie, the second without a neighbour.
+    for (bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted);
+        Start(8, "VZ040000");
+        VeskoRaw();
+        Raw(125, 126);
+        PhonesGrid();
+        screen->findChild<TParEdit*>(QStringLiteral("Bytes6"))->hide();
+        EditAll(*vesko, {"AccCodePravel", "AccNum", "InstCode", "SyTestPeriod"});
+        Write(V("SyTestPeriod"), "12");
+        Build(4, restricted);
+        const QStringList lines = Lines();
+        ASSERT_EQ(lines.size(), restricted ? 101 : 110);
+        EXPECT_EQ(lines.last(), restricted ? "(84) 12" : "(86) 12");
+        EXPECT_EQ(Descr(lines.size() - 1), "Hours (0=30 minutes)");
+        EXPECT_EQ(lines[lines.size() - 2], "Periodic Test");
+        TearDown();
+    }
+}
+
 TEST_F(ParValLines, ListingJumpsOverTheUnusedBytesOnlyFromInsideThem)
 {
     // Type 7: the callback number lies at 157 and the codes after it; each prints once.
