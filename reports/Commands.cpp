@@ -8,12 +8,14 @@
 #include "foundation/PrintHelpers.h"
 #include "link/MonitorHooks.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/DisplayNames.h"
 #include "params/FieldChecks.h"
 #include "reports/Compare.h"
 #include "reports/HexVals.h"
 #include "reports/LogList.h"
+#include "reports/ParVals.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 #include "reports/ReportRows.h"
@@ -59,11 +61,44 @@ void fillHexValues(TrepHexVal& rep, TMainForm& main)
     ReplaceReportRows(*Data1->RepHV, HexValueRows(Data1->ParData->Buffer(), hidden));
 }
 
+// The title with the model name of the open file in place of the family word of the design
+// caption; type 1 is the family's own model and keeps it.
+void setParValTitle(TrepParVal& rep, TMainForm& main)
+{
+    rep.CurPhone->SetCaption(main.Tel ? main.Tel->text() : QString());
+    QString caption = rep.windowTitle();
+    const qsizetype at = caption.indexOf(QLatin1String(kParValFamilyWord));
+    if (at >= 0 && Data1->CPType != 1) {
+        caption.replace(at, qsizetype(qstrlen(kParValFamilyWord)), modelName());
+        rep.setWindowTitle(caption);
+    }
+    rep.CurTitle->SetCaption(caption);
+    rep.CurPHeader->SetCaption(caption);
+}
+
+void fillParValues(TrepParVal& rep, TMainForm& main)
+{
+    setParValTitle(rep, main);
+    // Without a docked screen nothing tells which locations the panel shows: the list is empty
+    // and the report lists the option and zone bytes it writes out itself.
+    const QList<QWidget*> controls = TabOrderControls(main.DockedPanes());
+    int level = 4;
+    if (auto* quimbo = dynamic_cast<PanelScreenApi*>(DynFormInstance(QStringLiteral("panQuimbo"))))
+        level = quimbo->VerLevel();
+    rep.BuildReportLines(controls, level, Data1->AccessLevel == 2);
+}
+
 }  // namespace
 
 const char* PrintReportName(int panelType)
 {
     switch (panelType) {
+    case 1:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+        return "repParVal";
     case 2:
     case 3:
     case 5:
@@ -90,8 +125,15 @@ void PrintPreviewClick(TMainForm& main, bool print)
     } printingEnd;
     try {
         ShowDynForm(name, dfCreate);
-        if (auto* rep = DynFormAs<TrepHexVal>(name)) {
-            fillHexValues(*rep, main);
+        TReportForm* rep = nullptr;
+        if (auto* hex = DynFormAs<TrepHexVal>(name)) {
+            fillHexValues(*hex, main);
+            rep = hex;
+        } else if (auto* parVal = DynFormAs<TrepParVal>(name)) {
+            fillParValues(*parVal, main);
+            rep = parVal;
+        }
+        if (rep) {
             if (print)
                 PrintReport(*rep->Report, true, &main);
             else

@@ -6,6 +6,7 @@
 #include "reports/Compare.h"
 #include "reports/HexVals.h"
 #include "reports/LogList.h"
+#include "reports/ParVals.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 
@@ -16,6 +17,7 @@ void RegisterReportForms()
     RegisterReportComponents();
     RegisterPreviewComponents();
     RegisterDynForm(4, NewFormOrReport<TrepComp>);
+    RegisterDynForm(8, NewFormOrReport<TrepParVal>);
     RegisterDynForm(9, NewFormOrReport<TrepHexVal>);
     RegisterDynForm(12, NewFormOrReport<TrepLogList>);
     RegisterDynForm(20, NewFormOrReport<TfrmCompare>);

@@ -24,7 +24,7 @@ TEST_F(CommandsTest, PrintAndPreviewOnlyForTypesWithAReportAndCompareForWiredTyp
     };
     const QList<Case> cases = {
         {14, 742, "FH020400", true, true},
-        {1, 118, "S150", false, true},
+        {1, 118, "S150", true, true},
         {10, 4096, "S2.05.00", false, false},
     };
     for (const Case& c : cases) {
