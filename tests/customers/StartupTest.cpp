@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QLabel>
 #include <QTest>
@@ -68,14 +69,23 @@ TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanl
                            "Brimlo S5.01.00", "Sleddon S4.01.33", "Marvix S4.10.08"}));
     EXPECT_FALSE(db.Scalar("SELECT 1 FROM DefFiles WHERE Version IS NULL OR Version = ''").isValid());
     EXPECT_TRUE(db.Scalar("SELECT HexPar IS NULL FROM DefFiles WHERE id_s_type = 13").toBool());
-    // The hybrid model is told by its control-panel type, the only factory byte a template sets.
+    // The factory bytes a template sets: the hybrid model's control-panel type, and the three
+    // timers of the Quimbo and Vesko models that allow no zero (one byte higher on type 7).
     const QByteArray hybrid = db.Scalar("SELECT HexPar FROM DefFiles WHERE name_cust = 'Ondrel Pelmar Hybrid'").toByteArray();
     ASSERT_EQ(hybrid.size(), 4096);
     EXPECT_EQ(quint8(hybrid[4063]), 0x80);
     EXPECT_EQ(hybrid.count('\0'), 4095);
-    QSqlQuery others = db.Exec("SELECT HexPar FROM DefFiles WHERE name_cust <> 'Ondrel Pelmar Hybrid'");
-    while (others.next())
-        EXPECT_EQ(others.value(0).toByteArray().count('\0'), others.value(0).toByteArray().size());
+    const QHash<int, int> timersAt = {{1, 7}, {4, 11}, {7, 12}, {8, 11}, {9, 11}};
+    QSqlQuery others = db.Exec("SELECT id_s_type, HexPar FROM DefFiles WHERE name_cust <> 'Ondrel Pelmar Hybrid'");
+    while (others.next()) {
+        QByteArray image = others.value(1).toByteArray();
+        const int type = others.value(0).toInt();
+        if (timersAt.contains(type)) {
+            EXPECT_EQ(image.mid(timersAt[type], 3), QByteArray(3, '\x01')) << type;
+            image.replace(timersAt[type], 3, QByteArray(3, '\0'));
+        }
+        EXPECT_EQ(image.count('\0'), image.size()) << type;
+    }
 
     // Four entry passcodes, none stored in the clear; the operator code is the setting's default.
     const QStringList stored = Column(db, "SELECT passcode FROM Log ORDER BY Id_item");

@@ -554,7 +554,7 @@ TEST_F(ParValLines, TypesWithoutATemplateAndAnEmptyImageBuildNoLines)
 
 class ParValPrint : public ReportsTest {};
 
-TEST_F(ParValPrint, PrintsTheFileWithTheModelTitleAndTheBytesTheReportWritesOut)
+TEST_F(ParValPrint, PrintsTheFileWithTheModelTitleAndEveryLocationItsScreenShows)
 {
     StartProgram();
     struct Case {
@@ -582,7 +582,7 @@ TEST_F(ParValPrint, PrintsTheFileWithTheModelTitleAndTheBytesTheReportWritesOut)
         EXPECT_TRUE(text.contains("Communication Attempts"));
         EXPECT_TRUE(text.contains("Telephone Numbers"));
 
-        // No screen is docked for these types here: the bytes the report writes out itself.
+        // The bytes the report writes out itself, then the locations of the docked screen.
         EXPECT_TRUE(text.contains(QRegularExpression("\\(00\\) 00\\b")));
         EXPECT_TRUE(text.contains(QRegularExpression("\\(01\\) 00001\\b"))) << "byte 1 as option digits";
         EXPECT_TRUE(text.contains(QRegularExpression("\\(02\\) 00010\\b")));
@@ -590,8 +590,8 @@ TEST_F(ParValPrint, PrintsTheFileWithTheModelTitleAndTheBytesTheReportWritesOut)
         const QString hex = QStringLiteral("%1").arg(c.lastRaw, 2, 16, QLatin1Char('0')).toUpper();
         const QString last = QStringLiteral("\\(%1\\) %2\\b").arg(c.lastRaw).arg(hex);
         EXPECT_TRUE(text.contains(QRegularExpression(last))) << last.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("(%1) ").arg(c.lastRaw + 1)));
-        EXPECT_TRUE(text.contains("()")) << "the parameters' lines stay empty";
+        EXPECT_TRUE(text.contains(QStringLiteral("(%1) ").arg(c.lastRaw + 1)));
+        EXPECT_FALSE(text.contains("()")) << "every location has its value";
     }
     EXPECT_EQ(pdf.printed, 2);
 }
