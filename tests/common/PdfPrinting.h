@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace pravel::test {
 
@@ -41,6 +42,24 @@ public:
 
 private:
     QString folder_;
+};
+
+// For the life of the object every print goes to a PDF file of a temporary folder, on the one
+// printer.
+struct PdfPrinting {
+    PdfPrinting()
+    {
+        print::SetPrintDialogService(&dialog);
+        print::SetPrinterDirectory(&printers);
+    }
+    ~PdfPrinting()
+    {
+        print::SetPrintDialogService(nullptr);
+        print::SetPrinterDirectory(nullptr);
+    }
+    QTemporaryDir folder;
+    PdfPrintDialog dialog{folder.path()};
+    OnePrinter printers;
 };
 
 // The text of a PDF file, laid out as on the page; empty when there is none.

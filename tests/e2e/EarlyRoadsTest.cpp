@@ -2,9 +2,6 @@
 // model's default file, connect, upload, change the entry delay on the screen, download, and
 // print the described parameter list.
 
-#include "customers/NewFile.h"
-#include "foundation/ColListView.h"
-#include "foundation/DBCBox.h"
 #include "params/ImageLayout.h"
 #include "params/ParEdit.h"
 #include "params/Parameter.h"
@@ -12,10 +9,6 @@
 #include "tests/e2e/SessionFixture.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 
 namespace pravel::test {
 namespace {
@@ -28,19 +21,6 @@ struct EarlyPanel {
 class EarlyRoad : public SessionTest, public ::testing::WithParamInterface<EarlyPanel> {
 protected:
     ScopedLinkTiming patient{PatientTiming()};
-
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        print::SetPrintDialogService(&pdf);
-        print::SetPrinterDirectory(&printers);
-    }
-    void TearDown() override
-    {
-        print::SetPrintDialogService(nullptr);
-        print::SetPrinterDirectory(nullptr);
-        SessionTest::TearDown();
-    }
 
     // An image of the panel type whose bytes are decimal digits in both halves.
     static QByteArray PanelImage(int type)
@@ -58,31 +38,7 @@ protected:
         libraries->Append();
         libraries->FieldByName("name_lib").SetAsString("Smith");
         libraries->Post();
-        int templates = 0;
-        prompter.AnswerDialog([&](QDialog& d) {
-            return Drive(d, [&] {
-                auto& n = dynamic_cast<TfrmNewFile&>(d);
-                n.LibSel->SelectItem("Smith", true);
-                QStringList offered;
-                for (int i = 0; i < n.cbCPT->count(); ++i)
-                    offered.append(n.cbCPT->itemText(i));
-                if (!offered.contains(model, Qt::CaseInsensitive)) {
-                    ADD_FAILURE() << model.toStdString() << " is not among " << offered.join(", ").toStdString();
-                    n.stdCancelBtn->click();
-                    return;
-                }
-                TfrmNewFile::SelectComboText(n.cbCPT, model);
-                templates = n.ListBox->RowCount();
-                if (templates == 0) {
-                    n.stdCancelBtn->click();
-                    return;
-                }
-                n.ListBox->SelectItem(QVariant(n.ListBox->Caption(0)));
-                n.NewName->setText(name);
-                n.NewBtn->click();
-            });
-        });
-        return Trigger("FileNew") && templates > 0;
+        return NewFileFromDefault("Smith", model, name) > 0;
     }
 
     // The entry delay gets another value, typed and left as a user does; the index of the byte
@@ -113,9 +69,7 @@ protected:
         return changed;
     }
 
-    QTemporaryDir pdfFolder;
-    PdfPrintDialog pdf{pdfFolder.path()};
-    OnePrinter printers;
+    PdfPrinting printing;
 };
 
 TEST_P(EarlyRoad, NewFileConnectUploadEditDownloadPrint)
@@ -148,7 +102,7 @@ TEST_P(EarlyRoad, NewFileConnectUploadEditDownloadPrint)
 
     // The described list: every numbered location of the built list is on paper, with its value.
     ASSERT_TRUE(Trigger("FilePrint"));
-    const QString printed = PdfText(pdf.last);
+    const QString printed = PdfText(printing.dialog.last);
     ASSERT_FALSE(printed.isEmpty());
     const QString flat = printed.simplified();
     const StringList& lines = Data1->Report->RangeRef();

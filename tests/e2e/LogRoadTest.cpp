@@ -22,19 +22,6 @@ namespace {
 
 class LogRoad : public SessionTest {
 protected:
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        print::SetPrintDialogService(&pdf);
-        print::SetPrinterDirectory(&printers);
-    }
-    void TearDown() override
-    {
-        print::SetPrintDialogService(nullptr);
-        print::SetPrinterDirectory(nullptr);
-        SessionTest::TearDown();
-    }
-
     TlgvTarsel_2* View() const { return dynamic_cast<TlgvTarsel_2*>(DynFormInstance(QStringLiteral("lgvTarsel_2"))); }
 
     // Rows the view shows once it has converted the log; -1 when no view comes.
@@ -46,9 +33,7 @@ protected:
         return view->Log->RowCount() - 1;
     }
 
-    QTemporaryDir pdfFolder;
-    PdfPrintDialog pdf{pdfFolder.path()};
-    OnePrinter printers;
+    PdfPrinting printing;
 };
 
 TEST_F(LogRoad, UploadViewPrintClearReopen)
@@ -74,7 +59,7 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
     EXPECT_TRUE(view->windowTitle().contains(QStringLiteral("Log Uploaded:")));
 
     QTest::mouseClick(view->Print, Qt::LeftButton);
-    const QString printed = PdfText(pdf.last);
+    const QString printed = PdfText(printing.dialog.last);
     EXPECT_TRUE(printed.contains(QStringLiteral("Zone in Alarm"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Zone 3")));
     EXPECT_TRUE(printed.contains(QStringLiteral("[P] Key")));

@@ -47,23 +47,7 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         const QString model = models[i];
         SCOPED_TRACE(model.toStdString());
         const QString name = QStringLiteral("File %1").arg(i + 1);
-        int templates = 0;
-        prompter.AnswerDialog([&](QDialog& d) {
-            return Drive(d, [&] {
-                auto& n = dynamic_cast<TfrmNewFile&>(d);
-                n.LibSel->SelectItem("Smith", true);
-                TfrmNewFile::SelectComboText(n.cbCPT, model);
-                templates = n.ListBox->RowCount();
-                if (templates == 0) {
-                    n.stdCancelBtn->click();
-                    return;
-                }
-                n.ListBox->SelectItem(QVariant(n.ListBox->Caption(0)));
-                n.NewName->setText(name);
-                n.NewBtn->click();
-            });
-        });
-        ASSERT_TRUE(Trigger("FileNew"));
+        const int templates = NewFileFromDefault("Smith", model, name);
         EXPECT_GT(templates, 0) << "no template for " << model.toStdString();
         if (templates == 0)
             continue;

@@ -8,6 +8,9 @@
 #include "app/Startup.h"
 #include "app/program/ProgramObjects.h"
 #include "customers/Data1.h"
+#include "customers/NewFile.h"
+#include "foundation/ColListView.h"
+#include "foundation/DBCBox.h"
 #include "foundation/DynForm.h"
 #include "foundation/Notify.h"
 #include "foundation/StandardComponents.h"
@@ -35,6 +38,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -248,6 +253,31 @@ protected:
         files.fileToOpen = id;
         Trigger("FileOpen");
         return id;
+    }
+
+    // New Customer File as the installer fills it in: the library, the model, the model's first
+    // default file and the name. The number of default files the model offered; with none the
+    // dialog is cancelled.
+    int NewFileFromDefault(const QString& library, const QString& model, const QString& name)
+    {
+        int templates = 0;
+        prompter.AnswerDialog([&](QDialog& d) {
+            return Drive(d, [&] {
+                auto& n = dynamic_cast<TfrmNewFile&>(d);
+                n.LibSel->SelectItem(library, true);
+                TfrmNewFile::SelectComboText(n.cbCPT, model);
+                templates = n.ListBox->RowCount();
+                if (templates == 0) {
+                    n.stdCancelBtn->click();
+                    return;
+                }
+                n.ListBox->SelectItem(QVariant(n.ListBox->Caption(0)));
+                n.NewName->setText(name);
+                n.NewBtn->click();
+            });
+        });
+        EXPECT_TRUE(Trigger("FileNew"));
+        return templates;
     }
 
     // Runs a menu command as a click does, once the rules have caught up with the state.
