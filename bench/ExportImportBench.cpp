@@ -166,7 +166,9 @@ void BM_Export250ParamFiles(benchmark::State& state)
 }
 BENCHMARK(BM_Export250ParamFiles)->Unit(benchmark::kMillisecond);
 
-void BM_Reimport250ParamFiles(benchmark::State& state)
+// batch: all 250 in one view of the library (as a library import stores its files); otherwise
+// each file as one Import command stores it, the whole table listed again after each.
+void Reimport(benchmark::State& state, bool batch)
 {
     g->passcodes.code = QStringLiteral("Ab12cd");
     int stored = 0;
@@ -175,7 +177,13 @@ void BM_Reimport250ParamFiles(benchmark::State& state)
         NewLibrary(*g);
         state.ResumeTiming();
         stored = 0;
+        std::unique_ptr<ImportLibraryView> view;
+        if (batch)
+            view = std::make_unique<ImportLibraryView>();
         for (const QString& path : g->exported) {
+            std::unique_ptr<ImportLibraryView> own;
+            if (!batch)
+                own = std::make_unique<ImportLibraryView>();
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
@@ -187,7 +195,18 @@ void BM_Reimport250ParamFiles(benchmark::State& state)
     }
     state.counters["files"] = stored;
 }
-BENCHMARK(BM_Reimport250ParamFiles)->Unit(benchmark::kMillisecond);
+
+void BM_Reimport250ParamFilesOneByOne(benchmark::State& state)
+{
+    Reimport(state, false);
+}
+BENCHMARK(BM_Reimport250ParamFilesOneByOne)->Unit(benchmark::kMillisecond);
+
+void BM_Reimport250ParamFilesInOneView(benchmark::State& state)
+{
+    Reimport(state, true);
+}
+BENCHMARK(BM_Reimport250ParamFilesInOneView)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -136,7 +136,50 @@ void setFields(db::DataSet* customer, const ImportFields& f)
         customer->FieldByName(QStringLiteral("EMail")).SetAsString(text(f.email));
 }
 
+ImportLibraryView* g_libraryView = nullptr;
+
 }  // namespace
+
+ImportLibraryView::ImportLibraryView()
+{
+    db::DataSet* customer = Data1 ? Data1->Customer : nullptr;
+    if (!customer || !customer->Active() || customer->State() != db::DataSetState::Browse || Data1->CurLibId == 0 ||
+        g_libraryView)
+        return;
+    filter_ = customer->Filter();
+    filtered_ = customer->Filtered();
+    openFile_ = customer->IsEmpty() ? 0 : customer->FieldByName(kFieldIdCust).AsInteger();
+    LoadPause pause;
+    customer->SetFilter(QStringLiteral("id_lib=%1").arg(Data1->CurLibId));
+    customer->SetFiltered(true);
+    active_ = true;
+    g_libraryView = this;
+}
+
+ImportLibraryView::~ImportLibraryView()
+{
+    try {
+        Lift();
+    } catch (const db::DbError&) {
+    }
+}
+
+void ImportLibraryView::Lift()
+{
+    if (!active_)
+        return;
+    active_ = false;
+    g_libraryView = nullptr;
+    db::DataSet* customer = Data1->Customer;
+    if (customer->State() != db::DataSetState::Browse)
+        customer->Cancel();
+    const int current = customer->IsEmpty() ? 0 : customer->FieldByName(kFieldIdCust).AsInteger();
+    LoadPause pause;
+    customer->SetFiltered(filtered_);
+    customer->SetFilter(filter_);
+    if (!(current != 0 && customer->Locate(kFieldIdCust, current)) && openFile_ != 0)
+        customer->Locate(kFieldIdCust, openFile_);
+}
 
 bool PanelTypeListed(int panelType)
 {
@@ -230,6 +273,9 @@ bool CreateImportedCustomer(const ImportFields& f, bool askPasscode, const Impor
 {
     if (!Data1 || !Data1->Customer || !Data1->Customer->Active())
         return false;
+    // Save As may store the file in any library.
+    if (f.fileName.isEmpty() && g_libraryView)
+        g_libraryView->Lift();
     db::DataSet* customer = Data1->Customer;
     db::DataSet* libraries = Data1->Librarys;
     const db::Bookmark mark = customer->GetBookmark();
@@ -307,6 +353,7 @@ bool CreateImportedCustomer(const ImportFields& f, bool askPasscode, const Impor
 int ImportLibraryFiles(const QString& libPath, const LibraryImport& import)
 {
     const QStringList files = LibraryMemberFiles(libPath);
+    ImportLibraryView view;
     int stored = 0;
     for (int i = 0; i < files.size(); ++i) {
         if (import.progress && !import.progress(i, int(files.size()), files[i]))

@@ -35,6 +35,26 @@ struct ImportHooks {
     std::function<bool()> saveAs;
 };
 
+// While it lives, the customer table lists only the files of the current library, so that
+// storing a file re-lists a library and not the whole database. Nothing is listed differently
+// while a new file is being entered. The open file is the table's current record again when it
+// ends; a file imported meanwhile is current in its place.
+class ImportLibraryView {
+public:
+    ImportLibraryView();
+    ~ImportLibraryView();
+    ImportLibraryView(const ImportLibraryView&) = delete;
+    ImportLibraryView& operator=(const ImportLibraryView&) = delete;
+    // Lists every file again now (a file named through Save As may go to any library).
+    void Lift();
+
+private:
+    bool active_ = false;
+    QString filter_;
+    bool filtered_ = false;
+    int openFile_ = 0;
+};
+
 // Stores the fields as a customer file of the current library (replacing a same-named file
 // when the user agrees, asking the passcode the fields carry when askPasscode). True when the
 // file was stored; then it is the customer table's current record. Whatever went wrong, the

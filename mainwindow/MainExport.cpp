@@ -263,12 +263,15 @@ void ImportClick(TMainForm& main)
     DisableControls(customer);
     bool stored = false;
     try {
+        // Storing re-lists the library rather than every file of the database.
+        ImportLibraryView view;
         if (extension == QLatin1String("zqe"))
             stored = importParamFile(file, hooks);
         else if (extension == QLatin1String("exp"))
             stored = importExpFile(file, hooks);
         else if (extension == QLatin1String("lib"))
             stored = importLibFile(main, file, path, hooks);
+        view.Lift();
         if (stored && customer->State() == db::DataSetState::Browse && !customer->IsEmpty()) {
             Data1->CurCustId = customer->FieldByName(QStringLiteral("id_cust")).AsInteger();
             Data1->CustomerSDataChange(nullptr);

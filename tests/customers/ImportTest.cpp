@@ -3,6 +3,7 @@
 // the duplicate, passcode and lock rules of storing an import.
 
 #include "DialogFixture.h"
+#include "OlderFormats.h"
 
 #include "customers/Import.h"
 #include "customers/ParamFile.h"
@@ -382,58 +383,18 @@ TEST_F(ImportTest, ALibraryLockedElsewhereRefusesTheImport)
 
 // --- the older generation's files --------------------------------------------------------------------
 
-// The customer record of an ".exp" file as stored: the first 1072 bytes scrambled, a plain 0
-// written as 0xFF.
-QByteArray ScrambledRecord(QByteArray plain)
-{
-    auto* r = reinterpret_cast<quint8*>(plain.data());
-    std::size_t p = r[0] % kScrambleKeyLength;
-    r[0] = quint8(r[0] + 17);
-    for (int k = 1; k < 1072; ++k) {
-        if (r[k] == 0) {
-            r[k] = 0xFF;
-        } else {
-            r[k] = quint8(r[k] + kScrambleKey[p]);
-            EXPECT_NE(r[k], 0xFF) << "the fixture would read a 0 at " << k;
-        }
-        p = (p + 1) % kScrambleKeyLength;
-    }
-    return plain;
-}
-
-QByteArray ExpFile(const QByteArray& name, const QByteArray& head = "DOS export RF 2.0\r\n")
-{
-    QByteArray record(1267, '\0');
-    const auto put = [&record](int at, const QByteArray& text) { record.replace(at, text.size(), text); };
-    put(0, name);
-    put(42, "555 0101");
-    put(68, "one ");
-    put(137, "two ");
-    put(206, "three");
-    put(780, "lib123");
-    put(791, "Anne");
-    put(791 + 17, "Bob");
-    record[1063] = char(0x05);
-    record[1064] = char(0x34);
-    record[1065] = char(0x12);
-    put(1068, "45");
-    record[1072] = '\0';
-    record.replace(1100, 10, "unscramble");
-    return head + Bytes(512, 9) + ScrambledRecord(record);
-}
-
 TEST(ExpFileRead, TheRecordIsUnscrambledIntoTheImportFields)
 {
     ImportFields f;
     ASSERT_TRUE(ReadExpFile(ExpFile("Old Shop") + "trailing bytes are ignored", f));
     EXPECT_EQ(f.fileName, "Old Shop");
-    EXPECT_EQ(f.telephone, "555 0101");
+    EXPECT_EQ(f.telephone, "5550101");
     EXPECT_EQ(f.comment, "one two three");
     EXPECT_EQ(f.passcode, "lib123");
     EXPECT_EQ(f.version, "H05 S341");
     EXPECT_EQ(f.dialDelay, "45");
     EXPECT_EQ(f.panelType, 2);
-    EXPECT_EQ(f.image, Bytes(512, 9));
+    EXPECT_EQ(f.image, OlderImage());
     ASSERT_EQ(f.names.size(), 525);
     EXPECT_EQ(f.names.left(35), QByteArray("Anne").leftJustified(35, ' '));
     EXPECT_EQ(f.names.mid(35, 35), QByteArray("Bob").leftJustified(35, ' '));
@@ -447,19 +408,10 @@ TEST(ExpFileRead, TheRecordIsUnscrambledIntoTheImportFields)
 
 class LibraryTest : public ImportTest {
 protected:
-    // A library "old.lib" with its numbered files; the key text holds the passcode and marker.
     QString WriteLibrary(const QList<QByteArray>& members, int keyLength = 60,
                          const QByteArray& marker = "Long to Hide Passcode")
     {
-        QByteArray key = QByteArray("0123456789") + "LIB123" + "xx" + marker;
-        key = key.leftJustified(keyLength, '.').left(keyLength);
-        ScrambleText(reinterpret_cast<std::uint8_t*>(key.data()), size_t(key.size()), true);
-        // The key text runs from the line feed to byte 140.
-        const QByteArray head = QByteArray("DOS library").leftJustified(140 - keyLength - 2, ' ') + "\r\n";
-        folder.Write("lib/old.lib", head + key);
-        for (int i = 0; i < members.size(); ++i)
-            folder.Write(QStringLiteral("lib/old.%1").arg(i + 1, 3, 10, QLatin1Char('0')), members[i]);
-        return folder.File("lib/old.lib");
+        return WriteOlderLibrary(folder, members, keyLength, marker);
     }
 
     bool ImportLibrary(const QString& path, std::function<bool(int)> goOn = {})
@@ -483,7 +435,7 @@ TEST_F(LibraryTest, TheNumberedFilesAreImportedUnderTheLibraryPasscode)
     EXPECT_EQ(Stored(data->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Second'").toInt(), "Version").toString(),
               QStringLiteral("H05 S341"));
     const QByteArray image = data->Data.Scalar("SELECT hexpar FROM customer WHERE name_cust = 'First'").toByteArray();
-    EXPECT_EQ(image, Bytes(512, 9).left(500));
+    EXPECT_EQ(image, OlderImage().left(500));
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

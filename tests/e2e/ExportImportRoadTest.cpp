@@ -9,10 +9,12 @@
 #include "customers/ParamFile.h"
 #include "foundation/DBControls.h"
 #include "platform/IniFile.h"
+#include "tests/customers/OlderFormats.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QSqlRecord>
 #include <QtEndian>
 
@@ -177,6 +179,58 @@ TEST_F(ExportImportRoad, AFileWithoutVersionIsNotExported)
               QStringLiteral("The file 'Corner Shop' cannot be exported: it has no firmware version."));
     EXPECT_EQ(prompter.DialogsShown(), 0);
     EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// A library of the older generation through File, Import: the progress window shows while the
+// numbered files come in, and its Cancel stops the import between two files; the file stored
+// before stays, whole.
+TEST_F(ExportImportRoad, ALibraryImportCancelledInItsProgressWindowKeepsTheFilesBefore)
+{
+    StartOffline();
+    OpenFile(Pattern(4));
+    const QString lib = WriteOlderLibrary(folder, {ExpFile("Old One"), ExpFile("Old Two"), ExpFile("Old Three")});
+    bool seen = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (speNotify() && speNotify()->isVisible() && !seen) {
+            seen = true;
+            speNotify()->stdCancelBtn->click();
+        }
+    });
+    cancel.start(0);
+    prompter.AnswerFile(lib);
+    AnswerImportPasscode("LIB123");
+    ASSERT_TRUE(Trigger("FileImport"));
+    cancel.stop();
+    EXPECT_TRUE(seen) << "the progress window was shown";
+    EXPECT_FALSE(speNotify()->isVisible());
+    EXPECT_EQ(Data1->Data.Scalar("SELECT count(*) FROM customer WHERE name_cust LIKE 'Old %'").toInt(), 1);
+    const int one = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Old One'").toInt();
+    ASSERT_NE(one, 0);
+    EXPECT_EQ(Stored(one, "hexpar").toByteArray(), OlderImage().left(500));
+    EXPECT_EQ(Stored(one, "Version").toString(), QStringLiteral("H05 S341"));
+    EXPECT_EQ(Data1->CurCustId, one) << "the imported file is the open one";
+    EXPECT_EQ(main_->CurCPName->text(), QStringLiteral("Old One"));
+    // The customer table lists every library again.
+    const int model = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE \"Default\" LIMIT 1").toInt();
+    files.fileToOpen = model;
+    files.library = 1;
+    ASSERT_TRUE(Trigger("FileOpen"));
+    EXPECT_EQ(Data1->CurCustId, model);
+    files.fileToOpen = one;
+    files.library = 2;
+    ASSERT_TRUE(Trigger("FileOpen"));
+    ASSERT_EQ(Data1->CurCustId, one);
+
+    // Without a cancel the whole library comes in; the file already there is asked about.
+    prompter.AnswerFile(lib);
+    AnswerImportPasscode("LIB123");
+    prompter.AnswerMessage(mrNo);
+    ASSERT_TRUE(Trigger("FileImport"));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+    EXPECT_EQ(prompter.MessageTexts().value(0), QStringLiteral("Do you want to replace the existing file 'Old One'?"));
+    EXPECT_EQ(Data1->Data.Scalar("SELECT count(*) FROM customer WHERE name_cust LIKE 'Old %'").toInt(), 3);
+    EXPECT_EQ(Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Old One'").toInt(), one);
 }
 
 }  // namespace
