@@ -210,6 +210,31 @@ TEST_F(BackupTest, ARestoreBringsBackTheBackupAndLeavesNoFileOpenNorAnyCopyBesid
     EXPECT_EQ(NamesIn(backup), QStringList({"Alpha", "Beta"}));
 }
 
+TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpToDateWhenRestored)
+{
+    QTemporaryDir out;
+    const QString backup = QDir(out.path()).filePath(BackupFileName());
+    {
+        db::Database old;
+        old.Open(backup, {.sharedFolder = true});
+        CreateOlderShapeTables(old);
+        old.Exec("INSERT INTO librarys (name_lib, id_lib) VALUES ('Default', 1), ('Smith', 2)");
+        old.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, \"Default\") "
+                 "VALUES (7, 2, 'Older Shop', 2, x'0102', 0)");
+    }
+    const BackupCheckResult check = CheckBackupFile(backup);
+    ASSERT_TRUE(check.Ok()) << check.detail.toStdString();
+    EXPECT_EQ(check.schemaVersion, 0);
+    QString why;
+    ASSERT_EQ(data->RestoreDatabase(backup, &why), TData1::RestoreOutcome::Restored) << why.toStdString();
+    data->UpgradeCustomerTable();
+    EXPECT_EQ(data->Data.UserVersion(), kSchemaVersion);
+    EXPECT_TRUE(data->Data.ColumnNames("customer").contains("DTime"));
+    EXPECT_EQ(data->Data.Scalar("SELECT name_cust_key FROM customer WHERE id_cust = 7").toString(), "older shop");
+    EXPECT_TRUE(data->OpenCustomerFile(7));
+    EXPECT_EQ(data->ParData->Buffer().left(2), QByteArray("\x01\x02", 2));
+}
+
 TEST_F(BackupTest, ARestoreWaitsUntilNoOtherProcessUsesTheTables)
 {
     AddNamed("Mine");
