@@ -56,7 +56,14 @@ class BackupTest : public RecordTest {
 protected:
     QString Live() const { return data->Data.Path(); }
     QString DataFolder() const { return data->DatabaseFolder(); }
-    void AddNamed(const QString& name, int imageSize = 4096) { Add({.name = name, .type = 2, .image = Pattern(imageSize)}); }
+    void AddNamed(const QString& name, int imageSize = 4096)
+    {
+        StoredFile f;
+        f.name = name;
+        f.type = 2;
+        f.image = Pattern(imageSize);
+        Add(f);
+    }
 };
 
 TEST_F(BackupTest, ABackupTakenWhileAnotherProcessWritesOpensAndPassesTheIntegrityCheck)
@@ -263,7 +270,9 @@ TEST_F(BackupTest, ARestoreWaitsUntilNoOtherProcessUsesTheTables)
 
 TEST_F(CustomersTest, ANetworkWorkstationRestoresOnlyWhenItIsTheOnlyOneOnTheTables)
 {
-    SetInstallationProbes({.isNetworkFolder = [](const QString&) { return true; }});
+    InstallationProbes probes;
+    probes.isNetworkFolder = [](const QString&) { return true; };
+    SetInstallationProbes(probes);
     auto data = Start();
     ASSERT_TRUE(data->Running());
     ASSERT_TRUE(data->NetworkMode);
