@@ -5,6 +5,7 @@
 #include "link/MonitorHooks.h"
 #include "link/Sender.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MainBackup.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
 
@@ -36,6 +37,8 @@ void InstallSessions(TMainForm& main)
         if (!ParEditErrorFocus())
             OpenMonitor(omShow);
     });
+
+    InstallBackupCommands(main);
 
     LinkHooks& hooks = MainLinkHooks();
     hooks.LinkTick = [] { LinkTick(); };
