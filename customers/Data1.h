@@ -239,6 +239,20 @@ public:
     // shown in their generic form. The reports install it.
     std::function<bool()> ReportFormsOpen;
 
+    // --- backup and restore
+    enum class RestoreOutcome { Restored, OtherUsers, Failed };
+    // Replaces the shared database by the checked backup file. Refused (OtherUsers, nothing
+    // touched) while another process uses the database folder or holds a record lock. Otherwise
+    // the backup is copied into the database folder under a temporary name, the data sets on
+    // the shared tables (and others, when given) are closed, the live database is kept under a
+    // second name, and the copy takes the live name in one rename: whenever the program ends,
+    // the database folder holds the old database or the new one. Once the restored database
+    // has opened and been brought up to date, the kept one goes; when it cannot open, the old
+    // one comes back (Failed, the reason in failure). The data sets that were open are opened
+    // again; no file and no library is current and the recent files are empty afterwards.
+    RestoreOutcome RestoreDatabase(const QString& backupFile, QString* failure,
+                                   const QList<db::DataSet*>& others = {});
+
     // Shows a numbered message with the information style, unless Quiet.
     void ShowMsg(int number);
 

@@ -5,6 +5,7 @@
 #include "link/MonitorHooks.h"
 #include "link/Sender.h"
 #include "mainwindow/Main.h"
+#include "mainwindow/MainBackup.h"
 #include "mainwindow/MainExport.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
@@ -39,6 +40,7 @@ void InstallSessions(TMainForm& main)
     });
 
     InstallExportImport(main);
+    InstallBackupCommands(main);
 
     LinkHooks& hooks = MainLinkHooks();
     hooks.LinkTick = [] { LinkTick(); };

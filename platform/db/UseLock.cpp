@@ -46,6 +46,22 @@ bool UseLock::Acquire(const QString& path, Mode mode)
     return true;
 }
 
+bool UseLock::Convert(Mode mode)
+{
+    if (fd_ < 0)
+        return false;
+    struct flock fl {};
+    fl.l_type = short(mode == Mode::Exclusive ? F_WRLCK : F_RDLCK);
+    fl.l_whence = SEEK_SET;
+    // A lock of the same open file is replaced atomically: a refused change keeps the old one.
+    int rc = ::fcntl(fd_, F_OFD_SETLK, &fl);
+    if (rc != 0 && errno == EINVAL) {
+        fl.l_pid = 0;
+        rc = ::fcntl(fd_, F_SETLK, &fl);
+    }
+    return rc == 0;
+}
+
 void UseLock::Release()
 {
     if (fd_ >= 0) {

@@ -23,6 +23,9 @@ public:
     bool Acquire(const QString& path, Mode mode);
     void Release();
     bool Held() const { return fd_ >= 0; }
+    // Changes the held lock to the other mode in one step; false (the lock staying as it was)
+    // when another process holds a lock that conflicts, or when none is held.
+    bool Convert(Mode mode);
 
 private:
     int fd_ = -1;

@@ -10,7 +10,15 @@
 //   start <program folder>           runs the start-up, prints the outcome, ends
 //   open <program folder>            a workstation of a network installation: runs the start-up,
 //                                    opens the tables, prints every message and the outcome
+//   write <database>                 stores files one transaction after another until it is
+//                                    ended; says "writing" after the first
+//   restore <program folder> <backup file> <step> [count]
+//                                    starts, opens the tables and restores the backup; ends
+//                                    itself with SIGKILL at the count-th time (default 1) the
+//                                    restore reaches step (a BackupStep number, -1 never);
+//                                    prints the outcome
 
+#include "customers/Backup.h"
 #include "customers/Data1.h"
 #include "customers/Folders.h"
 #include "customers/Schema.h"
@@ -23,6 +31,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 
 using namespace pravel;
 
@@ -94,6 +103,44 @@ int main(int argc, char** argv)
                 std::printf("outcome %d\n", int(data.Outcome()));
             }
             SetPrompter(nullptr);
+            std::fflush(stdout);
+            return 0;
+        }
+        if (args[1] == QLatin1String("write")) {
+            db::Database db;
+            db.Open(args[2]);
+            for (int i = 0;; ++i) {
+                db::Transaction t(db);
+                for (int j = 0; j < 20; ++j) {
+                    const int id = TakeNextKey(db, QStringLiteral("customer"));
+                    const QString name = QStringLiteral("w%1-%2").arg(i).arg(j);
+                    db.Exec(QStringLiteral("INSERT INTO customer (id_cust, id_lib, name_cust, name_cust_key, id_s_type, "
+                                           "hexpar, \"Default\") VALUES (?, 1, ?, ?, 2, ?, 0)"),
+                            {id, name, db::CaseBlindKey(name), QByteArray(8192, char(i))});
+                }
+                db.Exec(QStringLiteral("DELETE FROM customer WHERE name_cust LIKE ?"), {QStringLiteral("w%1-%").arg(i - 3)});
+                t.Commit();
+                if (i == 0) {
+                    std::printf("writing\n");
+                    std::fflush(stdout);
+                }
+            }
+        }
+        if (args[1] == QLatin1String("restore")) {
+            SetProgramFolder(args[2]);
+            TData1 data;
+            if (!data.Running())
+                return 5;
+            data.OpenCustomerTables();
+            const int step = args.value(4).toInt();
+            int count = args.size() > 5 ? args.value(5).toInt() : 1;
+            SetBackupStepHook([step, &count](BackupStep reached) {
+                if (int(reached) == step && --count == 0)
+                    std::raise(SIGKILL);
+            });
+            QString why;
+            const TData1::RestoreOutcome outcome = data.RestoreDatabase(args[3], &why);
+            std::printf("outcome %d %s\n", int(outcome), qPrintable(why));
             std::fflush(stdout);
             return 0;
         }
