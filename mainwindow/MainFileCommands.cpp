@@ -16,7 +16,7 @@
 #include "link/CommModem.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/PanelScreenApi.h"
-#include "mainwindow/ParamFile.h"
+#include "mainwindow/MainExport.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/DisplayNames.h"
 #include "params/FieldChecks.h"
@@ -814,29 +814,7 @@ bool TMainForm::lostServerRescue()
         if (!path.contains(QLatin1Char('.')))
             path += QLatin1String(".zqe");
 
-        ParamFileContents c;
-        const auto text = [](const QString& s) { return FromUnicode(s, 0); };
-        const auto field = [customer](const char* f) {
-            const db::Field* fd = customer->FindField(QLatin1String(f));
-            return fd ? fd->AsString() : QString();
-        };
-        c.passcode = text(passcode);
-        c.panelType = Data1->CPType;
-        c.fileName = Data1->Untitled ? QByteArray() : text(Data1->CustomerDisplayName());
-        c.telephone = text(Tel->text());
-        c.version = text(field("Version"));
-        c.comment = text(field("comment"));
-        c.dialDelay = text(DialDelay->text());
-        c.names = Data1->Names->Buffer();
-        c.cellular = Data1->CPType == 1 || Data1->CPType == 4
-                         ? QByteArray()
-                         : QByteArray(!DialGSM->isHidden() && DialGSM->isChecked() ? "TRUE" : "FALSE");
-        c.log = Data1->Log->Buffer();
-        c.logTime = text(field("LogDT"));
-        c.city = text(City->text());
-        c.address = text(Address->text());
-        c.email = text(EMail->toPlainText());
-        c.image = Data1->ParData->Buffer();
+        const ParamFileContents c = ExportContents(*this, FromUnicode(passcode, 0));
         QString error;
         if (WriteParamFile(path, c, &error))
             return true;

@@ -6,6 +6,7 @@
 #include "link/Sender.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBackup.h"
+#include "mainwindow/MainExport.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
 
@@ -38,6 +39,7 @@ void InstallSessions(TMainForm& main)
             OpenMonitor(omShow);
     });
 
+    InstallExportImport(main);
     InstallBackupCommands(main);
 
     LinkHooks& hooks = MainLinkHooks();

@@ -1,7 +1,7 @@
 #include "foundation/scramble/ScrambleText.h"
 #include "mainwindow/LinkSettings.h"
 #include "mainwindow/Main.h"
-#include "mainwindow/ParamFile.h"
+#include "customers/ParamFile.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 //   lock <database> <id_cust> <ms> [shared]
 //                                    locks the record with a lease of ms, says "locked", waits
 //                                    (shared: the database lies in a folder workstations share)
+//   locklib <database> <id_lib> <ms>
+//                                    the same for a library record
 //   start <program folder>           runs the start-up, prints the outcome, ends
 //   open <program folder>            a workstation of a network installation: runs the start-up,
 //                                    opens the tables, prints every message and the outcome
@@ -70,16 +72,18 @@ int main(int argc, char** argv)
                 std::printf("%d\n", TakeNextKey(db, QStringLiteral("customer")));
             return 0;
         }
-        if (args[1] == QLatin1String("lock")) {
+        if (args[1] == QLatin1String("lock") || args[1] == QLatin1String("locklib")) {
+            const bool library = args[1] == QLatin1String("locklib");
             db::Database db;
             db.Open(args[2], {.sharedFolder = args.value(5) == QLatin1String("shared")});
             db::RecordLocks locks(db);
             locks.SetLeaseMs(args.value(4).toInt());
             db::DataSet customer(db);
-            customer.SetTableName(QStringLiteral("customer"));
+            customer.SetTableName(library ? QStringLiteral("librarys") : QStringLiteral("customer"));
             customer.SetRecordLocks(&locks);
             customer.Open();
-            if (!customer.Locate(QStringLiteral("id_cust"), args.value(3).toInt()) || !customer.LockRecord())
+            const QString key = library ? QStringLiteral("id_lib") : QStringLiteral("id_cust");
+            if (!customer.Locate(key, args.value(3).toInt()) || !customer.LockRecord())
                 return 3;
             std::printf("locked\n");
             std::fflush(stdout);
