@@ -2,6 +2,7 @@
 // libraries: the Find dialog showing every file, and the Open dialog showing one library's
 // files, as the user sees them (the list filled from the query and painted).
 
+#include "BenchProgram.h"
 #include "customers/Data1.h"
 #include "customers/Find.h"
 #include "customers/Open.h"
@@ -111,21 +112,9 @@ BENCHMARK(BM_OpenDialogShowing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char* sub : {"program", "tmp", "run", "config"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("TMPDIR", dir.filePath("tmp").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    pravel::bench::BenchProgramFolder folder;
     QApplication app(argc, argv);
-    SetProgramFolder(dir.filePath("program"));
-    QFile site(dir.filePath("program/PravelCS.ini"));
-    if (site.open(QIODevice::WriteOnly))
-        site.write("[General]\nCaption=Pravel Bench\nQZAccess=1\n");
-    site.close();
+    folder.Install();
 
     Installation installation;
     installation.data = std::make_unique<TData1>();

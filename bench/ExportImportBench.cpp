@@ -3,6 +3,7 @@
 // files (loaded, checked as their import would check them, written), and those 250 parameter
 // files imported again. Each import stores through the customer table with its duplicate check.
 
+#include "BenchProgram.h"
 #include "customers/Data1.h"
 #include "customers/Import.h"
 #include "customers/ParamFile.h"
@@ -212,21 +213,9 @@ BENCHMARK(BM_Reimport250ParamFilesInOneView)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    for (const char* sub : {"program", "tmp", "run", "config"})
-        QDir(dir.path()).mkpath(QLatin1String(sub));
-    QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("TMPDIR", dir.filePath("tmp").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    pravel::bench::BenchProgramFolder folder;
     QApplication app(argc, argv);
-    SetProgramFolder(dir.filePath("program"));
-    QFile site(dir.filePath("program/PravelCS.ini"));
-    if (site.open(QIODevice::WriteOnly))
-        site.write("[General]\nCaption=Pravel Bench\nQZAccess=1\n");
-    site.close();
+    folder.Install();
 
     Installation installation;
     installation.data = std::make_unique<TData1>();
