@@ -1,9 +1,9 @@
 #include "screens/WLessLogic.h"
 
-#include "foundation/FormResource.h"
 #include "foundation/Program.h"
 #include "params/FieldChecks.h"
 #include "params/LcdCharTable.h"
+#include "params/Maps.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
@@ -29,27 +29,6 @@ using namespace pravel::wless;
 
 namespace {
 
-// The older wireless map's parameters that these rules use, as the map defines them.
-const char* kWLessMap = R"(TDataModule ParamWLess
-  TParameter ZoLCD DataInfo=Data1.ParData Address=1344 BoolinMask="11111111" ItemCount=33 ItemOffset=16 MaxLength=16
-  TParameter UserName DataInfo=Data1.ParData Address=2592 ItemCount=32 ItemOffset=16 MaxLength=16
-  TParameter DeKFDesc DataInfo=Data1.ParData Address=1888 ItemCount=8 ItemOffset=16 MaxLength=16
-  TParameter DeSmKey DataInfo=Data1.ParData Address=2016 ItemCount=16 ItemOffset=16 MaxLength=16
-  TParameter DeKPad DataInfo=Data1.ParData Address=2272 ItemCount=4 ItemOffset=16 MaxLength=16
-  TParameter DeHADesc DataInfo=Data1.ParData Address=2336 ItemCount=16 ItemOffset=16 MaxLength=16
-  TParameter DeWLRep DataInfo=Data1.ParData Address=2400 ItemCount=4 ItemOffset=16 MaxLength=16
-  TParameter SyBaner DataInfo=Data1.ParData Address=1312 MaxLength=16
-  TParameter SySCOTime DataInfo=Data1.ParData Address=73 BoolinMask="11111111" DataType=dtInteger MaxLength=3 MaxValue=255
-  TParameter CoCCont DataInfo=Data1.Temp Address=3 BoolinMask="00000001" ItemCount=3 ItemOffset=1
-  TParameter CoAcRet DataInfo=Data1.Temp Address=3 BoolinMask="01111000" ItemCount=3 ItemOffset=1 DataType=dtInteger MaxLength=2 MinValue=1 MaxValue=15
-  TParameter DeKFType DataInfo=Data1.Temp Address=3 BoolinMask="00000010" ItemCount=8 ItemOffset=1
-  TParameter DeSKType DataInfo=Data1.Temp Address=3 BoolinMask="00000100" ItemCount=16 ItemOffset=1
-  TParameter CoEvGO1 DataInfo=Data1.Temp Address=7 BoolinMask="00010000"
-  TParameter FaKP_SV DataInfo=Data1.Temp Address=7 BoolinMask="00100000" ItemCount=4 ItemOffset=1
-  TParameter SySCOTempTimeM DataInfo=Data1.Temp Address=22 DataType=dtInteger MaxLength=2 MaxValue=20
-  TParameter SySCOTempTimeS DataInfo=Data1.Temp Address=23 DataType=dtInteger MaxLength=2 MaxValue=59
-)";
-
 // The screen's base range of name characters.
 const QString kBaseRange = QStringLiteral("' ','!','\"','#','&',''','(',')','*','+',',','-','.','/','$',[0-9],[A-Z]");
 
@@ -59,13 +38,10 @@ class WLessLogicTest : public ::testing::Test {
 protected:
     WLessLogicTest() : data1(4096, 9444), savedCodePage(ParamCodePage())
     {
-        map.LoadForm(ParseFormText(QString::fromUtf8(kWLessMap), QStringLiteral("ParamWLess.form")));
-        RegisterParamModule(QStringLiteral("ParamWLess"), &map);
         SetProgramFolder(QStringLiteral(PRAVEL_STAGE_DIR));
     }
     ~WLessLogicTest() override
     {
-        UnregisterParamModule(&map);
         SetProgramFolder(QString());
         if (savedCodePage == 0)
             ResetParamCodePage();
@@ -74,6 +50,20 @@ protected:
     }
 
     TParameter* param(const char* name) { return map.Param(QLatin1String(name)); }
+
+    // The map as the screen adapts it to a firmware variant: restored, then the variant's overlay.
+    Firmware adapt(int panelType, const char* version)
+    {
+        const Firmware fw = Firmware::Of(panelType, QLatin1String(version));
+        map.MergeParamModule(&orig);
+        if (panelType == 11)
+            map.MergeParamModule(&krv);
+        else if (fw.f18)
+            map.MergeParamModule(&w211);
+        else if (fw.f15)
+            map.MergeParamModule(&w207);
+        return fw;
+    }
 
     // The bytes of an item of the image, as hex.
     QByteArray stored(const char* name, int index = 1)
@@ -153,7 +143,12 @@ protected:
     }
 
     test::TestData1 data1;
-    TDataModule map;
+    // The maps as the program creates them.
+    TParamWLess map;
+    TParamWLess207 w207;
+    TParamWLess211 w211;
+    TParamOrigWLess orig;
+    TParamWLessKRV krv;
     TParameter parLang;
     test::ScriptedPrompter prompter;
     QWidget window;
@@ -386,6 +381,258 @@ TEST_F(WLessLogicTest, TheChineseClassRefusesWhatItsCodePageCannotHold)
     banner->setModified(true);
     EXPECT_FALSE(banner->ErrorCheck());
     EXPECT_EQ(stored("SyBaner"), "d6d061" + QByteArray(13, ' ').toHex());
+}
+
+// --- derived values ---------------------------------------------------------------------------
+
+struct Variant {
+    const char* name;
+    int panelType;
+    const char* version;
+    bool f15, f18, f21;
+};
+const Variant kVariants[] = {
+    {"type 6 without feature 15", 6, "S2.05", false, false, false},
+    {"type 6 with feature 15", 6, "S2.08", true, false, false},
+    {"type 6 with feature 18", 6, "S2.11", true, true, false},
+    {"type 6 with feature 21", 6, "S2.13.05", true, true, true},
+    {"type 11", 11, "S4.01.33", true, true, false},
+};
+
+TEST_F(WLessLogicTest, DerivedValuesWrittenBackGiveTheImageByteForByte)
+{
+    const Packed settings[] = {Packed::CallContinue, Packed::CallAttempts, Packed::KeyfobTypes,
+                               Packed::SmartKeyTypes, Packed::EventGroups, Packed::KeypadSupervision};
+    QRandomGenerator random(24);
+    for (const Variant& v : kVariants) {
+        SCOPED_TRACE(v.name);
+        const Firmware fw = adapt(v.panelType, v.version);
+        EXPECT_EQ(fw.panelType, v.panelType);
+        EXPECT_EQ(fw.f15, v.f15);
+        EXPECT_EQ(fw.f18, v.f18);
+        EXPECT_EQ(fw.f21, v.f21);
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < data1.ParData->Length(); ++i)
+                image(i) = uchar(random.bounded(256));
+            for (int i = 0; i < data1.Temp->Length(); ++i)
+                temp(i) = uchar(random.bounded(256));
+            const QByteArray original = data1.ParData->Buffer();
+            DeriveTempValues(fw);
+            ASSERT_EQ(data1.ParData->Buffer(), original) << "the derivation reads only";
+            for (Packed what : settings) {
+                data1.ParData->SetModified(false);
+                const bool placed = HasPlace(what, fw);
+                EXPECT_EQ(placed, what != Packed::KeypadSupervision || v.panelType == 11);
+                EXPECT_EQ(WriteBack(what, fw), placed) << int(what);
+                EXPECT_EQ(data1.ParData->Modified(), placed) << int(what);
+                EXPECT_EQ(data1.ParData->Buffer(), original) << int(what);
+            }
+        }
+    }
+}
+
+// Each setting lands in the image bytes of its variant, and only there.
+TEST_F(WLessLogicTest, EditedSettingsGoToTheirVariantsBytes)
+{
+    struct Case {
+        const char* variant;
+        Packed what;
+        int tempByte;  // the Temp byte whose bit is changed
+        int plane;     // that bit
+        QList<int> changed;  // the image bytes the write-back changes
+    };
+    const Case cases[] = {
+        {"type 6 without feature 15", Packed::KeyfobTypes, 3 + 7, 1, {1308}},
+        {"type 6 with feature 15", Packed::KeyfobTypes, 3, 1, {1372}},
+        {"type 6 with feature 18", Packed::KeyfobTypes, 3 + 18, 1, {1548}},
+        {"type 11", Packed::KeyfobTypes, 3 + 7, 1, {1552}},
+        {"type 6 without feature 15", Packed::SmartKeyTypes, 3 + 15, 2, {1307}},
+        {"type 6 with feature 15", Packed::SmartKeyTypes, 3, 2, {1370}},
+        {"type 6 with feature 18", Packed::SmartKeyTypes, 3 + 8, 2, {1545}},
+        {"type 11", Packed::SmartKeyTypes, 3 + 1, 2, {1550}},
+        {"type 6 with feature 18", Packed::CallContinue, 3 + 2, 0, {88}},
+        {"type 11", Packed::CallContinue, 3, 0, {93}},
+        {"type 6 with feature 18", Packed::CallAttempts, 3 + 2, 6, {84}},
+        {"type 11", Packed::CallAttempts, 3, 3, {88}},
+        {"type 6 without feature 15", Packed::EventGroups, 7 + 4, 4, {92}},
+        {"type 6 without feature 15", Packed::EventGroups, 7, 3, {1309}},
+        {"type 6 with feature 15", Packed::EventGroups, 7, 3, {1373}},
+        {"type 6 with feature 21", Packed::EventGroups, 7 + 7, 3, {1549}},
+        {"type 11", Packed::EventGroups, 7 + 1, 4, {97}},
+        {"type 11", Packed::EventGroups, 7 + 1, 3, {1555}},
+        {"type 11", Packed::KeypadSupervision, 7 + 3, 5, {4090}},
+    };
+    for (const Case& c : cases) {
+        const Variant* v = std::find_if(std::begin(kVariants), std::end(kVariants),
+                                        [&](const Variant& x) { return qstrcmp(x.name, c.variant) == 0; });
+        ASSERT_NE(v, std::end(kVariants));
+        const Firmware fw = adapt(v->panelType, v->version);
+        SCOPED_TRACE(QStringLiteral("%1, Temp %2 bit %3").arg(c.variant).arg(c.tempByte).arg(c.plane).toStdString());
+        QRandomGenerator random(7);
+        for (int i = 0; i < data1.ParData->Length(); ++i)
+            image(i) = uchar(random.bounded(256));
+        DeriveTempValues(fw);
+        const QByteArray original = data1.ParData->Buffer();
+        temp(c.tempByte) ^= uchar(1 << c.plane);
+        ASSERT_TRUE(WriteBack(c.what, fw));
+        QList<int> changed;
+        for (int i = 0; i < original.size(); ++i) {
+            if (data1.ParData->Buffer()[i] != original[i])
+                changed.append(i);
+        }
+        EXPECT_EQ(changed, c.changed);
+    }
+}
+
+TEST_F(WLessLogicTest, CallAttemptsAreNibblesOfTwoBytes)
+{
+    for (const Variant& v : {kVariants[2], kVariants[4]}) {
+        SCOPED_TRACE(v.name);
+        const Firmware fw = adapt(v.panelType, v.version);
+        const int first = v.panelType == 11 ? 88 : 83;
+        image(first) = 0x5A;
+        image(first + 1) = 0x3C;
+        DeriveTempValues(fw);
+        QStringList shown;
+        for (int line = 1; line <= 3; ++line) {
+            QString text;
+            param("CoAcRet")->UpdValues(text, line, 'R');
+            shown << text;
+        }
+        EXPECT_EQ(shown, (QStringList{"5", "10", "3"}));
+        QString seven = QStringLiteral("7");
+        ASSERT_EQ(param("CoAcRet")->UpdValues(seven, 3, 'W'), UpdResult::Ok);
+        ASSERT_TRUE(WriteBack(Packed::CallAttempts, fw));
+        EXPECT_EQ(image(first), 0x5A);
+        EXPECT_EQ(image(first + 1), 0x7C) << "the low nibble is not the attempts'";
+        image(first + 1) = 0x3C;
+        ASSERT_TRUE(WriteBack(Packed::CallAttempts, fw));
+        EXPECT_EQ(image(first + 1), 0x7C);
+    }
+}
+
+TEST_F(WLessLogicTest, KeyfobTypesOfTheLaterLayouts)
+{
+    // Type 6 with feature 18: 19 keyfobs in three bytes; the event-group byte after them stays.
+    const Firmware f18 = adapt(6, "S2.11");
+    image(1546) = 0xFF;
+    image(1547) = 0xFF;
+    image(1548) = 0xA7;  // keyfobs 17 to 19 uncontrolled, the upper bits another setting's
+    image(1549) = 0x5C;
+    DeriveTempValues(f18);
+    for (int k = 0; k < 19; ++k)
+        EXPECT_TRUE(temp(3 + k) & 0x02) << "keyfob " << k + 1;
+    temp(3 + 1) &= ~0x02;  // keyfob 2 controlled
+    ASSERT_TRUE(WriteBack(Packed::KeyfobTypes, f18));
+    EXPECT_EQ(image(1546), 0xFD);
+    EXPECT_EQ(image(1548), 0xA7);
+    EXPECT_EQ(image(1549), 0x5C);
+
+    // Type 11 derives eight keyfobs from one byte; Temp items 9 to 19 still hold another
+    // file's values, which must not reach this image.
+    const Firmware broadband = adapt(11, "S4.01.33");
+    image(1552) = 0x0F;
+    image(1553) = 0x00;
+    image(1554) = 0x00;
+    DeriveTempValues(broadband);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(bool(temp(3 + k) & 0x02), k < 4) << "keyfob " << k + 1;
+    for (int k = 8; k < 19; ++k)
+        EXPECT_TRUE(temp(3 + k) & 0x02) << "keyfob " << k + 1 << " keeps the earlier file's bit";
+    temp(3 + 7) |= 0x02;
+    ASSERT_TRUE(WriteBack(Packed::KeyfobTypes, broadband));
+    EXPECT_EQ(image(1552), 0x8F);
+    EXPECT_EQ(image(1553), 0x00);
+    EXPECT_EQ(image(1554), 0x00);
+}
+
+TEST_F(WLessLogicTest, SirenCutOffInMinutesAndTensOfSeconds)
+{
+    const Firmware f21 = adapt(6, "S2.13");
+    ASSERT_TRUE(f21.f21);
+    const int cutOff = param("SySCOTime")->GetAddress(1);
+    const auto minutes = [&] { return int(temp(22)); };
+    const auto tens = [&] { return int(temp(23)); };
+
+    image(cutOff) = 125;
+    DeriveTempValues(f21);
+    EXPECT_EQ(minutes(), 20);
+    EXPECT_EQ(tens(), 5);
+    EXPECT_EQ(SirenTensShown(QStringLiteral("5")), "50");
+    EXPECT_EQ(SirenTensShown(QStringLiteral("0")), "00");
+    EXPECT_EQ(SirenTensShown(QStringLiteral("x")), "x");
+
+    // Seconds 30 with 20 minutes: the minutes drop to 19.
+    data1.ParData->SetModified(false);
+    SirenEntry e = EnterSirenTens(QStringLiteral("30"));
+    EXPECT_EQ(e.value, 3);
+    EXPECT_TRUE(e.reloadMinutes);
+    EXPECT_FALSE(e.reloadTens);
+    EXPECT_EQ(minutes(), 19);
+    EXPECT_EQ(tens(), 3);
+    EXPECT_EQ(image(cutOff), 117);
+    EXPECT_TRUE(data1.ParData->Modified());
+
+    struct Case {
+        const char* editor;  // "M" minutes, "S" tens of seconds
+        const char* entry;
+        int minutesBefore, tensBefore;
+        int value, minutesAfter, tensAfter, byte;
+        bool reloadMinutes, reloadTens;
+    };
+    const Case cases[] = {
+        {"M", "0", 3, 0, 0, 0, 1, 1, false, true},    // never 0: ten seconds
+        {"M", "20", 3, 4, 20, 20, 0, 120, false, true},
+        {"M", "5", 3, 4, 5, 5, 4, 34, false, false},
+        {"M", "abc", 3, 4, 0, 0, 4, 4, false, false},
+        {"S", "0", 0, 2, 1, 0, 1, 1, false, false},   // never 0
+        {"S", "0", 2, 2, 0, 2, 0, 12, false, false},
+        {"S", "5", 2, 0, 1, 2, 1, 13, false, false},  // 1 to 9: ten seconds
+        {"S", "59", 2, 0, 5, 2, 5, 17, false, false},
+        {"S", "10", 21, 0, 1, 19, 1, 115, true, false},
+        {"S", "", 4, 3, 0, 4, 0, 24, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 '%2' after %3/%4").arg(c.editor, c.entry).arg(c.minutesBefore).arg(c.tensBefore).toStdString());
+        temp(22) = uchar(c.minutesBefore);
+        temp(23) = uchar(c.tensBefore);
+        const SirenEntry r = c.editor[0] == 'M' ? EnterSirenMinutes(QLatin1String(c.entry)) : EnterSirenTens(QLatin1String(c.entry));
+        EXPECT_EQ(r.value, c.value);
+        EXPECT_EQ(minutes(), c.minutesAfter);
+        EXPECT_EQ(tens(), c.tensAfter);
+        EXPECT_EQ(int(image(cutOff)), c.byte);
+        EXPECT_EQ(r.reloadMinutes, c.reloadMinutes);
+        EXPECT_EQ(r.reloadTens, c.reloadTens);
+    }
+}
+
+TEST_F(WLessLogicTest, EventGroupReportsAndKeypadSupervision)
+{
+    const Firmware broadband = adapt(11, "S4.01.33");
+    image(97) = 0x81;    // groups 1 and 8 report
+    image(1555) = 0x02;  // group 2's second bit
+    image(4090) = 0xA5;  // keypads 1 and 3 supervised, the high nibble another setting's
+    DeriveTempValues(broadband);
+    QList<int> groups;
+    for (int g = 0; g < 8; ++g)
+        groups << ((temp(7 + g) >> 3) & 3);
+    EXPECT_EQ(groups, (QList<int>{2, 1, 0, 0, 0, 0, 0, 2}));
+    QList<int> keypads;
+    for (int k = 0; k < 4; ++k)
+        keypads << ((temp(7 + k) >> 5) & 1);
+    EXPECT_EQ(keypads, (QList<int>{1, 0, 1, 0}));
+    temp(7) &= ~0x20;
+    ASSERT_TRUE(WriteBack(Packed::KeypadSupervision, broadband));
+    EXPECT_EQ(image(4090), 0xA4);
+
+    // Type 6 has no keypad supervision: nothing is derived into that plane nor written.
+    const Firmware older = adapt(6, "S2.05");
+    temp(8) |= 0x20;
+    DeriveTempValues(older);
+    EXPECT_TRUE(temp(8) & 0x20);
+    const QByteArray before = data1.ParData->Buffer();
+    EXPECT_FALSE(WriteBack(Packed::KeypadSupervision, older));
+    EXPECT_EQ(data1.ParData->Buffer(), before);
 }
 
 }  // namespace
