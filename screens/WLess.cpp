@@ -126,6 +126,14 @@ TpanWLess_6::TpanWLess_6(QWidget* parent) : PanelScreen(parent)
     // the registration group ends.
     if (auto* lower = qobject_cast<QGridLayout*>(widget("RNLower")->layout()))
         lower->setColumnStretch(2, 1);
+    // Spare width of a group goes to the right of its last column, not between its fields.
+    for (const auto& [group, column] : {std::pair{"GroupBoxTimers", 6}, std::pair{"SyVerFirGB", 2},
+                                        std::pair{"PravelParGB", 2}, std::pair{"AliveGB", 2}}) {
+        if (auto* grid = qobject_cast<QGridLayout*>(widget(group)->layout()))
+            grid->setColumnStretch(column, 1);
+    }
+    // Twelve pages: the tabs are kept narrow so that every caption shows at the window's size.
+    Panes()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; }"));
     if (USEdition) {
         if (auto* medical = Get<QGroupBox>(QStringLiteral("MedicalGroupBox")))
             medical->setTitle(QStringLiteral(" Emergency "));
@@ -324,13 +332,13 @@ void TpanWLess_6::adapt(const QString& V)
         }
         setGridColumns(Zones, 11);
         if (Zones->ColCount() > 10) {
-            QList<int> widths = {36, 132, 110, 66, 54, 58, 62, 52, 52, 58, 58};
+            QList<int> widths = {36, 120, 100, 62, 62, 64, 50, 60, 72, 54, 58};
             widths[10] = widths[9];
             setWidths(Zones, widths);
         }
         setGridColumns(HA, T == 11 ? 15 : 14);
         if (HA->ColCount() > 14)
-            setWidths(HA, {30, 131, 30, 30, 30, 30, 61, 33, 32, 61, 57, 56, 57, 56, 57});
+            setWidths(HA, {30, 120, 30, 30, 30, 30, 61, 33, 32, 61, 64, 78, 80, 72, 80});
         if (panes->currentWidget() == TabDevices)
             activate = TabDevices207;
         panes->setTabVisible(panes->indexOf(TabDevices), false);
@@ -570,6 +578,8 @@ void TpanWLess_6::adapt(const QString& V)
 
     // 22. Devices and supervision.
     show("GeNoMotionTiOut", T == 11);
+    // The group holds only editors of the broadband variant.
+    show("GenZoneGrp", T == 11);
     show("SKeyGrpBoxDev", T == 6);
     ShowControl(SKeyRN, T == 6);
     show("FaSvLAN", T == 11);

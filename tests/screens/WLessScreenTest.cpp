@@ -434,4 +434,43 @@ TEST_F(WLessScreen, PageChangesPutTheCellSelectionWhereThePageNeedsIt)
     }
 }
 
+// --- handlers that need no rule of the image -----------------------------------------------------
+
+TEST_F(WLessScreen, AnEventGroupReportWithoutItsLineShowsDisabled)
+{
+    // Burglary's report bit (byte 92) and second bit (byte 1309), in the image and derived.
+    const struct {
+        int reportBit, secondBit;
+        QString shown;
+    } cases[] = {{1, 0, "Disabled"}, {0, 1, "Enabled"}, {0, 0, "Enabled TWA"}, {1, 1, "Disabled"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        Prepare(6);
+        SetByte(92, c.reportBit);
+        SetByte(1309, c.secondBit);
+        data1.Temp->Bytes()[7] = uchar(c.reportBit << 4 | c.secondBit << 3);
+        data1.ParData->SetModified(false);
+        Load(kType6Plain);
+        EXPECT_EQ(Editor("EvGO1")->text(), c.shown);
+    }
+}
+
+TEST_F(WLessScreen, TheUSEditionNamesTheMedicalGroupEmergencyAndKeepsOrdinaryCodesClosed)
+{
+    USEdition = true;
+    Prepare(6);
+    Load(kType6Plain);
+    USEdition = false;
+    EXPECT_EQ(Screen().Get<QGroupBox>(QStringLiteral("MedicalGroupBox"))->title(), " Emergency ");
+    TParamGrid* users = Grid("Users");
+    EXPECT_FALSE(users->CellEnabled(2, 1));
+    EXPECT_FALSE(users->CellEnabled(2, 29));
+    EXPECT_TRUE(users->CellEnabled(2, 30));
+    EXPECT_TRUE(users->CellEnabled(1, 1));
+    screen.reset();
+    Load(kType6Plain);
+    EXPECT_EQ(Screen().Get<QGroupBox>(QStringLiteral("MedicalGroupBox"))->title(), " Medical ");
+    EXPECT_TRUE(Grid("Users")->CellEnabled(2, 1));
+}
+
 }  // namespace
