@@ -341,6 +341,57 @@ const QList<DefaultFileSeed>& DefaultFileSeeds()
     return seeds;
 }
 
+namespace {
+
+// A new file of the older wireless family as the panel leaves the factory: blank texts, the
+// master and installer codes set, and every timer at a value its editor accepts, also under the
+// CP01 limits that type-11 firmware with feature 27 applies (siren delay 15 to 45, entry time
+// from 30, exit time from 45).
+void olderWirelessDefaults(QByteArray& image, int type, const QString& version)
+{
+    const bool broadband = type == 11;
+    // The texts follow the device tables, so they lie where the firmware's layout puts them.
+    const int later = broadband ? 5 : VersionFeature(version, 18, 6) ? 0 : -1;
+    const int shift = broadband ? 6 : 0;  // the type-11 header is longer
+    const auto fill = [&image](int from, int to, char value) {
+        image.replace(from, to - from + 1, QByteArray(to - from + 1, value));
+    };
+    // Report, callback and service telephone numbers.
+    fill(112 + shift, 191 + shift, ' ');
+    int banner = 1312, texts = 1344, codes = 3104;
+    if (later >= 0) {
+        banner = 1552 + later;
+        texts = 1616 + later;
+        codes = 3616 + later;
+    } else if (VersionFeature(version, 15, 6)) {
+        banner = 1376;
+        texts = 1408;
+        codes = 3232;
+    }
+    fill(banner, banner + 15, ' ');
+    // Zone descriptors, SMS centre, keyfob, smart-key, keypad, repeater and home-automation
+    // descriptors, user names: one run of texts up to the user codes.
+    fill(texts, codes - 1, ' ');
+    // Master code 1234 and installer code 5678 (two BCD bytes, low digits first).
+    image[codes] = char(0x34);
+    image[codes + 1] = char(0x12);
+    image[codes + 62] = char(0x78);
+    image[codes + 63] = char(0x56);
+    // Exit and entry times of the three arming modes, siren delay, supervision hours.
+    const int header = broadband ? 5 : 0;
+    fill(76 + header, 78 + header, char(45));
+    fill(79 + header, 81 + header, char(30));
+    image[71 + (broadband ? 3 : 0)] = char(15);
+    image[73 + (broadband ? 3 : 0)] = char(0x12);
+    // Three call attempts on each report line.
+    image[83 + header] = char(0x33);
+    image[84 + header] = char(0x30);
+    // Fire supervision hours (type 11), two BCD digits.
+    image[3924] = char(0x12);
+}
+
+}  // namespace
+
 QByteArray DefaultFileImage(const DefaultFileSeed& seed)
 {
     const QString version = QString::fromLatin1(seed.version);
@@ -363,6 +414,8 @@ QByteArray DefaultFileImage(const DefaultFileSeed& seed)
     }
     if (timers >= 0 && timers + 3 <= image.size())
         image.replace(timers, 3, QByteArray(3, '\x01'));
+    if ((seed.type == 6 || seed.type == 11) && image.size() >= 4096)
+        olderWirelessDefaults(image, seed.type, version);
     return image;
 }
 

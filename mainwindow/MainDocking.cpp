@@ -12,6 +12,7 @@
 #include "foundation/StartupValues.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "params/DisplayNames.h"
+#include "params/Maps.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
@@ -159,7 +160,10 @@ void TMainForm::PaneV18Change(QObject*)
                 if (type == 6 || type == 11) {
                     auto* base = qobject_cast<TDataModule*>(FindParamModule(QStringLiteral("ParamWLess")));
                     auto* restore = qobject_cast<TDataModule*>(FindParamModule(QStringLiteral("ParamOrigWLess")));
-                    if (base && restore)
+                    // The map's own merge, so that the US edition keeps its names for the alarms.
+                    if (auto* wireless = qobject_cast<TParamWLess*>(base); wireless && restore)
+                        wireless->MergeParamModule(restore);
+                    else if (base && restore)
                         MergeParamModule(base, restore);
                 }
                 ShowDynForm(name, dfCreate);

@@ -1,5 +1,8 @@
 #include "params/Maps.h"
 
+#include "foundation/StartupValues.h"
+#include "foundation/Utils.h"
+
 #include <initializer_list>
 
 namespace pravel {
@@ -10,6 +13,11 @@ TParameterTarsel* ParameterTarsel = nullptr;
 TParameterTarselXL* ParameterTarselXL = nullptr;
 TParameterTarselOrig* ParameterTarselOrig = nullptr;
 TParameterDravon* ParameterDravon = nullptr;
+TParamWLess* ParamWLess = nullptr;
+TParamOrigWLess* ParamOrigWLess = nullptr;
+TParamWLess207* ParamWLess207 = nullptr;
+TParamWLess211* ParamWLess211 = nullptr;
+TParamWLessKRV* ParamWLessKRV = nullptr;
 TParamLog* ParamLog = nullptr;
 
 namespace {
@@ -175,6 +183,90 @@ TParameterDravon::TParameterDravon(QObject* parent) : TDataModule(parent)
 TParameterDravon::~TParameterDravon()
 {
     release(this, ParameterDravon);
+}
+
+// --- older wireless ------------------------------------------------------------------------------
+
+namespace {
+
+// The US edition calls the medical alarm an emergency.
+void renameForUSEdition(TDataModule* map)
+{
+    if (!USEdition)
+        return;
+    for (const char* name : {"ZoType", "SyPGM_TO"}) {
+        if (TParameter* p = map->Param(QLatin1String(name))) {
+            StringList list = p->LookUpList();
+            ReplaceListText(list, QStringLiteral("Medical"), QStringLiteral("Emergency"));
+            p->SetLookUpList(list);
+        }
+    }
+}
+
+}  // namespace
+
+TParamWLess::TParamWLess(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLess, "ParamWLess");
+    for (const char* name : {"StaDTime", "ConCPInfo", "WDevInfo", "WLDevExtraInfo", "ZoExpInfo"}) {
+        if (TDataInfo* b = Block(QLatin1String(name)))
+            b->Allocate(b->Length());
+    }
+    // An unread hardware record is all 0xFF, which the signature list shows as no device.
+    if (TDataInfo* hw = Block(QStringLiteral("HWVerInfo")))
+        hw->Allocate(hw->Length(), char(0xFF));
+    renameForUSEdition(this);
+}
+
+TParamWLess::~TParamWLess()
+{
+    release(this, ::pravel::ParamWLess);
+}
+
+void TParamWLess::MergeParamModule(TDataModule* overlay)
+{
+    ::pravel::MergeParamModule(this, overlay);
+    renameForUSEdition(this);
+}
+
+TParamOrigWLess::TParamOrigWLess(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamOrigWLess, "ParamOrigWLess");
+}
+
+TParamOrigWLess::~TParamOrigWLess()
+{
+    release(this, ::pravel::ParamOrigWLess);
+}
+
+TParamWLess207::TParamWLess207(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLess207, "ParamWLess207");
+}
+
+TParamWLess207::~TParamWLess207()
+{
+    release(this, ::pravel::ParamWLess207);
+}
+
+TParamWLess211::TParamWLess211(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLess211, "ParamWLess211");
+}
+
+TParamWLess211::~TParamWLess211()
+{
+    release(this, ::pravel::ParamWLess211);
+}
+
+TParamWLessKRV::TParamWLessKRV(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLessKRV, "ParamWLessKRV");
+}
+
+TParamWLessKRV::~TParamWLessKRV()
+{
+    release(this, ::pravel::ParamWLessKRV);
 }
 
 // --- event log -----------------------------------------------------------------------------------

@@ -73,6 +73,53 @@ public:
     ~TParameterDravon() override;
 };
 
+// Base map of the older wireless family, panel types 6 and 11. Its own blocks hold what the link
+// reads from the connected panel: descriptors and device table, clock being set, device and
+// expander status, hardware and version records.
+class TParamWLess : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLess(QObject* parent = nullptr);
+    ~TParamWLess() override;
+
+    // The general merge; the US edition then names "Medical" "Emergency" again, since a restore
+    // overlay brings back the names of the resource.
+    void MergeParamModule(TDataModule* overlay);
+};
+
+// Restore overlay: the base definitions of every parameter that a variant overlay or the
+// wireless screen changes.
+class TParamOrigWLess : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamOrigWLess(QObject* parent = nullptr);
+    ~TParamOrigWLess() override;
+};
+
+// Overlay of type-6 firmware with the repeater table (feature 15 without feature 18).
+class TParamWLess207 : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLess207(QObject* parent = nullptr);
+    ~TParamWLess207() override;
+};
+
+// Overlay of type-6 firmware with 19 keyfobs and the wireless siren (feature 18).
+class TParamWLess211 : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLess211(QObject* parent = nullptr);
+    ~TParamWLess211() override;
+};
+
+// Overlay with the layout of panel type 11, the broadband variant.
+class TParamWLessKRV : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLessKRV(QObject* parent = nullptr);
+    ~TParamWLessKRV() override;
+};
+
 // Map of one decoded event-log row; the log views fill its block LogV.
 class TParamLog : public TDataModule {
     Q_OBJECT
@@ -87,6 +134,11 @@ extern TParameterTarsel* ParameterTarsel;
 extern TParameterTarselXL* ParameterTarselXL;
 extern TParameterTarselOrig* ParameterTarselOrig;
 extern TParameterDravon* ParameterDravon;
+extern TParamWLess* ParamWLess;
+extern TParamOrigWLess* ParamOrigWLess;
+extern TParamWLess207* ParamWLess207;
+extern TParamWLess211* ParamWLess211;
+extern TParamWLessKRV* ParamWLessKRV;
 extern TParamLog* ParamLog;
 
 }  // namespace pravel

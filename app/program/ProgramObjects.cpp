@@ -66,6 +66,11 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::ParamVesko, [] { return new TParamVesko; });
     s.Provide(Permanent::ParameterTarsel, [] { return new TParameterTarsel; });
     s.Provide(Permanent::ParameterDravon, [] { return new TParameterDravon; });
+    s.Provide(Permanent::ParamWLess, [] { return new TParamWLess; });
+    s.Provide(Permanent::ParamWLess207, [] { return new TParamWLess207; });
+    s.Provide(Permanent::ParamWLess211, [] { return new TParamWLess211; });
+    s.Provide(Permanent::ParamOrigWLess, [] { return new TParamOrigWLess; });
+    s.Provide(Permanent::ParamWLessKRV, [] { return new TParamWLessKRV; });
     s.Provide(Permanent::ParameterTarselOrig, [] { return new TParameterTarselOrig; });
     s.Provide(Permanent::ParameterTarselXL, [] { return new TParameterTarselXL; });
 }

@@ -1,6 +1,8 @@
 #include "CustomersFixture.h"
 
 #include "customers/Schema.h"
+#include "params/Versions.h"
+#include "params/Maps.h"
 
 #include <QDir>
 
@@ -249,6 +251,95 @@ TEST_F(CustomersTest, AnUpgradeDeliversTheTemplatesThatWereBlankOrLost)
         EXPECT_EQ(files.contains("Own,2,H60 S031,0102"), c.own);
         EXPECT_EQ(KeptSource(data->Data).size(), files.size() + 1);  // with the US file of type 11
         EXPECT_TRUE(prompter.Messages().isEmpty());
+    }
+}
+
+// The blocks the maps name as "Data1.X", with a wireless image, for the time of a test.
+struct WirelessData1 {
+    explicit WirelessData1(const QByteArray& image)
+    {
+        module.setObjectName("Data1");
+        for (const auto& [name, size] : {std::pair{"ParData", 4096}, {"Names", 512}, {"Status", 79}, {"Temp", 100},
+                                         {"Log", 100}}) {
+            auto* b = new TDataInfo(&module);
+            b->setObjectName(QLatin1String(name));
+            b->Allocate(size);
+            if (QLatin1String(name) == QLatin1String("ParData"))
+                ParData = b;
+        }
+        ParData->SetBuffer(image);
+        RegisterParamModule("Data1", &module);
+    }
+    ~WirelessData1() { UnregisterParamModule(&module); }
+    QObject module;
+    TDataInfo* ParData = nullptr;
+};
+
+// A new file of the older wireless family loads through every parameter of its layout without a
+// value its editor would refuse: numbers inside their limits (the type-11 CP01 limits included),
+// lookups on a named value, digits where only digits are typed, and the master and installer
+// codes set; the three call attempts that the screen unpacks lie between 1 and 15.
+TEST(OlderWirelessDefaultFiles, LoadThroughEveryParameterWithinItsLimits)
+{
+    for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+        if (seed.type != 6 && seed.type != 11)
+            continue;
+        SCOPED_TRACE(seed.name);
+        const QString version = QString::fromLatin1(seed.version);
+        const QByteArray image = DefaultFileImage(seed);
+        ASSERT_EQ(image.size(), 4096);
+        WirelessData1 data1(image);
+        ASSERT_EQ(data1.ParData->Buffer(), image);
+        TParamWLess base;
+        TParamWLess207 w207;
+        TParamWLess211 w211;
+        TParamOrigWLess orig;
+        TParamWLessKRV krv;
+        base.MergeParamModule(&orig);
+        if (seed.type == 11)
+            base.MergeParamModule(&krv);
+        else if (VersionFeature(version, 18, 6))
+            base.MergeParamModule(&w211);
+        else if (VersionFeature(version, 15, 6))
+            base.MergeParamModule(&w207);
+
+        // What CP01 firmware asks beyond the map's own limits.
+        const QHash<QString, int> cp01Minimum{{"SySDelay", 15}, {"GeEnTime", 30}, {"GeExTime", 45}};
+        for (TParameter* p : base.Parameters()) {
+            if (p->DataInfo() != data1.ParData)
+                continue;
+            const std::string name = p->objectName().toStdString();
+            const bool lookup = !p->GetLookUpList().IsEmpty();
+            for (int item = 1; item <= p->ItemCount(); ++item) {
+                QString text;
+                ASSERT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << name << " " << item;
+                if (lookup) {
+                    EXPECT_FALSE(text.isEmpty()) << name << " " << item << " holds an unnamed value";
+                } else if (p->DataType() == dtInteger) {
+                    const int v = text.toInt();
+                    EXPECT_GE(v, std::max(p->MinValue(), seed.type == 11 ? cp01Minimum.value(p->objectName()) : 0))
+                        << name << " " << item;
+                    EXPECT_LE(v, p->MaxValue()) << name << " " << item;
+                } else if (p->Range().Count() == 1 && p->Range()[0] == QLatin1String("[0-9]")) {
+                    for (const QChar c : text)
+                        EXPECT_TRUE(c.isDigit()) << name << " " << item << " shows " << text.toStdString();
+                }
+            }
+        }
+        TParameter* codes = base.Param("UserCode");
+        for (int slot : {1, 32}) {
+            QString code;
+            codes->UpdValues(code, slot, 'R');
+            EXPECT_GE(code.toInt(), 1) << "user " << slot;
+        }
+        const int attempts = seed.type == 11 ? 88 : 83;
+        for (const int nibble : {uchar(image[attempts]) >> 4, uchar(image[attempts]) & 15, uchar(image[attempts + 1]) >> 4}) {
+            EXPECT_GE(nibble, 1);
+            EXPECT_LE(nibble, 15);
+        }
+        // Descriptors and names are blank, as the panel keeps them.
+        EXPECT_EQ(image.mid(base.Param("ZoLCD")->Address(), 16), QByteArray(16, ' '));
+        EXPECT_EQ(image.mid(base.Param("UserName")->GetAddress(32), 16), QByteArray(16, ' '));
     }
 }
 

@@ -80,6 +80,9 @@ TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanl
     while (others.next()) {
         QByteArray image = others.value(1).toByteArray();
         const int type = others.value(0).toInt();
+        // The older wireless files start with blank texts, codes and timers (DefaultFilesTest).
+        if (type == 6 || type == 11)
+            continue;
         if (timersAt.contains(type)) {
             EXPECT_EQ(image.mid(timersAt[type], 3), QByteArray(3, '\x01')) << type;
             image.replace(timersAt[type], 3, QByteArray(3, '\0'));
