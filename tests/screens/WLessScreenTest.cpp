@@ -49,6 +49,8 @@ protected:
     {
         screen.reset();
         RestrictedMode = savedRestricted_;
+        // The language rule sets the process-wide text code page; later tests start without it.
+        ResetParamCodePage();
     }
     TDataModule& MapModule() override { return map; }
 
