@@ -6,6 +6,7 @@
 #include "screens/Quimbo.h"
 #include "screens/Tarsel.h"
 #include "screens/Vesko.h"
+#include "screens/WLess.h"
 
 namespace pravel {
 
@@ -16,6 +17,7 @@ void RegisterScreenForms()
     RegisterDynForm(10, NewFormOrReport<TpanQuimbo>);
     RegisterDynForm(21, NewFormOrReport<TpanDravon_3>);
     RegisterDynForm(24, NewFormOrReport<TpanVesko_4>);
+    RegisterDynForm(25, NewFormOrReport<TpanWLess_6>);
 }
 
 }  // namespace pravel

@@ -62,8 +62,8 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         EXPECT_EQ(main_->LastDockedType(), type);
         EXPECT_FALSE(main_->DBItems->isHidden());
         // On its screen where that screen is built; the placeholder where it comes later.
-        // Every family but the wireless ones (and the relay module, which has no image).
-        if (type != 6 && type != 10 && type != 11 && type != 13 && type != 15) {
+        // Every family but the newest wireless one (and the relay module, which has no image).
+        if (type != 10 && type != 13 && type != 15) {
             EXPECT_NE(main_->DockedScreen(), nullptr);
             EXPECT_NE(StatusPanel(0), noScreen) << "the note of an earlier file stays";
             // The timers that allow no zero start at a value their editors accept.
