@@ -5,6 +5,7 @@
 #include "params/DataInfo.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
+#include "platform/CodePage.h"
 #include "platform/IntParse.h"
 
 #include <QApplication>
@@ -59,6 +60,29 @@ constexpr int kListRows = 7;
 bool isControl(QChar c)
 {
     return c.unicode() < 32 || c.unicode() == 127;
+}
+
+// True when a text of the parameter can hold the character: texts reach the panel through the
+// text code page, which would store a character it has no byte for as "?".
+bool codePageHolds(const TParameter* p, QChar c)
+{
+    if (p->DataType() != dtString || p->MaxLength() <= 1 || c.unicode() < 128)
+        return true;
+    return FromUnicode(QString(c), ParamCodePage()) != "?";
+}
+
+// The message for the first character of an entry that typing it would not have let through
+// (outside the parameter's range, or not in the text code page); empty when every one passes.
+// Texts set by the program and dropped text reach the commit without the key filter.
+QString refusedCharacter(const TParameter* p, const QString& entry)
+{
+    for (QChar c : entry) {
+        if (!p->Range().IsEmpty() && !RangeTextAllows(c, p->Range()[0]))
+            return FillPlaceholders(EditMessages[0], {QString(c), p->Range()[0]});
+        if (isControl(c) || !codePageHolds(p, c))
+            return FillPlaceholders(EditMessages[1], {QString(c)});
+    }
+    return QString();
 }
 
 // A decimal number with an optional sign; false for anything else and on overflow.
@@ -591,6 +615,13 @@ bool TParEdit::ErrorCheck()
         }
     }
     if (!rejected && isModified()) {
+        if (!numeric && !lookupMode_ && !checkBoxMode_) {
+            const QString refusal = refusedCharacter(p, entry);
+            if (!refusal.isEmpty()) {
+                showMessage(refusal);
+                return true;
+            }
+        }
         if (beforeUpdate_) {
             updateRejected_ = false;
             beforeUpdate_(eventSender(), entry);
@@ -749,6 +780,12 @@ bool TParEdit::keyPress(QChar& key)
         const QString range = p->Range()[0];
         key = QChar();
         showMessage(FillPlaceholders(message, {refused, range}));
+        return false;
+    }
+    if (!codePageHolds(p, key)) {
+        const QString refused(key);
+        key = QChar();
+        showMessage(FillPlaceholders(EditMessages[1], {refused}));
         return false;
     }
     return true;

@@ -162,6 +162,54 @@ TEST_F(ParEditTest, EntriesAreCheckedWhenWrittenNumbersRangesAndLengths)
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// What the key filter refuses never reaches the image by another road either: a text the
+// program set, or dropped text, is checked character by character when it is committed. So is
+// a character the text code page has no byte for, which would otherwise be stored as "?".
+TEST_F(ParEditTest, ACommittedTextPassesTheSameCharacterChecksAsTypedText)
+{
+    TParEdit* hex = addEditor("Hex");
+    TParEdit* name = addEditor("Name");
+    write("Hex", 1, "12");
+    write("Name", 1, "Front");
+    const QByteArray hexBefore = stored("Hex");
+    const QByteArray nameBefore = stored("Name");
+    const QChar alef(0x05D0);
+    struct Case {
+        TParEdit* editor;
+        QString text;
+        QString message;
+    };
+    const Case refused[] = {
+        {hex, QStringLiteral("7G"), QStringLiteral("'G' is not a valid character. The allowed range is [0-9],[A-F].")},
+        {name, QStringLiteral("Gate ") + alef, QStringLiteral("'") + alef + QStringLiteral("' is not a valid entry.")},
+        {name, QStringLiteral("A\tB"), QStringLiteral("'\t' is not a valid entry.")},
+    };
+    for (const Case& c : refused) {
+        expectMessages(1);
+        c.editor->setText(c.text);
+        c.editor->setModified(true);
+        EXPECT_TRUE(c.editor->ErrorCheck()) << c.text.toStdString();
+        EXPECT_EQ(prompter.MessageTexts().last(), c.message);
+    }
+    EXPECT_EQ(stored("Hex"), hexBefore);
+    EXPECT_EQ(stored("Name"), nameBefore);
+
+    // Typed, the character is refused at once.
+    expectMessages(1);
+    name->SetText();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(alef));
+    QApplication::sendEvent(name, &key);
+    EXPECT_EQ(name->text(), "Front");
+    EXPECT_EQ(prompter.MessageTexts().last(), QStringLiteral("'") + alef + QStringLiteral("' is not a valid entry."));
+
+    // Accented letters of the code page pass.
+    name->setText(QString::fromUtf8("Caf\u00e9"));
+    name->setModified(true);
+    EXPECT_FALSE(name->ErrorCheck());
+    EXPECT_EQ(stored("Name").left(8), "436166e9");
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
 TEST_F(ParEditTest, DuplicateCodesAmongEditorsOfOneGroup)
 {
     TParEdit* first = addEditor("Code", 1);
