@@ -3,6 +3,7 @@
 //  - Tarsel family: 256 records and the format marker (panel type 14 keeps the most);
 //  - panel types 8 and 9: the 60 records of their circular log.
 
+#include "bench/FixtureProgram.h"
 #include "foundation/Utils.h"
 #include "link/MonitorHooks.h"
 #include "monitor/LogViews.h"
@@ -99,15 +100,7 @@ private:
 
 Program& program()
 {
-    static Program* p = [] {
-        auto* made = new Program;
-        if (!made->Start()) {
-            std::fprintf(stderr, "the program did not start\n");
-            std::exit(1);
-        }
-        return made;
-    }();
-    return *p;
+    return bench::StartedProgram<Program>();
 }
 
 LogViewForm* shownView(const QString& name)
@@ -167,12 +160,5 @@ BENCHMARK(BM_Types8And9ViewShows)->Unit(benchmark::kMillisecond)->UseManualTime(
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pravel::bench::RunProgramBenchmarks(argc, argv);
 }

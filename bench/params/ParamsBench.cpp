@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include <memory>
+#include <vector>
 
 using namespace pravel;
 
@@ -92,6 +93,32 @@ void LoadTheTarselMaps(benchmark::State& state)
     }
 }
 BENCHMARK(LoadTheTarselMaps)->Unit(benchmark::kMillisecond);
+
+// Every map and overlay the program creates at start-up, in its order.
+void LoadEveryMap(benchmark::State& state)
+{
+    Blocks blocks;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TDataModule>> maps;
+        maps.push_back(std::make_unique<TParameterData>());
+        maps.push_back(std::make_unique<TParamLog>());
+        maps.push_back(std::make_unique<TParamVesko>());
+        maps.push_back(std::make_unique<TParameterTarsel>());
+        maps.push_back(std::make_unique<TParameterDravon>());
+        maps.push_back(std::make_unique<TParamWLess>());
+        maps.push_back(std::make_unique<TParamWLess207>());
+        maps.push_back(std::make_unique<TParamWLess211>());
+        maps.push_back(std::make_unique<TParamOrigWLess>());
+        maps.push_back(std::make_unique<TParamWLessKRV>());
+        maps.push_back(std::make_unique<TParameterTarselOrig>());
+        maps.push_back(std::make_unique<TParameterTarselXL>());
+        benchmark::DoNotOptimize(maps.back().get());
+        // Freed in the reverse order, as the program frees them.
+        while (!maps.empty())
+            maps.pop_back();
+    }
+}
+BENCHMARK(LoadEveryMap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

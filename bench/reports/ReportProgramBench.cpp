@@ -3,6 +3,7 @@
 // its first page, and the event-log list of the largest Tarsel-family log (257 records) printed
 // to PDF.
 
+#include "bench/FixtureProgram.h"
 #include "foundation/PrintHelpers.h"
 #include "platform/print/PageStore.h"
 #include "platform/print/PreviewControl.h"
@@ -66,15 +67,7 @@ public:
 
 Program& program()
 {
-    static Program* p = [] {
-        auto* made = new Program;
-        if (!made->Start()) {
-            std::fprintf(stderr, "the program did not start\n");
-            std::exit(1);
-        }
-        return made;
-    }();
-    return *p;
+    return bench::StartedProgram<Program>();
 }
 
 // Prints a report form of the registry to the scripted PDF dialog, as the main window does.
@@ -143,12 +136,5 @@ BENCHMARK(BM_LogListToPdf)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pravel::bench::RunProgramBenchmarks(argc, argv);
 }

@@ -12,35 +12,11 @@
 using namespace pravel;
 using pravel::test::CheckLayout;
 using pravel::test::TestData1;
+using pravel::test::choose;
+using pravel::test::read;
+using pravel::test::write;
 
 namespace {
-
-QString read(TParameter* p, int item = 1)
-{
-    QString text;
-    EXPECT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << p->objectName().toStdString();
-    return text;
-}
-
-void write(TParameter* p, const QString& text, int item = 1)
-{
-    QString t = text;
-    ASSERT_EQ(p->UpdValues(t, item, 'W'), UpdResult::Ok) << p->objectName().toStdString();
-}
-
-// Chooses a lookup line by its name, as an editor does, and writes it.
-void choose(TParameter* p, const QString& name, int item = 1)
-{
-    const StringList& lines = p->GetLookUpList();
-    int index = -1;
-    for (int i = 0; i < lines.Count(); ++i) {
-        if (p->GetLookUpName(i) == name)
-            index = i;
-    }
-    ASSERT_GE(index, 0) << name.toStdString();
-    p->SetLookUpIndex(index);
-    write(p, name, item);
-}
 
 QByteArray bytes(const TDataInfo* block, int at, int count)
 {

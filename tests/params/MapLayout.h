@@ -104,4 +104,32 @@ inline void CheckLayout(const QList<TParameter*>& params, const QHash<const TDat
     }
 }
 
+// Items read and written through the real parameters, as the screens do.
+inline QString read(TParameter* p, int item = 1)
+{
+    QString text;
+    EXPECT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << p->objectName().toStdString();
+    return text;
+}
+
+inline void write(TParameter* p, const QString& text, int item = 1)
+{
+    QString t = text;
+    ASSERT_EQ(p->UpdValues(t, item, 'W'), UpdResult::Ok) << p->objectName().toStdString();
+}
+
+// Chooses a lookup line by its name, as an editor does, and writes it.
+inline void choose(TParameter* p, const QString& name, int item = 1)
+{
+    const StringList& lines = p->GetLookUpList();
+    int index = -1;
+    for (int i = 0; i < lines.Count(); ++i) {
+        if (p->GetLookUpName(i) == name)
+            index = i;
+    }
+    ASSERT_GE(index, 0) << name.toStdString();
+    p->SetLookUpIndex(index);
+    write(p, name, item);
+}
+
 }  // namespace pravel::test

@@ -1,0 +1,159 @@
+// The installer's road with an older wireless panel: a new customer file from the model's
+// default file, connect, upload, rename a zone and change a packed setting on the screen, and
+// download only what changed.
+
+#include "customers/Schema.h"
+#include "params/ParEdit.h"
+#include "params/ParamGrid.h"
+#include "params/Parameter.h"
+#include "tests/e2e/SessionFixture.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <set>
+
+namespace pravel::test {
+namespace {
+
+class WirelessRoad : public SessionTest {
+protected:
+    ScopedLinkTiming patient{PatientTiming()};
+
+    // The panel's image: its factory settings, with call attempts of its own on report lines 1
+    // and 2 (the nibbles of byte 83) and a banner.
+    static QByteArray PanelImage()
+    {
+        QByteArray b;
+        for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+            if (seed.type == 6)
+                b = DefaultFileImage(seed);
+        }
+        b[83] = char(0x35);
+        return b;
+    }
+
+    TParamGrid* Grid(const char* name) { return main_->findChild<TParamGrid*>(QLatin1String(name)); }
+
+    // The grid column that shows a parameter (grid column 1 is the chain's first parameter).
+    static int ColumnOf(TParamGrid* g, const char* param)
+    {
+        for (int i = 0; i < g->ColParams().size(); ++i) {
+            if (g->ColParams()[i]->objectName() == QLatin1String(param))
+                return i + 1;
+        }
+        return -1;
+    }
+
+    // Types an entry into a grid cell and leaves the cell as a user does.
+    void EnterCell(TParamGrid* g, int col, int row, const QString& text)
+    {
+        // The grid's page comes to the front first, as the installer clicks its tab.
+        auto* panes = main_->findChild<QTabWidget*>(QStringLiteral("Panes"));
+        ASSERT_NE(panes, nullptr);
+        for (int i = 0; i < panes->count(); ++i) {
+            if (panes->widget(i)->isAncestorOf(g))
+                panes->setCurrentIndex(i);
+        }
+        QApplication::setActiveWindow(main_);
+        g->setFocus();
+        QCoreApplication::processEvents();
+        g->SetRow(row);
+        g->SetCol(col);
+        ASSERT_EQ(g->Col(), col);
+        TParEdit* e = g->PEditor();
+        ASSERT_NE(e, nullptr);
+        // The window takes input again once the Upload's progress window has gone.
+        QTRY_VERIFY_WITH_TIMEOUT(e->isEnabled(), 30000);
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, text);
+        EXPECT_FALSE(e->ErrorCheck());
+        QTest::keyClick(e, Qt::Key_Down);  // to the next row: the entry is taken
+        QCoreApplication::processEvents();
+    }
+
+    static std::set<int> Differing(const QByteArray& a, const QByteArray& b)
+    {
+        std::set<int> at;
+        for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
+            if (a[i] != b[i])
+                at.insert(i);
+        }
+        return at;
+    }
+};
+
+TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadChanges)
+{
+    const QByteArray panelImage = PanelImage();
+    StartPanel(Line::Tcp, panelImage, 6, 2);
+    StartProgram();
+
+    db::DataSet* libraries = Data1->Librarys;
+    libraries->Append();
+    libraries->FieldByName("name_lib").SetAsString("Smith");
+    libraries->Post();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel", "Corner Shop"), 0);
+    ASSERT_EQ(Data1->CPType, 6);
+    ASSERT_NE(main_->DockedScreen(), nullptr) << "the file opens on its own screen";
+
+    ASSERT_TRUE(Trigger("CommConn"));
+    ASSERT_TRUE(WaitIdentified());
+    ASSERT_EQ(Link().LinkPanelType.load(), 6);
+    ASSERT_TRUE(Trigger("CommUpl"));
+    // The Upload reads the panel's settings, not the spans the firmware leaves unused.
+    const QByteArray uploaded = Data1->ParData->Buffer();
+    ASSERT_EQ(uploaded.size(), panelImage.size());
+    ASSERT_EQ(uploaded.mid(0, 200), panelImage.mid(0, 200));
+    ASSERT_EQ(uploaded.at(83), char(0x35));
+
+    // Zone 1 gets a name, typed in lower case: the panel's keypad shows capitals.
+    TParamGrid* zones = Grid("Zones");
+    ASSERT_NE(zones, nullptr);
+    EnterCell(zones, 1, 1, QStringLiteral("front door"));
+    TParameter* zoneName = zones->ColParams().value(0);
+    ASSERT_NE(zoneName, nullptr);
+    QString stored;
+    zoneName->UpdValues(stored, 1, 'R');
+    EXPECT_EQ(stored.trimmed(), QStringLiteral("FRONT DOOR"));
+
+    // The call attempts of report line 2 live in a nibble the screen unpacks into Temp.
+    TParamGrid* commun = Grid("Commun");
+    ASSERT_NE(commun, nullptr);
+    const int attempts = ColumnOf(commun, "CoAcRet");
+    ASSERT_GT(attempts, 0);
+    EnterCell(commun, attempts, 2, QStringLiteral("7"));
+
+    ASSERT_EQ(uploaded.mid(zoneName->Address(), 16), panelImage.mid(zoneName->Address(), 16));
+    const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
+    ASSERT_FALSE(changed.empty());
+    const int nameAt = zoneName->Address();
+    for (int i : changed)
+        EXPECT_TRUE((i >= nameAt && i < nameAt + 16) || i == 83) << "byte " << i << " changed";
+    EXPECT_EQ(quint8(Data1->ParData->Buffer().at(83)) & 0x0F, 7) << "line 2 is the low nibble of byte 83";
+    EXPECT_EQ(quint8(Data1->ParData->Buffer().at(83)) >> 4, quint8(uploaded.at(83)) >> 4);
+
+    // Download Changes: the panel receives the changed bytes and nothing else of its image.
+    ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
+    panel->ClearWrites();
+    ASSERT_TRUE(Trigger("DnLoadChgs"));
+    const auto writes = panel->Writes();
+    ASSERT_FALSE(writes.isEmpty());
+    // Every write carries a change; none is a stretch of the image sent again for nothing.
+    for (const auto& w : writes) {
+        bool carriesChange = false;
+        for (int i = 0; i < w.bytes.size(); ++i)
+            carriesChange = carriesChange || changed.count(w.address + i);
+        EXPECT_TRUE(carriesChange) << "write at " << w.address << " of " << w.bytes.size() << " bytes";
+    }
+    QByteArray expected = panelImage;
+    for (int i : changed)
+        expected[i] = Data1->ParData->Buffer().at(i);
+    EXPECT_EQ(Differing(expected, Sim().ReadMemory(0, 4096)), std::set<int>())
+        << "the panel holds its own image with exactly the file's changes";
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+}  // namespace
+}  // namespace pravel::test
