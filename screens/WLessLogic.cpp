@@ -58,24 +58,36 @@ int LanguageClass(const QStringList& languageLines, const QByteArray& names, int
 
 bool ApplyCharTable(TParameter* parLang, const QString& baseRange, int languageClass, bool useFile)
 {
+    QStringList params;
+    for (const char* name : kTextParams)
+        params.append(QLatin1String(name));
+    return ApplyCharTable(parLang, baseRange, languageClass, useFile, QStringLiteral("ParamWLess"), params, false);
+}
+
+bool ApplyCharTable(TParameter* parLang, const QString& baseRange, int languageClass, bool useFile, const QString& mapName,
+                    const QStringList& textParams, bool newestWireless)
+{
     // The loader converts the class's characters with the code page, so it comes first.
-    SetParamCodePage(CodePageOfLanguageClass(languageClass, false));
+    SetParamCodePage(CodePageOfLanguageClass(languageClass, newestWireless));
     StringList conversion;
     StringList range;
     // The Chinese class writes the code page's bytes as they are: no table, and any character
     // the code page holds may be typed.
-    if (languageClass != 14)
+    if (languageClass != (newestWireless ? 20 : 14))
         range.Add(baseRange + LoadLcdCharTable(conversion, languageClass, useFile));
     if (parLang)
         parLang->SetCharConvert(conversion);
 
-    TParameter* first = mapParam(kTextParams[0]);
+    const auto find = [&mapName](const QString& name) {
+        return qobject_cast<TParameter*>(ResolveParamReference(mapName + QLatin1Char('.') + name, nullptr));
+    };
+    TParameter* first = textParams.isEmpty() ? nullptr : find(textParams.first());
     if (!first)
         return false;
     if (first->Range().Lines() == range.Lines() && first->CharConvert().Lines() == conversion.Lines())
         return false;
-    for (const char* name : kTextParams) {
-        if (TParameter* p = mapParam(name)) {
+    for (const QString& name : textParams) {
+        if (TParameter* p = find(name)) {
             p->SetRange(range);
             p->SetCharConvert(conversion);
         }

@@ -47,6 +47,12 @@ int LanguageClass(const QStringList& languageLines, const QByteArray& names, int
 // Returns false, changing no text parameter, when that range is already in force.
 bool ApplyCharTable(TParameter* parLang, const QString& baseRange, int languageClass, bool useFile);
 
+// The same for the text parameters textParams of the map mapName (the first one tells whether the
+// table is already in force). newestWireless selects the family's numbering of the class whose
+// texts go through the code page alone (20 on the newest family, 14 on the older one).
+bool ApplyCharTable(TParameter* parLang, const QString& baseRange, int languageClass, bool useFile, const QString& mapName,
+                    const QStringList& textParams, bool newestWireless);
+
 // A typed character of a name, as the panel's keypad would show it: upper case for every class
 // but 14.
 void TypedNameKey(int languageClass, QChar& key);
