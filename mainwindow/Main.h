@@ -386,11 +386,6 @@ private:
 
 extern TMainForm* MainForm;
 
-// The version a wireless panel reports in its 15-byte signature record ("S" and bytes 2 to 4 in
-// hexadecimal as X.XX.XX), for panel types 10 and 11 and a record that is not blank; otherwise
-// the version given.
-QString SignatureVersionText(const QByteArray& record, const QString& version, int panelType);
-
 // The time of day of status panel 1: the locale's time text without its seconds.
 QString SupervisionTimeText(const QString& localeTime);
 

@@ -14,6 +14,7 @@
 #include "foundation/StandardComponents.h"
 #include "foundation/StartupValues.h"
 #include "link/CommModem.h"
+#include "link/DeviceSignature.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/MainExport.h"
@@ -37,24 +38,6 @@
 #include <QTabWidget>
 
 namespace pravel {
-
-QString SignatureVersionText(const QByteArray& record, const QString& version, int panelType)
-{
-    if ((panelType != 10 && panelType != 11) || record.size() < 5)
-        return version;
-    bool blank = true;
-    for (const char b : record) {
-        if (b != 0) {
-            blank = false;
-            break;
-        }
-    }
-    if (blank)
-        return version;
-    const auto hex = [&record](int i) { return QStringLiteral("%1").arg(uchar(record[i]), 2, 16, QLatin1Char('0')).toUpper(); };
-    QString major = QString::number(uchar(record[2]), 16).toUpper();
-    return QLatin1Char('S') + major + QLatin1Char('.') + hex(3) + QLatin1Char('.') + hex(4);
-}
 
 // --- wiring -----------------------------------------------------------------------------------
 

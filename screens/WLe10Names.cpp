@@ -431,16 +431,6 @@ QString DefaultSetNameOf(const QByteArray& image, const QByteArray& names, const
 
 // --- version texts ----------------------------------------------------------------------------
 
-QString SignatureVersionText(const QByteArray& record, const QString& fallback, int panelType)
-{
-    if ((panelType != 10 && panelType != 11) || record.size() < kSignatureRecordSize || IsEmptySignature(record)
-        || record.count('\0') == record.size())
-        return fallback;
-    const auto hex2 = [&record](int i) { return QStringLiteral("%1").arg(uchar(record[i]), 2, 16, QLatin1Char('0')).toUpper(); };
-    return QLatin1Char('S') + QString::number(uchar(record[2]), 16).toUpper() + QLatin1Char('.') + hex2(3)
-           + QLatin1Char('.') + hex2(4);
-}
-
 QString GetPanelVersionText()
 {
     if (!Data1)

@@ -17,6 +17,7 @@
 // names (16-byte fields: the language names, "|", the default-set names) at 995, then NL and NL
 // language codes, then ND and ND default-set codes.
 
+#include "link/DeviceSignature.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -152,10 +153,7 @@ QString DefaultSetNameOf(const QByteArray& image, const QByteArray& names, const
 
 // --- version texts ----------------------------------------------------------------------------
 
-// The firmware version a signature record tells ("S", major in hexadecimal, ".", minor and build
-// in two hexadecimal digits: S1.0A.05), for panel types 10 and 11; fallback for other types and
-// for a record that is blank, all zeros or short.
-QString SignatureVersionText(const QByteArray& record, const QString& fallback, int panelType);
+// SignatureVersionText (the version a signature record tells) is in link/DeviceSignature.h.
 // The open file's panel version: its control panel's record (names byte 32) over the stored
 // version.
 QString GetPanelVersionText();

@@ -123,21 +123,12 @@ TEST(ParamFile, TheHeaderIsScrambledAndTheImageFollowsRaw)
     EXPECT_EQ(folder.Read("shop.zqe"), bytes);
 }
 
-TEST(MainTexts, TimeOfDayAndSignatureVersion)
+TEST(MainTexts, TimeOfDay)
 {
     EXPECT_EQ(SupervisionTimeText("14:03:07"), "14:03");
     EXPECT_EQ(SupervisionTimeText("9:05:01 PM"), "9:05");
     EXPECT_EQ(SupervisionTimeText("12:30"), "12:30");
     EXPECT_EQ(SupervisionTimeText("1:30"), "1:30");
-
-    QByteArray record(15, '\0');
-    EXPECT_EQ(SignatureVersionText(record, "S2.10.00", 10), "S2.10.00");
-    record[2] = 0x02;
-    record[3] = 0x13;
-    record[4] = 0x05;
-    EXPECT_EQ(SignatureVersionText(record, "S2.10.00", 10), "S2.13.05");
-    EXPECT_EQ(SignatureVersionText(record, "S2.10.00", 11), "S2.13.05");
-    EXPECT_EQ(SignatureVersionText(record, "S4.10.00", 15), "S4.10.00");
 }
 
 }  // namespace
