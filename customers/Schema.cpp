@@ -390,6 +390,77 @@ void olderWirelessDefaults(QByteArray& image, int type, const QString& version)
     image[3924] = char(0x12);
 }
 
+// A new file of the newest wireless families in the layout of its firmware line: blank texts, the
+// master and installer codes set, every timer at a value its editor accepts (also under the CP01
+// limits of firmware with feature 34), and the zone sensors and cameras of the feature-63 line on
+// settings their lists name. The base layout keeps the settings from byte 160 and 16-byte device
+// records; type 15 and the GPRS lines of type 10 keep the user names in front and the settings from
+// byte 670.
+void newestWirelessDefaults(QByteArray& image, int type, const QString& version)
+{
+    const bool gprs = type == 15 || VersionFeature(version, 35, 10) || VersionFeature(version, 63, 10);
+    const bool zyb = type == 10 && VersionFeature(version, 63, 10);
+    const auto fill = [&image](int from, int to, char value) {
+        image.replace(from, to - from + 1, QByteArray(to - from + 1, value));
+    };
+    // Master code 1234 and installer code 5678 (two BCD bytes, low digits first), in every layout.
+    image[4] = char(0x34);
+    image[5] = char(0x12);
+    image[66] = char(0x78);
+    image[67] = char(0x56);
+    if (!gprs) {
+        // Report, voice-dial, callback, service and SMS-centre telephone numbers.
+        fill(288, 351, ' ');
+        fill(384, 431, ' ');
+        // Banner, zone, keyfob, smart-key, keypad and repeater descriptors; home-automation
+        // descriptors and user names.
+        fill(1856, 3087, ' ');
+        fill(3152, 3919, ' ');
+        fill(174, 176, char(45));  // exit times
+        fill(177, 179, char(30));  // entry times
+        image[168] = char(15);     // siren delay
+        image[170] = char(0x12);   // supervision hours (BCD)
+        image[188] = char(0x12);   // fire supervision hours (BCD)
+        // Three call attempts on each report line.
+        image[272] = char(0x33);
+        image[273] = char(0x30);
+        return;
+    }
+    fill(80, 591, ' ');                        // user names
+    fill(1264, zyb ? 1519 : 1535, ' ');        // home-automation descriptors, banner
+    fill(zyb ? 1520 : 1536, 2783, ' ');        // zone, keyfob, smart-key, keypad, repeater, expander descriptors
+    fill(3136, 3279, ' ');                     // report, voice-dial, callback, SMS-centre and incoming numbers
+    fill(3312, 3327, ' ');                     // service telephone
+    fill(3344, 3391, ' ');                     // SIM credit message and telephones
+    fill(3472, 3567, ' ');                     // speed-dial numbers, SMS SIA header
+    fill(3600, 3727, ' ');                     // siren descriptors, partitions, output descriptors
+    fill(1008, 1039, ' ');                     // proxy host
+    fill(3732, 3843, ' ');                     // proxy address, server and GPRS texts
+    fill(3846, 3893, ' ');                     // LAN addresses
+    if (zyb)
+        fill(3424, 3439, ' ');  // banner
+    fill(689, 691, char(45));  // exit times
+    fill(692, 694, char(30));  // entry times
+    image[698] = char(15);     // siren delay
+    image[700] = char(0x12);   // supervision hours (BCD)
+    image[702] = char(0x12);   // fire supervision hours (BCD)
+    // Three call attempts on each of the six report lines (high nibble beside the protocol).
+    for (int line = 0; line < 6; ++line)
+        image[768 + 2 * line] = char(0x30);
+    // No zone shown on the display as a temperature sensor.
+    image[1134] = char(32);
+    if (zyb) {
+        // Each zone's sensor: one pulse, pulse count 1, alarm delay 1, camera 1.
+        for (int zone = 0; zone < 32; ++zone) {
+            image[864 + 2 * zone] = char(0x0A);
+            image[865 + 2 * zone] = char(0x21);
+        }
+        // One snapshot per camera.
+        for (int camera = 0; camera < 8; ++camera)
+            image[3441 + 4 * camera] = char(0x01);
+    }
+}
+
 }  // namespace
 
 QByteArray DefaultFileImage(const DefaultFileSeed& seed)
@@ -416,6 +487,8 @@ QByteArray DefaultFileImage(const DefaultFileSeed& seed)
         image.replace(timers, 3, QByteArray(3, '\x01'));
     if ((seed.type == 6 || seed.type == 11) && image.size() >= 4096)
         olderWirelessDefaults(image, seed.type, version);
+    if ((seed.type == 10 || seed.type == 15) && image.size() >= 4096)
+        newestWirelessDefaults(image, seed.type, version);
     return image;
 }
 

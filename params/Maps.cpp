@@ -18,6 +18,10 @@ TParamOrigWLess* ParamOrigWLess = nullptr;
 TParamWLess207* ParamWLess207 = nullptr;
 TParamWLess211* ParamWLess211 = nullptr;
 TParamWLessKRV* ParamWLessKRV = nullptr;
+TParamWLe10* ParamWLe10 = nullptr;
+TParamWLe10Orig* ParamWLe10Orig = nullptr;
+TParamWLeGPRS* ParamWLeGPRS = nullptr;
+TParamWLe10Zyb* ParamWLe10Zyb = nullptr;
 TParamLog* ParamLog = nullptr;
 
 namespace {
@@ -267,6 +271,66 @@ TParamWLessKRV::TParamWLessKRV(QObject* parent) : TDataModule(parent)
 TParamWLessKRV::~TParamWLessKRV()
 {
     release(this, ::pravel::ParamWLessKRV);
+}
+
+// --- newest wireless -----------------------------------------------------------------------------
+
+TParamWLe10::TParamWLe10(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLe10, "ParamWLe10");
+    // An unread hardware record is all 0xFF, which the signature list shows as no device.
+    if (TDataInfo* hw = Block(QStringLiteral("HWVerInfo")))
+        hw->Allocate(hw->Length(), char(0xFF));
+    renameForUSEdition(this);
+    // The event group keeps the caption of the alarm it reports.
+    if (USEdition) {
+        if (TParameter* group = Param(QStringLiteral("EvVDGR4")))
+            group->SetParamName(QStringLiteral("Emergency"));
+    }
+    // Until the panel identified itself the copy of its sensor bytes is all zero.
+    if (TDataInfo* sensors = Block(QStringLiteral("SensorsInfo")))
+        sensors->Allocate(sensors->Length());
+}
+
+TParamWLe10::~TParamWLe10()
+{
+    release(this, ::pravel::ParamWLe10);
+}
+
+void TParamWLe10::MergeParamModule(TDataModule* overlay)
+{
+    ::pravel::MergeParamModule(this, overlay);
+    renameForUSEdition(this);
+}
+
+TParamWLe10Orig::TParamWLe10Orig(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLe10Orig, "ParamWLe10Orig");
+}
+
+TParamWLe10Orig::~TParamWLe10Orig()
+{
+    release(this, ::pravel::ParamWLe10Orig);
+}
+
+TParamWLeGPRS::TParamWLeGPRS(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLeGPRS, "ParamWLeGPRS");
+}
+
+TParamWLeGPRS::~TParamWLeGPRS()
+{
+    release(this, ::pravel::ParamWLeGPRS);
+}
+
+TParamWLe10Zyb::TParamWLe10Zyb(QObject* parent) : TDataModule(parent)
+{
+    construct(this, ::pravel::ParamWLe10Zyb, "ParamWLe10Zyb");
+}
+
+TParamWLe10Zyb::~TParamWLe10Zyb()
+{
+    release(this, ::pravel::ParamWLe10Zyb);
 }
 
 // --- event log -----------------------------------------------------------------------------------

@@ -120,6 +120,45 @@ public:
     ~TParamWLessKRV() override;
 };
 
+// Base map of the newest wireless families, panel types 10 and 15. Its own blocks hold the
+// hardware and version records the link reads from the panel and its devices, and the copy of the
+// sensor bytes of the image as the panel last had them.
+class TParamWLe10 : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLe10(QObject* parent = nullptr);
+    ~TParamWLe10() override;
+
+    // The general merge; the US edition then names "Medical" "Emergency" again, since a restore
+    // overlay brings back the names of the resource.
+    void MergeParamModule(TDataModule* overlay);
+};
+
+// Restore overlay: the base definitions of every parameter that a variant overlay or the newest
+// wireless screen changes.
+class TParamWLe10Orig : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLe10Orig(QObject* parent = nullptr);
+    ~TParamWLe10Orig() override;
+};
+
+// Overlay with the layout of panel type 15 and of the GPRS lines of type 10 (features 35, 63).
+class TParamWLeGPRS : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLeGPRS(QObject* parent = nullptr);
+    ~TParamWLeGPRS() override;
+};
+
+// Overlay of the feature-63 line of type 10, merged after the GPRS overlay.
+class TParamWLe10Zyb : public TDataModule {
+    Q_OBJECT
+public:
+    explicit TParamWLe10Zyb(QObject* parent = nullptr);
+    ~TParamWLe10Zyb() override;
+};
+
 // Map of one decoded event-log row; the log views fill its block LogV.
 class TParamLog : public TDataModule {
     Q_OBJECT
@@ -139,6 +178,10 @@ extern TParamOrigWLess* ParamOrigWLess;
 extern TParamWLess207* ParamWLess207;
 extern TParamWLess211* ParamWLess211;
 extern TParamWLessKRV* ParamWLessKRV;
+extern TParamWLe10* ParamWLe10;
+extern TParamWLe10Orig* ParamWLe10Orig;
+extern TParamWLeGPRS* ParamWLeGPRS;
+extern TParamWLe10Zyb* ParamWLe10Zyb;
 extern TParamLog* ParamLog;
 
 }  // namespace pravel

@@ -66,6 +66,7 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::ParamVesko, [] { return new TParamVesko; });
     s.Provide(Permanent::ParameterTarsel, [] { return new TParameterTarsel; });
     s.Provide(Permanent::ParameterDravon, [] { return new TParameterDravon; });
+    s.Provide(Permanent::ParamWLe10, [] { return new TParamWLe10; });
     s.Provide(Permanent::ParamWLess, [] { return new TParamWLess; });
     s.Provide(Permanent::ParamWLess207, [] { return new TParamWLess207; });
     s.Provide(Permanent::ParamWLess211, [] { return new TParamWLess211; });
@@ -73,6 +74,9 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::ParamWLessKRV, [] { return new TParamWLessKRV; });
     s.Provide(Permanent::ParameterTarselOrig, [] { return new TParameterTarselOrig; });
     s.Provide(Permanent::ParameterTarselXL, [] { return new TParameterTarselXL; });
+    s.Provide(Permanent::ParamWLeGPRS, [] { return new TParamWLeGPRS; });
+    s.Provide(Permanent::ParamWLe10Orig, [] { return new TParamWLe10Orig; });
+    s.Provide(Permanent::ParamWLe10Zyb, [] { return new TParamWLe10Zyb; });
 }
 
 }  // namespace pravel

@@ -3,6 +3,7 @@
 #include "customers/Schema.h"
 #include "params/Versions.h"
 #include "params/Maps.h"
+#include "tests/params/NewestWirelessLayouts.h"
 
 #include <QDir>
 
@@ -341,6 +342,90 @@ TEST(OlderWirelessDefaultFiles, LoadThroughEveryParameterWithinItsLimits)
         EXPECT_EQ(image.mid(base.Param("ZoLCD")->Address(), 16), QByteArray(16, ' '));
         EXPECT_EQ(image.mid(base.Param("UserName")->GetAddress(32), 16), QByteArray(16, ' '));
     }
+}
+
+// A new file of the newest wireless families loads, in the layout of its firmware line, through
+// every parameter of the map: each parameter reads its bytes, and each one the layout has shows a
+// value its editor accepts (numbers inside their limits, also the CP01 limits of feature 34,
+// lookups on a named value, digits where only digits are typed); the master and installer codes
+// are set, the texts blank, and the call attempts the screen unpacks lie between 1 and 15.
+TEST(NewestWirelessDefaultFiles, LoadThroughEveryParameterWithinItsLimits)
+{
+    int seen = 0;
+    for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+        if (seed.type != 10 && seed.type != 15)
+            continue;
+        ++seen;
+        SCOPED_TRACE(seed.name);
+        const QString version = QString::fromLatin1(seed.version);
+        const QByteArray image = DefaultFileImage(seed);
+        ASSERT_EQ(image.size(), 4096);
+        WirelessData1 data1(image);
+        TParamWLe10 base;
+        TParamWLeGPRS gprs;
+        TParamWLe10Orig orig;
+        TParamWLe10Zyb zyb;
+        const bool zybLine = seed.type == 10 && VersionFeature(version, 63, 10);
+        const bool gprsLayout = seed.type == 15 || zybLine || VersionFeature(version, 35, 10);
+        const bool wifi = seed.type == 15 && VersionFeature(version, 77, 15);
+        base.MergeParamModule(&orig);
+        if (gprsLayout)
+            base.MergeParamModule(&gprs);
+        if (zybLine)
+            base.MergeParamModule(&zyb);
+        const QStringList lacks = newest::LayoutLacks(gprsLayout, zybLine, wifi);
+
+        const QHash<QString, int> cp01Minimum{{"SySDelay", 15}, {"GeEnTime", 30}, {"GeExTime", 45}};
+        for (TParameter* p : base.Parameters()) {
+            if (p->DataInfo() != data1.ParData)
+                continue;
+            const std::string name = p->objectName().toStdString();
+            const bool checked = !lacks.contains(p->objectName());
+            const bool lookup = !p->GetLookUpList().IsEmpty();
+            for (int item = 1; item <= p->ItemCount(); ++item) {
+                QString text;
+                ASSERT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << name << " " << item;
+                if (!checked)
+                    continue;
+                if (lookup) {
+                    EXPECT_FALSE(text.isEmpty()) << name << " " << item << " holds an unnamed value";
+                } else if (p->DataType() == dtInteger) {
+                    const int v = text.toInt();
+                    EXPECT_GE(v, std::max(p->MinValue(), cp01Minimum.value(p->objectName()))) << name << " " << item;
+                    EXPECT_LE(v, p->MaxValue()) << name << " " << item;
+                } else if (p->Range().Count() == 1 && p->Range()[0] == QLatin1String("[0-9]")) {
+                    for (const QChar c : text)
+                        EXPECT_TRUE(c.isDigit()) << name << " " << item << " shows " << text.toStdString();
+                }
+            }
+        }
+        TParameter* codes = base.Param("UserCode");
+        for (int slot : {1, 32}) {
+            QString code;
+            codes->UpdValues(code, slot, 'R');
+            EXPECT_GE(code.toInt(), 1) << "user " << slot;
+        }
+        QList<int> attempts;
+        if (gprsLayout) {
+            TParameter* perLine = base.Param("CoAcRet");
+            for (int line = 1; line <= perLine->ItemCount(); ++line) {
+                QString n;
+                perLine->UpdValues(n, line, 'R');
+                attempts.append(n.toInt());
+            }
+        } else {
+            attempts = {uchar(image[272]) >> 4, uchar(image[272]) & 15, uchar(image[273]) >> 4};
+        }
+        for (const int n : attempts) {
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, 15);
+        }
+        for (const char* text : {"ZoLCD", "UserName", "CoTel", "DeKFDesc", "SyBaner"}) {
+            TParameter* p = base.Param(text);
+            EXPECT_EQ(image.mid(p->GetAddress(p->ItemCount()), 16), QByteArray(16, ' ')) << text;
+        }
+    }
+    EXPECT_EQ(seen, 6);
 }
 
 }  // namespace

@@ -74,14 +74,13 @@ TEST_F(CustomersTest, ANewInstallationCreatesEveryTableAndSeedRowAndStartsCleanl
     const QByteArray hybrid = db.Scalar("SELECT HexPar FROM DefFiles WHERE name_cust = 'Ondrel Pelmar Hybrid'").toByteArray();
     ASSERT_EQ(hybrid.size(), 4096);
     EXPECT_EQ(quint8(hybrid[4063]), 0x80);
-    EXPECT_EQ(hybrid.count('\0'), 4095);
     const QHash<int, int> timersAt = {{1, 7}, {4, 11}, {7, 12}, {8, 11}, {9, 11}};
     QSqlQuery others = db.Exec("SELECT id_s_type, HexPar FROM DefFiles WHERE name_cust <> 'Ondrel Pelmar Hybrid'");
     while (others.next()) {
         QByteArray image = others.value(1).toByteArray();
         const int type = others.value(0).toInt();
-        // The older wireless files start with blank texts, codes and timers (DefaultFilesTest).
-        if (type == 6 || type == 11)
+        // The wireless files start with blank texts, codes and timers (DefaultFilesTest).
+        if (type == 6 || type == 11 || type == 10 || type == 15)
             continue;
         if (timersAt.contains(type)) {
             EXPECT_EQ(image.mid(timersAt[type], 3), QByteArray(3, '\x01')) << type;
