@@ -137,7 +137,8 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     // Download Changes: the panel receives the changed bytes and nothing else of its image.
     ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
     panel->ClearWrites();
-    ASSERT_TRUE(Trigger("DnLoadChgs"));
+    // The command waits while the link is busy with the panel's status.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Trigger("DnLoadChgs"); }, 30000));
     const auto writes = panel->Writes();
     ASSERT_FALSE(writes.isEmpty());
     // Every write carries a change; none is a stretch of the image sent again for nothing.

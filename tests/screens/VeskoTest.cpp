@@ -167,8 +167,9 @@ TEST_F(VeskoScreen, AdaptsMapAndControlsToTypeAndVersion)
         EXPECT_EQ(Param("KeyDef")->BoolinMask(), c.keyDefLines == 3 ? "00001100" : "00000100");
         EXPECT_EQ(Param("KeyFun")->BoolinMask(), c.keyDefLines == 3 ? "00010000" : "00001000");
         EXPECT_EQ(Param("Keypads")->BoolinMask(), c.keypadsMask);
-        if (c.keyDefLines == 3)
+        if (c.keyDefLines == 3) {
             EXPECT_EQ(Param("KeyDef")->LookUpList()[2], "RF Module=2");
+        }
         // The entry delay is read from the layout's byte.
         EXPECT_EQ(Param("EntrDel")->Address(), c.entryDelay);
         EXPECT_EQ(Editor("EntrDel")->text(), "33");
