@@ -105,6 +105,7 @@ void LoadEveryMap(benchmark::State& state)
         maps.push_back(std::make_unique<TParamVesko>());
         maps.push_back(std::make_unique<TParameterTarsel>());
         maps.push_back(std::make_unique<TParameterDravon>());
+        maps.push_back(std::make_unique<TParamWLe10>());
         maps.push_back(std::make_unique<TParamWLess>());
         maps.push_back(std::make_unique<TParamWLess207>());
         maps.push_back(std::make_unique<TParamWLess211>());
@@ -112,6 +113,9 @@ void LoadEveryMap(benchmark::State& state)
         maps.push_back(std::make_unique<TParamWLessKRV>());
         maps.push_back(std::make_unique<TParameterTarselOrig>());
         maps.push_back(std::make_unique<TParameterTarselXL>());
+        maps.push_back(std::make_unique<TParamWLeGPRS>());
+        maps.push_back(std::make_unique<TParamWLe10Orig>());
+        maps.push_back(std::make_unique<TParamWLe10Zyb>());
         benchmark::DoNotOptimize(maps.back().get());
         // Freed in the reverse order, as the program frees them.
         while (!maps.empty())

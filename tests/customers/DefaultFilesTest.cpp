@@ -276,6 +276,23 @@ struct WirelessData1 {
     TDataInfo* ParData = nullptr;
 };
 
+// What an editor of the parameter accepts of a value a default file shows: a lookup value that
+// names a line, a number inside the parameter's limits (and at least minimum), digits only where
+// only digits are typed.
+void expectAccepted(const TParameter* p, const QString& text, int minimum, const std::string& name, int item)
+{
+    if (!p->GetLookUpList().IsEmpty()) {
+        EXPECT_FALSE(text.isEmpty()) << name << " " << item << " holds an unnamed value";
+    } else if (p->DataType() == dtInteger) {
+        const int v = text.toInt();
+        EXPECT_GE(v, std::max(p->MinValue(), minimum)) << name << " " << item;
+        EXPECT_LE(v, p->MaxValue()) << name << " " << item;
+    } else if (p->Range().Count() == 1 && p->Range()[0] == QLatin1String("[0-9]")) {
+        for (const QChar c : text)
+            EXPECT_TRUE(c.isDigit()) << name << " " << item << " shows " << text.toStdString();
+    }
+}
+
 // A new file of the older wireless family loads through every parameter of its layout without a
 // value its editor would refuse: numbers inside their limits (the type-11 CP01 limits included),
 // lookups on a named value, digits where only digits are typed, and the master and installer
@@ -310,21 +327,10 @@ TEST(OlderWirelessDefaultFiles, LoadThroughEveryParameterWithinItsLimits)
             if (p->DataInfo() != data1.ParData)
                 continue;
             const std::string name = p->objectName().toStdString();
-            const bool lookup = !p->GetLookUpList().IsEmpty();
             for (int item = 1; item <= p->ItemCount(); ++item) {
                 QString text;
                 ASSERT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << name << " " << item;
-                if (lookup) {
-                    EXPECT_FALSE(text.isEmpty()) << name << " " << item << " holds an unnamed value";
-                } else if (p->DataType() == dtInteger) {
-                    const int v = text.toInt();
-                    EXPECT_GE(v, std::max(p->MinValue(), seed.type == 11 ? cp01Minimum.value(p->objectName()) : 0))
-                        << name << " " << item;
-                    EXPECT_LE(v, p->MaxValue()) << name << " " << item;
-                } else if (p->Range().Count() == 1 && p->Range()[0] == QLatin1String("[0-9]")) {
-                    for (const QChar c : text)
-                        EXPECT_TRUE(c.isDigit()) << name << " " << item << " shows " << text.toStdString();
-                }
+                expectAccepted(p, text, seed.type == 11 ? cp01Minimum.value(p->objectName()) : 0, name, item);
             }
         }
         TParameter* codes = base.Param("UserCode");
@@ -381,22 +387,12 @@ TEST(NewestWirelessDefaultFiles, LoadThroughEveryParameterWithinItsLimits)
                 continue;
             const std::string name = p->objectName().toStdString();
             const bool checked = !lacks.contains(p->objectName());
-            const bool lookup = !p->GetLookUpList().IsEmpty();
             for (int item = 1; item <= p->ItemCount(); ++item) {
                 QString text;
                 ASSERT_EQ(p->UpdValues(text, item, 'R'), UpdResult::Ok) << name << " " << item;
                 if (!checked)
                     continue;
-                if (lookup) {
-                    EXPECT_FALSE(text.isEmpty()) << name << " " << item << " holds an unnamed value";
-                } else if (p->DataType() == dtInteger) {
-                    const int v = text.toInt();
-                    EXPECT_GE(v, std::max(p->MinValue(), cp01Minimum.value(p->objectName()))) << name << " " << item;
-                    EXPECT_LE(v, p->MaxValue()) << name << " " << item;
-                } else if (p->Range().Count() == 1 && p->Range()[0] == QLatin1String("[0-9]")) {
-                    for (const QChar c : text)
-                        EXPECT_TRUE(c.isDigit()) << name << " " << item << " shows " << text.toStdString();
-                }
+                expectAccepted(p, text, cp01Minimum.value(p->objectName()), name, item);
             }
         }
         TParameter* codes = base.Param("UserCode");
