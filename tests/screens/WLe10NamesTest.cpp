@@ -2,6 +2,7 @@
 
 #include "foundation/Program.h"
 #include "params/FieldChecks.h"
+#include "params/Maps.h"
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
 
@@ -498,38 +499,25 @@ TEST(WLe10NamesTest, InterfaceAndProtocolListsFollowTheFlags)
 
 namespace {
 
-// The parameters of the newest map these rules find by name, at their addresses.
+// The newest map as the program creates it: these rules find its parameters by name.
 class WLe10MapTest : public ::testing::Test {
 protected:
     WLe10MapTest() : data1(4096, kNamesBlockSize), savedCodePage(ParamCodePage())
     {
         SetProgramFolder(QStringLiteral(PRAVEL_STAGE_DIR));
-        map.setObjectName(QStringLiteral("ParamWLe10"));
-        for (const QString& name : TextParams())
-            add(name, 0);
-        add(QStringLiteral("SyLangNew"), 4078);
-        add(QStringLiteral("FaCurDefault"), 4079);
-        RegisterParamModule(QStringLiteral("ParamWLe10"), &map);
     }
     ~WLe10MapTest() override
     {
-        UnregisterParamModule(&map);
         SetProgramFolder(QString());
         if (savedCodePage == 0)
             ResetParamCodePage();
         else
             SetParamCodePage(savedCodePage);
     }
-    void add(const QString& name, int address)
-    {
-        auto* p = new TParameter(&map);
-        p->setObjectName(name);
-        p->SetAddress(address);
-    }
     TParameter* param(const QString& name) { return map.Param(name); }
 
     test::TestData1 data1;
-    TDataModule map;
+    TParamWLe10 map;
     TParameter parLang;
     int savedCodePage;
 };
