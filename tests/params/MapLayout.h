@@ -5,12 +5,16 @@
 // two claims on the same bits unless the map shares them by design.
 
 #include "params/DataInfo.h"
+#include "params/ParamModule.h"
 #include "params/Parameter.h"
+#include "tests/params/ParamsFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
 #include <QList>
+#include <QMap>
+#include <QObject>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -102,6 +106,42 @@ inline void CheckLayout(const QList<TParameter*>& params, const QHash<const TDat
             }
         }
     }
+}
+
+// Bits of a block that a screen unpacks itself (one bit per item over a byte or a word): no
+// parameter of the map may claim them.
+struct ReservedBits {
+    int address;
+    const char* mask;
+};
+
+// CheckLayout over params, with the reserved bits of block standing as parameters of their own
+// named "packed bits".
+inline void CheckLayoutReserving(QList<TParameter*> params, const QHash<const TDataInfo*, qint64>& sizes,
+                                 TDataInfo* block, const QList<ReservedBits>& reserved,
+                                 const QSet<QPair<QString, QString>>& sharing, const QString& layout,
+                                 const QHash<QString, int>& shownItems = {})
+{
+    QObject holder;
+    for (const ReservedBits& bits : reserved) {
+        auto* p = new TParameter(&holder);
+        p->setObjectName(QStringLiteral("packed bits"));
+        p->SetDataInfo(block);
+        p->SetDataType(dtInteger);
+        p->SetAddress(bits.address);
+        p->SetBoolinMask(QLatin1String(bits.mask));
+        params.append(p);
+    }
+    CheckLayout(params, sizes, sharing, layout, shownItems);
+}
+
+// The definitions of a map's parameters by name, to compare a map with itself across merges.
+inline QMap<QString, QString> Definitions(const TDataModule& map)
+{
+    QMap<QString, QString> out;
+    for (const TParameter* p : map.Parameters())
+        out.insert(p->objectName(), ParameterDefinition(p));
+    return out;
 }
 
 // Items read and written through the real parameters, as the screens do.

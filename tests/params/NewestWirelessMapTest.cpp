@@ -16,8 +16,7 @@
 #include <memory>
 
 using namespace pravel;
-using pravel::test::CheckLayout;
-using pravel::test::ParameterDefinition;
+using pravel::test::CheckLayoutReserving;
 using pravel::test::TestData1;
 using pravel::test::choose;
 using pravel::test::read;
@@ -65,14 +64,6 @@ QStringList lines(const StringList& list)
     return out;
 }
 
-QMap<QString, QString> definitions(const TDataModule& map)
-{
-    QMap<QString, QString> out;
-    for (const TParameter* p : map.Parameters())
-        out.insert(p->objectName(), ParameterDefinition(p));
-    return out;
-}
-
 QSet<QPair<QString, QString>> pairs(std::initializer_list<std::pair<const char*, const char*>> list)
 {
     QSet<QPair<QString, QString>> s;
@@ -116,10 +107,7 @@ QSet<QPair<QString, QString>> sharing()
 
 // Bits the screen packs itself and shows through Data1.Temp, or that the link and the main window
 // keep: no parameter of the image may claim them.
-struct Packed {
-    int address;
-    const char* mask;
-};
+using Packed = test::ReservedBits;
 
 // Keypad and module supervision (the module byte two below the supervision byte), in every layout.
 const QList<Packed> kSupervision = {{4073, "11100000"}, {4074, "11111111"}, {4075, "11111111"}, {4076, "11111111"}};
@@ -166,17 +154,8 @@ void checkLayout(const NewestMaps& maps, const QString& layout, const QHash<QStr
     for (TDataInfo* b : maps.base->Blocks())
         sizes.insert(b, b->Buffer().size());
     QList<TParameter*> placed = maps.base->Parameters();
-    QObject holder;
-    for (const Packed& bits : packed + kSupervision) {
-        auto* p = new TParameter(&holder);
-        p->setObjectName(QStringLiteral("packed bits"));
-        p->SetDataInfo(maps.data1.ParData);
-        p->SetDataType(dtInteger);
-        p->SetAddress(bits.address);
-        p->SetBoolinMask(QLatin1String(bits.mask));
-        placed.append(p);
-    }
-    CheckLayout(placed, sizes, sharing() + alsoShared, layout, absent);
+    CheckLayoutReserving(placed, sizes, maps.data1.ParData, packed + kSupervision, sharing() + alsoShared, layout,
+                         absent);
 }
 
 TEST(NewestWirelessMap, LoadsCompleteWithBlocksAndBuffers)
@@ -323,9 +302,9 @@ TEST(NewestWirelessMap, OverlaysPlaceTheirParameters)
 TEST(NewestWirelessMap, RestoreOverlayGivesBackTheLoadedDefinitions)
 {
     NewestMaps maps;
-    const QMap<QString, QString> loaded = definitions(*maps.base);
+    const QMap<QString, QString> loaded = test::Definitions(*maps.base);
     maps.base->MergeParamModule(maps.orig.get());
-    const QMap<QString, QString> restored = definitions(*maps.base);
+    const QMap<QString, QString> restored = test::Definitions(*maps.base);
     QStringList changed;
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
         if (restored.value(it.key()) != it.value())
@@ -364,7 +343,7 @@ TEST(NewestWirelessMap, RestoreOverlayGivesBackTheLoadedDefinitions)
         maps["UserCode"]->SetMaxValue(9999);
         maps["ZoLCD"]->SetItemCount(32);
         maps.base->MergeParamModule(maps.orig.get());
-        const QMap<QString, QString> after = definitions(*maps.base);
+        const QMap<QString, QString> after = test::Definitions(*maps.base);
         for (auto it = restored.begin(); it != restored.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << (zybLine ? "feature 63: " : "GPRS: ");
     }

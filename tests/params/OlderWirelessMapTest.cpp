@@ -15,8 +15,7 @@
 #include <memory>
 
 using namespace pravel;
-using pravel::test::CheckLayout;
-using pravel::test::ParameterDefinition;
+using pravel::test::CheckLayoutReserving;
 using pravel::test::TestData1;
 using pravel::test::choose;
 using pravel::test::read;
@@ -47,14 +46,6 @@ struct WirelessMaps {
     std::unique_ptr<TParamWLessKRV> krv;
 };
 
-QMap<QString, QString> definitions(const TDataModule& map)
-{
-    QMap<QString, QString> out;
-    for (const TParameter* p : map.Parameters())
-        out.insert(p->objectName(), ParameterDefinition(p));
-    return out;
-}
-
 // Parameters that cover the same bytes by design: the device table read as numbers of each kind
 // and as types, the network texts as a list and by name, the repeater descriptors and their
 // types, and the battery type whose bit 0 is the CP01 reports once the battery type moves away.
@@ -74,10 +65,7 @@ QSet<QPair<QString, QString>> sharing()
 // Bits the screen packs itself (call attempts and call continue, event-group reports, keyfob
 // and smart-key types, keypad supervision), shown through Data1.Temp: no parameter of the image
 // may claim them.
-struct Packed {
-    int address;
-    const char* mask;
-};
+using Packed = test::ReservedBits;
 
 const QList<Packed> kPackedType6 = {{83, "11111111"}, {84, "11110000"}, {88, "00000111"}, {92, "11111111"}};
 const QList<Packed> kPackedType11 = {{88, "11111111"}, {89, "11110000"}, {93, "00000111"}, {97, "11111111"},
@@ -104,17 +92,7 @@ void checkLayout(const WirelessMaps& maps, const QString& layout, const QHash<QS
         if (p->DataInfo())
             placed.append(p);
     }
-    QObject holder;
-    for (const Packed& bits : packed) {
-        auto* p = new TParameter(&holder);
-        p->setObjectName(QStringLiteral("packed bits"));
-        p->SetDataInfo(maps.data1.ParData);
-        p->SetDataType(dtInteger);
-        p->SetAddress(bits.address);
-        p->SetBoolinMask(QLatin1String(bits.mask));
-        placed.append(p);
-    }
-    CheckLayout(placed, sizes, sharing(), layout, absent);
+    CheckLayoutReserving(placed, sizes, maps.data1.ParData, packed, sharing(), layout, absent);
 }
 
 // Parameters that a layout does not have: their addresses are those of another layout and lie
@@ -255,9 +233,9 @@ TEST(OlderWirelessMap, OverlaysPlaceTheirParameters)
 TEST(OlderWirelessMap, RestoreOverlayGivesBackTheLoadedDefinitions)
 {
     WirelessMaps maps;
-    const QMap<QString, QString> loaded = definitions(*maps.base);
+    const QMap<QString, QString> loaded = test::Definitions(*maps.base);
     maps.base->MergeParamModule(maps.orig.get());
-    const QMap<QString, QString> restored = definitions(*maps.base);
+    const QMap<QString, QString> restored = test::Definitions(*maps.base);
 
     QStringList changed;
     for (auto it = loaded.begin(); it != loaded.end(); ++it) {
@@ -285,7 +263,7 @@ TEST(OlderWirelessMap, RestoreOverlayGivesBackTheLoadedDefinitions)
         maps["StaRDSig"]->SetItemCount(76);
         maps["StaRDDes"]->SetAddress(1472);
         maps.base->MergeParamModule(maps.orig.get());
-        const QMap<QString, QString> after = definitions(*maps.base);
+        const QMap<QString, QString> after = test::Definitions(*maps.base);
         for (auto it = restored.begin(); it != restored.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << variant->objectName().toStdString();
     }
