@@ -137,8 +137,15 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     // Download Changes: the panel receives the changed bytes and nothing else of its image.
     ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
     panel->ClearWrites();
-    // The command waits while the link is busy with the panel's status.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Trigger("DnLoadChgs"); }, 30000));
+    // While the link is busy with the panel's status the command does nothing; the installer
+    // clicks again until the download has run.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (panel->Writes().isEmpty())
+                Trigger("DnLoadChgs");
+            return !panel->Writes().isEmpty();
+        },
+        30000));
     const auto writes = panel->Writes();
     ASSERT_FALSE(writes.isEmpty());
     // Every write carries a change; none is a stretch of the image sent again for nothing.
