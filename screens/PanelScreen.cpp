@@ -121,6 +121,17 @@ int PanelScreen::PanelType() const
     return Data1 ? Data1->CPType : panelType_;
 }
 
+void PanelScreen::AdaptToVersion(const QString& versionText)
+{
+    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
+}
+
+void PanelScreen::RefreshDependentFields()
+{
+    SetLoading(false);
+    Guard(QStringLiteral("RefreshDependentFields"), [&] { refreshDependent(); });
+}
+
 void PanelScreen::HideByAccessLevel(int accessLevel)
 {
     if (!uManGB_ || uManGB_->isHidden())

@@ -51,6 +51,11 @@ public:
     // a second call changes nothing.
     void HideByAccessLevel(int accessLevel) override;
     void SetOtherLanguage(bool on) override { otherLanguage_ = on; }
+    // Both run guarded: a failing adaptation or refresh is told and leaves the blocks as they
+    // were. The loading flag ends with the refresh whatever the refresh meets, or every later
+    // entry would be taken for part of a load.
+    void AdaptToVersion(const QString& versionText) override;
+    void RefreshDependentFields() override;
     QList<QObject*> ScreenComponents() const override;
 
     // --- common members ---------------------------------------------------------------------
@@ -112,6 +117,9 @@ protected:
     void Guard(const QString& what, const std::function<void()>& work);
 
     void SetLoading(bool on) { loading_ = on; }
+    // The screen's own adaptation and refresh, run by AdaptToVersion and RefreshDependentFields.
+    virtual void adapt(const QString& versionText) { Q_UNUSED(versionText); }
+    virtual void refreshDependent() {}
     // Handlers run only once the screen is fully built (building a page control already
     // raises its page change).
     void MarkBuilt() { built_ = true; }

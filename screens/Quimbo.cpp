@@ -89,11 +89,6 @@ StringList TpanQuimbo::ownLines(std::initializer_list<const char*> names) const
 
 // --- adaptation -------------------------------------------------------------------------------
 
-void TpanQuimbo::AdaptToVersion(const QString& versionText)
-{
-    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
-}
-
 void TpanQuimbo::adapt(const QString& versionText)
 {
     verLevel_ = QuimboVersionLevel(versionText);

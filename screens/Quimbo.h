@@ -24,7 +24,6 @@ public:
     ~TpanQuimbo() override;
 
     // --- operations of the main window -------------------------------------------------------
-    void AdaptToVersion(const QString& versionText) override;
     void RefreshDependentFields() override {}
     bool HasDependentFields() const override { return false; }
     // The firmware level of the last adapted version, 0 to 6.
@@ -57,7 +56,7 @@ public:
     QWidget* TabSheet6 = nullptr;
 
 private:
-    void adapt(const QString& versionText);
+    void adapt(const QString& versionText) override;
     TParameter* mapParam(const char* name) const;
     TParameter* ownParam(const char* name) const;
     TParEdit* edit(const char* name) const;

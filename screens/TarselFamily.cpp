@@ -123,16 +123,6 @@ int TarselFamilyScreen::imageByte(int address)
 
 // --- adaptation -------------------------------------------------------------------------------
 
-void TarselFamilyScreen::AdaptToVersion(const QString& versionText)
-{
-    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
-}
-
-void TarselFamilyScreen::RefreshDependentFields()
-{
-    Guard(QStringLiteral("RefreshDependentFields"), [&] { refreshDependent(); });
-}
-
 void TarselFamilyScreen::refreshDependent()
 {
     SetLoading(false);

@@ -26,8 +26,6 @@ public:
     ~TarselFamilyScreen() override;
 
     // --- operations of the main window -------------------------------------------------------
-    void AdaptToVersion(const QString& versionText) override;
-    void RefreshDependentFields() override;
 
     TParamGrid* CurrentCommun() const { return commun_; }
     TParamGrid* CurrentRoute() const { return route_; }
@@ -92,10 +90,10 @@ protected:
 
     // --- hooks --------------------------------------------------------------------------------
     virtual TDataModule* Map() const = 0;
-    virtual void adapt(const QString& versionText) = 0;
+    void adapt(const QString& versionText) override = 0;
     // After a load: the loading flag cleared, the zone grid filled once with the names the
     // editors built, the radio group and the page's current cell brought up to date.
-    virtual void refreshDependent();
+    void refreshDependent() override;
     // The code of the first custom zone descriptor less one.
     virtual int customDescriptorBase() const = 0;
     // The caption of the radio group's row indicator.

@@ -125,19 +125,6 @@ TParEdit* TpanVesko_4::edit(const char* name) const
 
 // --- adaptation -------------------------------------------------------------------------------
 
-void TpanVesko_4::AdaptToVersion(const QString& versionText)
-{
-    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
-}
-
-void TpanVesko_4::RefreshDependentFields()
-{
-    // The loading flag ends here whatever the refresh meets, or every later entry would be
-    // taken for part of a load.
-    SetLoading(false);
-    Guard(QStringLiteral("RefreshDependentFields"), [&] { refreshDependent(); });
-}
-
 void TpanVesko_4::adapt(const QString& version)
 {
     SetLoading(true);

@@ -25,8 +25,6 @@ public:
     ~TpanVesko_4() override;
 
     // --- operations of the main window -------------------------------------------------------
-    void AdaptToVersion(const QString& versionText) override;
-    void RefreshDependentFields() override;
     int VerLevel() const override { return verLevel_; }
 
     // --- state ------------------------------------------------------------------------------
@@ -93,8 +91,8 @@ public:
     QLabel* PTLabel = nullptr;
 
 private:
-    void adapt(const QString& versionText);
-    void refreshDependent();
+    void adapt(const QString& versionText) override;
+    void refreshDependent() override;
     TParameter* mapParam(const char* name) const;
     TParameter* ownParam(const char* name) const;
     TParEdit* edit(const char* name) const;

@@ -213,19 +213,6 @@ void TpanWLess_6::setWidths(TParamGrid* grid, const QList<int>& widths)
 
 // --- adaptation -------------------------------------------------------------------------------
 
-void TpanWLess_6::AdaptToVersion(const QString& versionText)
-{
-    Guard(QStringLiteral("AdaptToVersion"), [&] { adapt(versionText); });
-}
-
-void TpanWLess_6::RefreshDependentFields()
-{
-    // The loading flag ends here whatever the refresh meets, or every later entry would be
-    // taken for part of a load.
-    SetLoading(false);
-    Guard(QStringLiteral("RefreshDependentFields"), [&] { refreshDependent(); });
-}
-
 void TpanWLess_6::adapt(const QString& V)
 {
     SetLoading(true);

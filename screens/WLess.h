@@ -29,8 +29,6 @@ public:
     ~TpanWLess_6() override;
 
     // --- operations of the main window -------------------------------------------------------
-    void AdaptToVersion(const QString& versionText) override;
-    void RefreshDependentFields() override;
     int VerLevel() const override { return verLevel_; }
     void RefreshLanguageList() override;
     // --- WirelessScreenApi ---------------------------------------------------------------------
@@ -91,8 +89,8 @@ public:
     QWidget* CommTab = nullptr;
 
 private:
-    void adapt(const QString& version);
-    void refreshDependent();
+    void adapt(const QString& version) override;
+    void refreshDependent() override;
     void rebuildLanguageList();
     // The firmware of the open file.
     wless::Firmware firmware() const;
