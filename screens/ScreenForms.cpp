@@ -7,6 +7,7 @@
 #include "screens/Tarsel.h"
 #include "screens/Vesko.h"
 #include "screens/WLess.h"
+#include "screens/WLess10.h"
 
 namespace pravel {
 
@@ -18,6 +19,7 @@ void RegisterScreenForms()
     RegisterDynForm(21, NewFormOrReport<TpanDravon_3>);
     RegisterDynForm(24, NewFormOrReport<TpanVesko_4>);
     RegisterDynForm(25, NewFormOrReport<TpanWLess_6>);
+    RegisterDynForm(30, NewFormOrReport<TpanWLess_10>);
 }
 
 }  // namespace pravel

@@ -61,9 +61,8 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
         EXPECT_EQ(Data1->CPType, type);
         EXPECT_EQ(main_->LastDockedType(), type);
         EXPECT_FALSE(main_->DBItems->isHidden());
-        // On its screen where that screen is built; the placeholder where it comes later.
-        // Every family but the newest wireless one (and the relay module, which has no image).
-        if (type != 10 && type != 13 && type != 15) {
+        // On its screen; the relay module, which has no image, on the placeholder.
+        if (type != 13) {
             EXPECT_NE(main_->DockedScreen(), nullptr);
             EXPECT_NE(StatusPanel(0), noScreen) << "the note of an earlier file stays";
             // The timers that allow no zero start at a value their editors accept.
@@ -76,8 +75,6 @@ TEST_F(NewFileModels, EveryListedModelIsCreatedFromItsTemplateAndOpensWithoutAMe
                     EXPECT_LE(value, e->Parameter()->MaxValue()) << name;
                 }
             }
-        } else if (type != 13) {
-            EXPECT_EQ(StatusPanel(0), noScreen);
         }
     }
     EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join("\n").toStdString();
