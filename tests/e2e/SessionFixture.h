@@ -10,6 +10,7 @@
 #include "customers/Data1.h"
 #include "customers/NewFile.h"
 #include "foundation/ColListView.h"
+#include "foundation/DBControls.h"
 #include "foundation/DBCBox.h"
 #include "foundation/DynForm.h"
 #include "foundation/Notify.h"
@@ -293,6 +294,23 @@ protected:
 
     // Generous: on a busy machine a late answer can cost an attempt, and the supervision's next
     // attempt is part of the road.
+    // Connects as the installer does on the line the panel answers on, and waits for the panel
+    // to be identified: a dialled line needs the customer's telephone number, and the line
+    // interface connects on the carrier the panel's side raises once it is called.
+    bool ConnectAndIdentify()
+    {
+        if (line_ != Line::Tcp && main_->Tel->text().trimmed().isEmpty())
+            main_->Tel->setText(QStringLiteral("5551234"));
+        if (!Trigger("CommConn"))
+            return false;
+        if (line_ == Line::LineInterface) {
+            if (!QTest::qWaitFor([this] { return sim_->Lines()->Rts(); }, 30000))
+                return false;
+            sim_->SetCarrier(true);
+        }
+        return WaitIdentified();
+    }
+
     bool WaitIdentified(int ms = 30000)
     {
         return QTest::qWaitFor([] { return Link().PanelIdentified.load() && !NotifyNotCancelled(); }, ms);

@@ -87,7 +87,7 @@ protected:
 TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadChanges)
 {
     const QByteArray panelImage = PanelImage();
-    StartPanel(Line::Tcp, panelImage, 6, 2);
+    StartPanel(Line::Modem, panelImage, 6, 2);
     StartProgram();
 
     db::DataSet* libraries = Data1->Librarys;
@@ -98,8 +98,7 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     ASSERT_EQ(Data1->CPType, 6);
     ASSERT_NE(main_->DockedScreen(), nullptr) << "the file opens on its own screen";
 
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
     ASSERT_EQ(Link().LinkPanelType.load(), 6);
     ASSERT_TRUE(Trigger("CommUpl"));
     // The Upload reads the panel's settings, not the spans the firmware leaves unused.
