@@ -237,6 +237,7 @@ const Placed kControls[] = {
     {"LabelProdSN", "Produc", ""},
     {"ModuSV", "Produc", "FaMod_SV"},
     {"KPadSV", "Produc", "FaKP_SV"},
+    {"grpBoxBusSup", "Produc", ""},
     {"HWDevSignatures", "Produc", ""},
 };
 
