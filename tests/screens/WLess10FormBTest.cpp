@@ -203,7 +203,6 @@ const Placed kControls[] = {
     {"HomeA", "HA_TS", "DeHACon"},
     {"X10", "HA_TS", "DeX10"},
     {"HATone", "HA_TS", "DeHaTone"},
-    {"HASMSConf", "HA_TS", "DeHASMSCo"},
     {"HA", "HA_TS", "DeHADesc"},
     // Factory: the restacked column and the two editors above it, the transfers, the registers,
     // the bus supervision and the signatures

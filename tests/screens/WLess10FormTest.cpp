@@ -132,7 +132,7 @@ TEST_F(WLess10Form, NamedControlsExistAndReadTheirParameters)
         {"SMSCe", "CoSMSCe"}, {"DnlSMSCe", ""}, {"AckTOut", "CoAckTOut"}, {"TWATOut", "CoTWATOut"},
         {"SDC_TOutMM", "CoSDC_TOutM"}, {"SDC_TOutSS", "CoSDC_TOutS"}, {"M_SS_Lbl1", ""}, {"Co2WAud", "Co2WAud"},
         {"Country", "CoCountr"}, {"RepCyc", "CoRepRou"}, {"MicSp", "CoMic"}, {"GSM_RX_RE", "CoGSM_RX"},
-        {"SMSCmd", "CoSMSCmd"}, {"CoTWA_Mode", "FaTWAMo"}, {"FaPin", "FaPin"},
+        {"SMSCmd", "CoSMSCmd"}, {"HASMSConf", "DeHASMSCo"}, {"CoTWA_Mode", "FaTWAMo"}, {"FaPin", "FaPin"},
         {"CoCID", "CoCID"}, {"CoGSMMeLossTo", "CoGSMMeLossTo"}, {"LblCoGSMMeLossTo", ""},
         {"SMS_SIA_Hea", "CoSMS_SIA_Hea"},
         // Telephones
