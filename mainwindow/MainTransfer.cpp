@@ -14,6 +14,7 @@
 #include "link/ReplyWait.h"
 #include "link/ThrTimer.h"
 #include "link/Transfer.h"
+#include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/DataInfo.h"
 #include "params/FieldChecks.h"
@@ -177,10 +178,8 @@ void TMainForm::UploadClick(QObject* sender)
     Data1->TakeSnapshot(image->Buffer());
     PaneV18Change(sender);
     UpdateConnectedCPInfo();
-    if (QWidget* screen = DynFormInstance(QStringLiteral("panWLess_10"))) {
-        if (QWidget* factory = screen->findChild<QWidget*>(QStringLiteral("FaGrpSettings")))
-            factory->setEnabled(true);
-    }
+    if (QWidget* factory = ScreenControl(DynFormInstance(QStringLiteral("panWLess_10")), QStringLiteral("FaGrpSettings")))
+        factory->setEnabled(true);
     runCommand(QStringLiteral("UplLogClick"), nullptr);
     UploadedThisConnection = true;
     if (QAction* z2wrf = Item(QStringLiteral("Z2WRF")); z2wrf && z2wrf->isVisible())

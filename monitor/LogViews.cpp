@@ -1,5 +1,7 @@
 #include "monitor/LogViews.h"
 
+#include "mainwindow/PanelScreenApi.h"
+
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "foundation/DynForm.h"
@@ -10,6 +12,7 @@
 #include "foundation/Utils.h"
 #include "foundation/Services.h"
 #include "link/LinkServices.h"
+#include "mainwindow/PanelScreenApi.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
 #include "params/ParamGrid.h"
@@ -371,8 +374,8 @@ void TlgvTarsel_2::readNames()
     }
     if (!screen)
         return;
-    auto* users = screen->findChild<TParamGrid*>(QStringLiteral("Users"));
-    auto* zones = screen->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    auto* users = qobject_cast<TParamGrid*>(ScreenControl(screen, QStringLiteral("Users")));
+    auto* zones = qobject_cast<TParamGrid*>(ScreenControl(screen, QStringLiteral("Zones")));
     auto* descriptor = mapComponent<TParameter>(map, "ZoLCD");
     if (!zones)
         return;

@@ -3,6 +3,7 @@
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "foundation/DynForm.h"
+#include "mainwindow/PanelScreenApi.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
 #include "params/ParEdit.h"
@@ -262,8 +263,8 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
                 phones = qobject_cast<const TParamGrid*>(w);
         }
         if (!phones) {
-            if (QWidget* screen = DynFormInstance(QStringLiteral("panVesko_4")))
-                phones = screen->findChild<TParamGrid*>(QStringLiteral("PhonesGrd"));
+            phones = qobject_cast<const TParamGrid*>(
+                ScreenControl(DynFormInstance(QStringLiteral("panVesko_4")), QStringLiteral("PhonesGrd")));
         }
         if (phones) {
             const int start = type == 8 ? kPhonesLineType8 : kPhonesLineType9;

@@ -208,10 +208,11 @@ protected:
         ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
     }
 
-    // The program with the local settings of the line, started as the program starts.
-    void StartProgram(int maxErrors = 4)
+    // The program with the local settings of the line (and more of section [Configuration]),
+    // started as the program starts.
+    void StartProgram(int maxErrors = 4, const QByteArray& moreSettings = QByteArray())
     {
-        QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n";
+        QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n" + moreSettings;
         if (line_ == Line::Tcp) {
             ini += "TCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=" + QByteArray::number(sim_->TcpPort()) + "\n";
         } else if (line_ == Line::Modem) {
@@ -292,8 +293,6 @@ protected:
         return true;
     }
 
-    // Generous: on a busy machine a late answer can cost an attempt, and the supervision's next
-    // attempt is part of the road.
     // Connects as the installer does on the line the panel answers on, and waits for the panel
     // to be identified: a dialled line needs the customer's telephone number, and the line
     // interface connects on the carrier the panel's side raises once it is called.
@@ -311,6 +310,8 @@ protected:
         return WaitIdentified();
     }
 
+    // Generous: on a busy machine a late answer can cost an attempt, and the supervision's next
+    // attempt is part of the road.
     bool WaitIdentified(int ms = 30000)
     {
         return QTest::qWaitFor([] { return Link().PanelIdentified.load() && !NotifyNotCancelled(); }, ms);
@@ -331,9 +332,9 @@ protected:
 
     // The panel image with the ranges a Download leaves out read as nothing (the Upload skips
     // them).
-    QByteArray WithoutHoles(QByteArray image, const QString& version)
+    QByteArray WithoutHoles(QByteArray image, const QString& version, int type = kType)
     {
-        const RangeList holes = Data1->GetHoles(version, kType, false, true, true);
+        const RangeList holes = Data1->GetHoles(version, type, false, true, true);
         EXPECT_TRUE(holes.Built());
         for (int i = 0; i < holes.lines.Count(); ++i) {
             int first = 0;
