@@ -291,6 +291,7 @@ TEST_F(WLe10Frame, ASecond24HourXZoneIsRefused)
     EXPECT_EQ(prompter.MessageTexts(), QStringList{"'24HR-X' Zone already exists. Enter a different Zone Type."});
     EXPECT_EQ(Param("ZoType")->GetIntValue(6), 0) << "nothing written";
     EXPECT_EQ(ed->DifferIndex(), 0);
+    ed->SetText();  // the installer gives up the entry
 
     // Another type is no duplicate test.
     Cell(zones, 2, 6);
