@@ -102,10 +102,13 @@ TEST_F(WLe10Frame, EveryControlTheFrameNamesIsInTheForm)
         // the key rules' controls
         "SimCreMsg", "DeSKey", "DeKFob", "DeKPad", "WLRepDev", "DeWLExp", "DeWSirGrd", "Baner", "SyP2_Desc",
         "SyP1_Desc", "SyAlMemRes", "SyShoCut8", "SyCCC", "SyAutoReg", "PgmDescrGrd", "InCPID", "InEPWord",
-        "InPrIPAddr", "InApn", "InUsName", "InPWord", "ParEdit62", "HA", "Commun", "ServiceTel", "SMSCe",
+        "InPrIPAddr", "InApn", "InUsName", "InPWord", "HA", "Commun", "ServiceTel", "SMSCe",
         "VoiceMessGrd", "ParamGrid3", "SpTelGrd", "ParEdit9", "ParEdit12"};
     for (const char* name : names)
         EXPECT_NE(Screen().Component(QLatin1String(name)), nullptr) << name;
+    // Named by the key rule of names only, with no parameter anywhere: the form has no place for
+    // it yet. Once it has, it belongs in the table above and in the key-rule test.
+    EXPECT_EQ(Screen().Component(QStringLiteral("ParEdit62")), nullptr) << "ParEdit62 is in the form now";
     const char* const tabs[] = {"General", "TabSheetZones", "Zo2W", "CommTab", "OtherPho", "TabSheet3", "TabSheet8",
                                 "TabSheet4", "SystemTS", "PGMnTimers", "ArmDisTab", "Internet", "HA_TS", "Produc"};
     ASSERT_EQ(Screen().Panes()->count(), 14);
@@ -119,7 +122,7 @@ TEST_F(WLe10Frame, TheKeyRulesAreWiredToTheirControls)
     const char* const upper[] = {"Users", "Zones", "SimCreMsg", "DeSKey", "DeKFob", "DeKPad", "WLRepDev", "DeWLExp",
                                  "DeWSirGrd", "Baner", "SyP2_Desc", "SyP1_Desc", "SyAlMemRes", "SyShoCut8", "SyCCC",
                                  "SyAutoReg", "PgmDescrGrd", "InCPID", "InEPWord", "InPrIPAddr", "InApn", "InUsName",
-                                 "InPWord", "ParEdit62", "HA"};
+                                 "InPWord", "HA"};
     const auto handler = [this](const char* name) -> KeyPressHandler {
         QObject* o = Screen().Component(QLatin1String(name));
         if (auto* g = qobject_cast<TParamGrid*>(o))
@@ -147,6 +150,18 @@ TEST_F(WLe10Frame, TheKeyRulesAreWiredToTheirControls)
             EXPECT_EQ(key, QLatin1Char('P')) << name;
         }
     }
+}
+
+TEST_F(WLe10Frame, TheScreenDerivesTheTempValuesOfTheImageInParData)
+{
+    SetByte(167, 125);
+    SetByte(246, 0x05);
+    Screen().DeriveTempValues();
+    EXPECT_EQ(data1.Temp->Bytes()[22], 20) << "siren cut-off minutes";
+    EXPECT_EQ(data1.Temp->Bytes()[23], 5);
+    EXPECT_EQ(Read("CoCCont", 1), "Yes");
+    EXPECT_EQ(Read("CoCCont", 2), "No");
+    EXPECT_FALSE(data1.ParData->Modified());
 }
 
 // --- users ------------------------------------------------------------------------------------------
