@@ -152,6 +152,33 @@ TEST_F(WLe10Frame, TheKeyRulesAreWiredToTheirControls)
     }
 }
 
+TEST_F(WLe10Frame, AccessLevelsHideTheUsersOrThePages)
+{
+    TpanWLess_10& level2 = Screen();
+    level2.HideByAccessLevel(2);
+    EXPECT_TRUE(level2.UManGB()->isHidden());
+    EXPECT_TRUE(level2.PravelAccCode()->isHidden());
+    int labels = 0;
+    for (QLabel* label : level2.findChildren<QLabel*>()) {
+        if (label->buddy() == level2.PravelAccCode()) {
+            ++labels;
+            EXPECT_TRUE(label->isHidden()) << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(labels, 0) << "the access code's caption";
+    for (int i = 0; i < level2.Panes()->count(); ++i)
+        EXPECT_TRUE(level2.Panes()->isTabVisible(i)) << i;
+
+    screen.reset();
+    TpanWLess_10& level4 = Screen();
+    level4.Panes()->setTabVisible(3, false);
+    level4.HideByAccessLevel(4);
+    EXPECT_TRUE(level4.UManGB()->isHidden());
+    EXPECT_FALSE(level4.PravelAccCode()->isHidden()) << "only the group";
+    for (int i = 0; i < level4.Panes()->count(); ++i)
+        EXPECT_EQ(level4.Panes()->isTabVisible(i), i == 0) << i;
+}
+
 TEST_F(WLe10Frame, TheScreenDerivesTheTempValuesOfTheImageInParData)
 {
     SetByte(167, 125);
