@@ -4,6 +4,7 @@
 // newest wireless map with its overlays.
 
 #include "foundation/DynForm.h"
+#include "link/Identify.h"
 #include "link/LinkState.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
@@ -307,9 +308,12 @@ TEST_F(WLess10Refresh, RegisteredSmartKeysAndKeyfobsAreWrittenOnlyWithTheMonitor
         quint32 keypad;  // identifier of the second keypad
         bool writable;
         bool rangeFree;
+        QString linkVersion = QString();  // the connected panel's firmware; empty: not connected
     };
     const Case cases[] = {
         {"no monitor", 10, kT10Plain, false, false, 0, false, false},
+        {"the connected panel registers the new way", 10, kT10Plain, true, true, 0x4500000, false, false, kT10Zyb},
+        {"the connected panel registers the old way", 10, kT10Zyb, true, true, 0x4500000, true, true, kT10Plain},
         {"type 15", 15, kT15Codes, true, true, 0x4500000, false, false},
         {"new registration", 10, kT10Zyb, true, true, 0x4500000, false, false},
         {"keypads not read yet", 10, kT10Plain, true, false, 0, true, true},
@@ -322,8 +326,14 @@ TEST_F(WLess10Refresh, RegisteredSmartKeysAndKeyfobsAreWrittenOnlyWithTheMonitor
         screen.reset();
         ResetDynForms();
         resetFlags();
+        Link().Reset();
         Prepare(c.type);
         Load(c.version);
+        if (!c.linkVersion.isEmpty()) {
+            Link().LinkConnected = true;
+            Link().LinkPanelType = c.type;
+            Link().FirmwareVersionText.Set(c.linkVersion.toLatin1());
+        }
         if (c.monitor) {
             StandInMonitor::read = c.read;
             const int keypads = Param("RNKPad")->Address() - Param("RNZone")->Address();
@@ -496,19 +506,46 @@ TEST_F(WLess10Refresh, TheListsComeFromTheNamesBlockOfEitherLayout)
 
 TEST_F(WLess10Refresh, TheFactoryLockDisablesTheSystemPageLanguageAndDefaultSet)
 {
-    for (bool locked : {true, false}) {
-        SCOPED_TRACE(locked ? "locked" : "free");
+    struct Case {
+        const char* name;
+        QString version;
+        bool multiLanguageBit;  // bit 0 of the image byte of FaMulLangFeat
+        int linkVariant;        // -1: not connected
+        int seventhByte;        // the seventh language byte of the link
+        bool locked;
+    };
+    const Case cases[] = {
+        {"the image's bit", kT10Plain, true, -1, 0, true},
+        {"the image's bit clear", kT10Plain, false, -1, 0, false},
+        {"firmware with its own say ignores the bit", "S5.01.01", true, -1, 0, false},
+        {"the link's byte while connected", kT10Plain, false, 0, 1, true},
+        {"the link's byte clear while connected", kT10Plain, true, 0, 0, false},
+        {"the block protocol reports no byte", kT10Plain, false, 5, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link().Reset();
+        SetConnectedPanelInfo(QByteArray(24, '\0'));
         Prepare(10, oldNames({0, 16}));
-        SetByte(Param("FaMulLangFeat")->Address(), locked ? 1 : 0);
-        Load(kT10Plain);
+        SetByte(Param("FaMulLangFeat")->Address(), c.multiLanguageBit ? 1 : 0);
+        Load(c.version);
+        if (c.linkVariant >= 0) {
+            Link().LinkConnected = true;
+            Link().LinkPanelType = 10;
+            Link().LinkVariant = c.linkVariant;
+            QByteArray info(24, '\0');
+            info[17] = char(c.seventhByte);
+            SetConnectedPanelInfo(info);
+        }
         Screen().BuildLanguageLists(false, true);
         ASSERT_NE(Editor("SyFaCurDef"), nullptr);
         ASSERT_NE(Editor("SyLangNew"), nullptr);
-        EXPECT_EQ(Editor("SyFaCurDef")->isEnabled(), !locked);
-        EXPECT_EQ(Editor("SyLangNew")->isEnabled(), !locked);
+        EXPECT_EQ(Editor("SyFaCurDef")->isEnabled(), !c.locked);
+        EXPECT_EQ(Editor("SyLangNew")->isEnabled(), !c.locked);
         EXPECT_EQ(Editor("SyLangNew")->text(), "ENGLISH");
         EXPECT_FALSE(data1.ParData->Modified());
     }
+    SetConnectedPanelInfo(QByteArray(24, '\0'));
 }
 
 }  // namespace
