@@ -163,11 +163,11 @@ QString TpanWLess_10::GetProdSerialText() const
 {
     const TParameter* p = mapParam("FaProdSN");
     const TDataInfo* image = Block(QStringLiteral("ParData"));
-    if (!p || !image)
+    if (!p || !image || p->Address() < 0)
         return QString();
     const int length = p->MaxLength() > 0 ? p->MaxLength() : 10;
     const QByteArray serial = image->Buffer().mid(p->Address(), length);
-    if (p->Address() < 0 || serial.size() != length)
+    if (serial.size() != length)
         return QString();
     for (char c : serial) {
         if (c < '0' || c > '9')
