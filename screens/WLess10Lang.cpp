@@ -115,8 +115,8 @@ void TpanWLess_10::BuildLanguageLists(bool fromHardwareInfo, bool reload)
 {
     const wle10::Flags flags = Flags();
     const TDataInfo* names = Block(QStringLiteral("Names"));
-    const auto* hw =
-        qobject_cast<const TDataInfo*>(FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
+    const auto* hw = qobject_cast<const TDataInfo*>(
+        FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
     const wle10::LanguageLists lists = wle10::BuildLanguageLists(names ? names->Buffer() : QByteArray(),
                                                                  hw ? hw->Buffer() : QByteArray(), fromHardwareInfo,
                                                                  flags, languageTexts());

@@ -424,7 +424,8 @@ TEST_F(WLess10Refresh, TheLanguageClassSetsTheCodePageAndTheCharactersOfEveryTex
 
 TEST_F(WLess10Refresh, AChosenLanguageIsMirroredAndReshownOnlyOutsideALoad)
 {
-    Prepare(10, newNames(field("ENGLISH") + field("RUSSIAN") + "|" + field("UK"), QByteArray("\x00\x10", 2), QByteArray(1, '\0')));
+    Prepare(10, newNames(field("ENGLISH") + field("RUSSIAN") + "|" + field("UK"), QByteArray("\x00\x10", 2),
+                         QByteArray(1, '\0')));
     Load(kT10Plain);
     TpanWLess_10& s = Screen();
     s.BuildLanguageLists(false, true);
