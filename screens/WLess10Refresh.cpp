@@ -120,7 +120,6 @@ void TpanWLess_10::refreshDependent()
     // The keyfob grid's button hint follows its set-text handler (registered devices).
 
     FillTemperatureZoneList();
-    show("DummyYesNoVal", false);
 }
 
 void TpanWLess_10::RefreshCommunFields(bool includeService)

@@ -185,7 +185,7 @@ TEST_F(WLess10Refresh, EveryControlTheRefreshAndTheLanguagesNameIsOnTheForm)
     const char* names[] = {
         // the refresh
         "Commun", "KFobRN", "SKeyRN", "KPadRN", "ModuSV", "KPadSV", "PravelInter", "ServInter", "SpTelGrd",
-        "VoiceMessGrd", "CSGPRSGrd", "DummyYesNoVal", "ZE_PGM", "LabelProdSN", "Zones", "Users", "CommTab",
+        "VoiceMessGrd", "CSGPRSGrd", "ZE_PGM", "LabelProdSN", "Zones", "Users", "CommTab",
         "TabSheetZones", "General", "MiscStrings",
         // the languages
         "Lang", "SyLangNew", "FaCurLang", "SyFaCurDef", "FaCurDef", "ParLang", "Desc", "SimCreMsg", "Baner",
@@ -293,6 +293,20 @@ TEST_F(WLess10Refresh, TheProductionSerialIsShownOnlyWhenItIsTenDigits)
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), c.label);
     }
+}
+
+TEST_F(WLess10Refresh, TheAccessCodeEditorsComplainOfSixDigits)
+{
+    Prepare(10);
+    Load(kT10Plain);
+    for (const char* name : {"PravelAccCode", "CoRDMPer"}) {
+        SCOPED_TRACE(name);
+        EditMessages[EditMessageCount].clear();
+        ASSERT_NE(Editor(name), nullptr);
+        Editor(name)->DoEnter();
+        EXPECT_EQ(EditMessages[EditMessageCount], "Only 6 digit Pravel Access Code is acceptable.");
+    }
+    EXPECT_EQ(Screen().AccessCodeMessage(), "Only 6 digit Pravel Access Code is acceptable.");
 }
 
 // --- the registered devices -------------------------------------------------------------------------
