@@ -12,6 +12,7 @@
 // fillers the adaptation calls (WLess10Services.cpp), the refresh of dependent fields
 // (WLess10Refresh.cpp) and the languages and default sets (WLess10Lang.cpp).
 
+#include "link/MonitorHooks.h"
 #include "mainwindow/WirelessScreenApi.h"
 #include "screens/PanelScreen.h"
 #include "screens/WLe10Names.h"
@@ -31,7 +32,7 @@ class TParEdit;
 class TParamGrid;
 class TParameter;
 
-class TpanWLess_10 : public PanelScreen, public WirelessScreenApi {
+class TpanWLess_10 : public PanelScreen, public WirelessScreenApi, public RegisteredDevicesScreen {
     Q_OBJECT
 public:
     explicit TpanWLess_10(QWidget* parent = nullptr);
@@ -83,7 +84,7 @@ public:
     void UpdatePgmGridEnabled();
     void ShowProdSerial();
     // Whether the registered smart keys and keyfobs may be written from the screen.
-    void UpdateRegisteredState();
+    void UpdateRegisteredState() override;
 
     // --- languages (WLess10Lang.cpp) -----------------------------------------------------------
     int GetLanguageClass() const;
