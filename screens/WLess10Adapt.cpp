@@ -153,12 +153,15 @@ void TpanWLess_10::adapt(const QString& version)
     TParameter* desc = ownParam("Desc");
     TParameter* geAOExit = mapParam("GeAOExit");
 
-    // 5. Base lists.
-    {
+    // 5. Base lists. The overlays merged later bring some of these lists back whole, so the
+    // lists are cut again after each merge (the microphone list excepted: the GPRS layout keeps
+    // its "Mic/Speaker" line).
+    const auto baseLists = [&](bool first) {
         StringList& swing = mapParam("SySwing")->LookUpListRef();
         while (swing.Count() > 2)
             swing.Delete(swing.Count() - 1);
-        deleteValue(mapParam("CoMic"), 3);
+        if (first)
+            deleteValue(mapParam("CoMic"), 3);
         TParameter* bpEnId = mapParam("SyBpEnID");
         bpEnId->LookUpListRef().Clear();
         for (int i : {6, 7, 8})
@@ -182,12 +185,13 @@ void TpanWLess_10::adapt(const QString& version)
         TParameter* siType = mapParam("SySiType");
         if (FindEntryByValue(&siType->LookUpList(), 0) < 0)
             siType->LookUpListRef().Insert(0, lineOf(misc, 34));
-    }
+    };
+    baseLists(true);
 
     // 6. to 8.
     ruleInternetTab();
-    if (GprsLayout())
-        merge("ParamWLeGPRS");
+    if (GprsLayout() && merge("ParamWLeGPRS"))
+        baseLists(false);
     ruleZone2WTab();
 
     // 9. to 11. The Zyb line.
@@ -198,7 +202,8 @@ void TpanWLess_10::adapt(const QString& version)
     if (moduSV)
         moduSV->CellSetEnabled(1, 1, !isT10Zyb_, false);
     if (isT10Zyb_) {
-        merge("ParamWLe10Zyb");
+        if (merge("ParamWLe10Zyb"))
+            baseLists(false);
         TParameter* gaZyb = ownParam("SyGaCodeZyb");
         TParameter* zoRepeat = mapParam("ZoRepeat");
         if (zoRepeat->LookUpList().IsEmpty())
@@ -678,6 +683,8 @@ void TpanWLess_10::setPartitions(bool on)
         return;
     }
     mapParam("UserCode")->SetNextColParam(nullptr);
+    // Type 15 leaves the second button out of the chain; it keeps no partition link either.
+    mapParam("DeKFB2")->SetNextColParam(nullptr);
     if (users)
         users->Loaded();
     if (isT15_) {
@@ -762,7 +769,9 @@ void TpanWLess_10::adaptZoneColumns(bool partitionsOn)
     UpdateZoneCells();
     if (!f54_ && !isT15_) {
         setGridRows(grid("ModuSV"), 11);
-        addLine(mapParam("CoMic"), lineOf(ownParam("MiscStrings"), 5));
+        // The GPRS layout's list keeps its own line of that value.
+        if (TParameter* mic = mapParam("CoMic"); FindEntryByValue(&mic->LookUpList(), 3) < 0)
+            addLine(mic, lineOf(ownParam("MiscStrings"), 5));
         setFactoryAddresses(feature(38) ? 4063 : 4064);
         return;
     }
