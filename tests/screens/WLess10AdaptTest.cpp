@@ -441,6 +441,76 @@ TEST_F(WLess10Adapt, LoadingWritesNothing)
     }
 }
 
+// --- the grids and controls of the form ---------------------------------------------------------
+
+// Column and row counts and the controls that tell the firmware lines apart.
+TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
+{
+    if (!Screen().Get<QWidget>(QStringLiteral("ModuSV")))
+        GTEST_SKIP() << "the pages of the form are not built yet";
+    struct Case {
+        const char* name;
+        int type;
+        QString version;
+        int users, deKFob, deSKey, zonesWL, moduRows, kpadRows;
+        QStringList shown, hidden;
+    };
+    const QList<Case> cases = {
+        {"type 10 base", 10, kT10Base, 3, 5, 3, 6, 5, 9, {"FaBatType", "FaSN", "SKGrpBox", "ModuSV", "gbSpeedDial"},
+         {"SyBaType", "CoReSWUp", "SyCancelAlarm", "ZE_PGM", "GeNMTiOut_HH", "CSGPRSGrd"}},
+        {"type 10 CP01", 10, kT10CP01, 3, 5, 3, 6, 5, 9, {"SyCancelAlarm", "SyBaType", "FaANSI"}, {"FaBatType"}},
+        {"type 10 GPRS", 10, kT10Gprs, 3, 5, 3, 6, 7, 9, {"CoReSWUp", "CSGPRSGrd", "FaBatType"}, {"CSGrd", "SyBaType"}},
+        {"type 10 feature 54", 10, kT10F54, 3, 5, 3, 6, 9, 9, {"ZE_PGM", "SyBaType", "GroupBoxLAN"}, {"FaBatType"}},
+        {"type 10 partitions", 10, kT10F59, 4, 6, 4, 6, 9, 9, {"SyPartEn", "SyP1_Desc"}, {}},
+        {"Zyb", 10, kZyb, 3, 5, 3, 6, 8, 5, {"SyBaType", "GeNMTiOut_HH", "FaRfFr", "SyStdTypeVal"},
+         {"FaSN", "FaBatType", "gbSpeedDial", "GeNMTiOut"}},
+        {"Zyb 85", 10, kZyb85, 3, 5, 3, 9, 8, 5, {"WLExpDeGrp", "DeWSirGrp", "SyCCC", "EvGrpsPan2"}, {"WLSyren"}},
+        {"type 15", 15, kT15Old, 3, 4, 3, 6, 7, 9, {"KFobRN"}, {"BS8243Gbx", "ModuSV", "SKGrpBox", "SKeyRN", "ProdGrd"}},
+        {"type 15 with 77", 15, kT15New, 3, 4, 3, 6, 7, 9, {"InWFiGrp", "CoAcc1BUI"}, {"ModuSV", "SKGrpBox"}},
+    };
+    const auto hidden = [this](const QString& name) {
+        QWidget* w = Screen().Get<QWidget>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return !w || w->isHidden();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.type);
+        Load(c.type, c.version);
+        TpanWLess_10& s = Screen();
+        EXPECT_EQ(s.grid("Users")->ColCount(), c.users);
+        EXPECT_EQ(s.grid("DeKFob")->ColCount(), c.deKFob);
+        EXPECT_EQ(s.grid("DeSKey")->ColCount(), c.deSKey);
+        EXPECT_EQ(s.grid("ZonesWL")->ColCount(), c.zonesWL);
+        EXPECT_EQ(s.grid("ModuSV")->RowCount(), c.moduRows);
+        EXPECT_EQ(s.grid("KPadSV")->RowCount(), c.kpadRows);
+        for (const QString& name : c.shown)
+            EXPECT_FALSE(hidden(name)) << name.toStdString();
+        for (const QString& name : c.hidden)
+            EXPECT_TRUE(hidden(name)) << name.toStdString();
+    }
+}
+
+TEST_F(WLess10Adapt, SensorColumnsComeAndGoWithTheirFeature)
+{
+    TParamGrid* zonesWL = Screen().grid("ZonesWL");
+    if (!zonesWL)
+        GTEST_SKIP() << "the pages of the form are not built yet";
+    Load(10, kZyb80);
+    EXPECT_EQ(zonesWL->ColCount(), 6);
+    const int narrow = zonesWL->minimumWidth();
+    Load(10, kZyb85);
+    EXPECT_EQ(zonesWL->ColCount(), 9);
+    EXPECT_GT(zonesWL->ReadOnlyCol().Count(), 7);
+    EXPECT_GT(zonesWL->minimumWidth(), narrow);
+    Load(10, kZyb85);
+    EXPECT_EQ(zonesWL->ColCount(), 9);
+    Load(10, kZyb80);
+    EXPECT_EQ(zonesWL->ColCount(), 6);
+    EXPECT_LE(zonesWL->ReadOnlyCol().Count(), 5);
+    EXPECT_EQ(zonesWL->minimumWidth(), narrow);
+}
+
 // --- the form -----------------------------------------------------------------------------------
 
 // Every control the adaptation names, as the form must provide it.
