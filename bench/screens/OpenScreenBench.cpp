@@ -1,7 +1,7 @@
-// Opening an older wireless file in the whole program (real database, real forms and maps): from
-// the Open command until the file shows on its screen. Coming from a file of another family the
-// screen is created, adapted and loaded; coming from another wireless file it is only adapted and
-// loaded again.
+// Opening a wireless file in the whole program (real database, real forms and maps): from the
+// Open command until the file shows on its screen. Coming from a file of another family the
+// screen is created, adapted and loaded; coming from a file of the same screen it is only adapted
+// and loaded again.
 
 #include "bench/FixtureProgram.h"
 #include "customers/Schema.h"
@@ -34,8 +34,13 @@ public:
                 older6 = add(6, "Ondrel", DefaultFileImage(seed), QString::fromLatin1(seed.version));
             if (seed.type == 11 && older11 == 0)
                 older11 = add(11, "Broadband", DefaultFileImage(seed), QString::fromLatin1(seed.version));
+            // The first and the last firmware line of type 10: the base layout and the Zyb line.
+            if (seed.type == 10 && QByteArray(seed.version).startsWith("S1.") && newest10 == 0)
+                newest10 = add(10, "Pelmar", DefaultFileImage(seed), QString::fromLatin1(seed.version));
+            if (seed.type == 10 && QByteArray(seed.version).startsWith("S5.") && newestZyb == 0)
+                newestZyb = add(10, "Brimlo", DefaultFileImage(seed), QString::fromLatin1(seed.version));
         }
-        return tarsel && older6 && older11;
+        return tarsel && older6 && older11 && newest10 && newestZyb;
     }
     void Open(int id)
     {
@@ -44,7 +49,7 @@ public:
         if (Data1->CurCustId != id)
             std::fprintf(stderr, "file %d did not open\n", id);
     }
-    int tarsel = 0, older6 = 0, older11 = 0;
+    int tarsel = 0, older6 = 0, older11 = 0, newest10 = 0, newestZyb = 0;
 
 private:
     int add(int type, const char* name, const QByteArray& image, const QString& version)
@@ -87,6 +92,31 @@ void BM_OpenType6FromType11(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenType6FromType11)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_OpenType10FromAnotherFamily(benchmark::State& state)
+{
+    Program& p = program();
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Open(p.tarsel);
+        state.ResumeTiming();
+        p.Open(p.newest10);
+    }
+}
+BENCHMARK(BM_OpenType10FromAnotherFamily)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Between the base layout and the Zyb line every overlay, list, chain and grid size changes.
+void BM_SwitchType10Versions(benchmark::State& state)
+{
+    Program& p = program();
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Open(p.newest10);
+        state.ResumeTiming();
+        p.Open(p.newestZyb);
+    }
+}
+BENCHMARK(BM_SwitchType10Versions)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
