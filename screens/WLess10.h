@@ -189,6 +189,8 @@ private:
     bool f54_ = false;
     bool partitionsOn_ = false;
     QList<QWidget*> restack_[6];
+    StringList mbPgmFixed_;
+    bool mbPgmFixedTaken_ = false;
 
     // --- private members of the refresh and languages (WLess10Refresh.cpp, WLess10Lang.cpp) ------
 

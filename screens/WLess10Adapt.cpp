@@ -146,8 +146,15 @@ void TpanWLess_10::adapt(const QString& version)
     QWidget* csGprs = widget("CSGPRSGrd");
     if (TParamGrid* commun = grid("Commun"); commun && (!csGprs || csGprs->isHidden()))
         commun->Loaded();
-    if (TParamGrid* mbPgm = grid("MB_PGM"))
+    if (TParamGrid* mbPgm = grid("MB_PGM")) {
+        // The Zyb line drops a line of its fixed texts; every run starts from the designed ones.
+        if (!mbPgmFixedTaken_) {
+            mbPgmFixed_ = mbPgm->FixedColText();
+            mbPgmFixedTaken_ = true;
+        }
+        mbPgm->SetFixedColText(mbPgmFixed_);
         mbPgm->Loaded();
+    }
 
     TParameter* misc = ownParam("MiscStrings");
     TParameter* desc = ownParam("Desc");
@@ -372,8 +379,9 @@ void TpanWLess_10::adapt(const QString& version)
 
     // 26. The outputs of the zone expanders.
     ruleExpanderPgm();
-    if (TParamGrid* zePgm = grid("ZE_PGM"); zePgm && !zePgm->isHidden()) {
-        if (feature(66)) {
+    // A hidden grid is re-read as well: its rows follow the item count the restore put back.
+    if (TParamGrid* zePgm = grid("ZE_PGM")) {
+        if (!zePgm->isHidden() && feature(66)) {
             mapParam("SyPGM_TO2")->SetItemCount(4);
             zePgm->Loaded();
             for (int r = 1; r <= 4 && r < zePgm->RowCount(); ++r) {
@@ -604,14 +612,13 @@ void TpanWLess_10::adapt(const QString& version)
     {
         const int n = isT10Zyb_ && feature(68) ? 12 : 16;
         TParameter* smKey = mapParam("DeSmKey");
-        if (smKey->ItemCount() != n) {
-            smKey->SetItemCount(n);
-            if (TParamGrid* g = grid("DeSKey"))
+        // The restore overlay puts both counts back every run, so the grids are re-read every
+        // run, not only when the count changes.
+        smKey->SetItemCount(n);
+        mapParam("RNSkey")->SetItemCount(n);
+        for (const char* name : {"DeSKey", "SKeyRN"})
+            if (TParamGrid* g = grid(name))
                 g->Loaded();
-            mapParam("RNSkey")->SetItemCount(n);
-            if (TParamGrid* g = grid("SKeyRN"))
-                g->Loaded();
-        }
         ruleSirens();
         if (moduSV && isT10Zyb_ && moduSV->RowCount() > 2)
             moduSV->SetRow(2);
@@ -940,33 +947,36 @@ void TpanWLess_10::adaptRegistrationEditors()
 
 void TpanWLess_10::adaptCameras()
 {
+    // The chain and the columns are set whether or not the page shows: the restore overlay does
+    // not cut a chain, so one left from the file before would stay.
     QWidget* zo2w = widget("Zo2W");
     QTabWidget* panes = Panes();
-    if (!zo2w || !panes->isTabVisible(panes->indexOf(zo2w)))
-        return;
+    const bool shown = zo2w && panes->isTabVisible(panes->indexOf(zo2w));
     TParamGrid* cameras = grid("CamerasGrid");
-    if (!cameras)
-        return;
-    cameras->SetCol(1);
     TParameter* asn = mapParam("ZoCaZoAsn");
     if (feature(72)) {
         asn->SetNextColParam(mapParam("ZoCaUsMedTrig"));
-        QList<int> widths = cameras->ColWidths();
-        while (widths.size() < 13)
-            widths.append(cameras->DefaultColWidth());
-        for (int c : {10, 11, 12})
-            widths[c] = widths[1];
-        cameras->SetColWidths(widths);
-        setGridColumns(cameras, 14);
+        if (cameras) {
+            QList<int> widths = cameras->ColWidths();
+            while (widths.size() < 13)
+                widths.append(cameras->DefaultColWidth());
+            for (int c : {10, 11, 12})
+                widths[c] = widths[1];
+            cameras->SetColWidths(widths);
+        }
     } else {
         asn->SetNextColParam(nullptr);
         for (const char* name : {"ZoneNum", "KPadRN", "WLRep", "WLExpRN", "WSirRN"}) {
             TParamGrid* g = grid(name);
-            if (g && g->PEditor() && !g->PEditor()->isHidden())
+            if (shown && g && g->PEditor() && !g->PEditor()->isHidden())
                 g->SetCol(2);
         }
-        setGridColumns(cameras, 11);
     }
+    if (!cameras)
+        return;
+    if (shown)
+        cameras->SetCol(1);
+    setGridColumns(cameras, feature(72) ? 14 : 11);
 }
 
 void TpanWLess_10::adaptZonesWLColumns()

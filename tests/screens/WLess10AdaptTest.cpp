@@ -458,7 +458,7 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
     const QList<Case> cases = {
         {"type 10 base", 10, kT10Base, 3, 5, 3, 6, 5, 9, {"FaBatType", "FaSN", "SKGrpBox", "ModuSV", "gbSpeedDial"},
          {"SyBaType", "CoReSWUp", "SyCancelAlarm", "ZE_PGM", "GeNMTiOut_HH", "CSGPRSGrd"}},
-        {"type 10 CP01", 10, kT10CP01, 3, 5, 3, 6, 5, 9, {"SyCancelAlarm", "SyBaType", "FaANSI"}, {"FaBatType"}},
+        {"type 10 CP01", 10, kT10CP01, 3, 5, 3, 6, 6, 9, {"SyCancelAlarm", "SyBaType", "FaANSI"}, {"FaBatType"}},
         {"type 10 GPRS", 10, kT10Gprs, 3, 5, 3, 6, 7, 9, {"CoReSWUp", "CSGPRSGrd", "FaBatType"}, {"CSGrd", "SyBaType"}},
         {"type 10 feature 54", 10, kT10F54, 3, 5, 3, 6, 9, 9, {"ZE_PGM", "SyBaType", "GroupBoxLAN"}, {"FaBatType"}},
         {"type 10 partitions", 10, kT10F59, 4, 6, 4, 6, 9, 9, {"SyPartEn", "SyP1_Desc"}, {}},
