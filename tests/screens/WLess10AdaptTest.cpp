@@ -212,6 +212,9 @@ TEST_F(WLess10Adapt, AdaptsFlagsListsAndAddressesToTypeAndFirmware)
         EXPECT_EQ(Lines("SySwing"), c.swing);
         EXPECT_EQ(Lines("CoProt"), c.coProt);
         EXPECT_EQ(Param("CoProt")->LookUpGet(), nullptr);
+        // The refresh fits the interface list to the editor it serves; the whole list is the
+        // version's.
+        s.FillInterfaceList(Param("CoInterf"));
         EXPECT_EQ(Lines("CoInterf"), c.coInterf);
         EXPECT_EQ(Lines("SyStdTypeVal"), c.stdType);
         EXPECT_EQ(Lines("SySiType"), c.siType);
