@@ -494,6 +494,49 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
     }
 }
 
+// The zone columns: the expander outputs bring the loop and speed columns, the Zyb line the bulk
+// report, type 15 its own order, partitions the partition column.
+TEST_F(WLess10Adapt, ZoneColumnsFollowTheFirmware)
+{
+    TParamGrid* zones = Screen().grid("Zones");
+    if (!zones)
+        GTEST_SKIP() << "the pages of the form are not built yet";
+    if (TpanWLess_10::ColumnCountOf(Param("ZoLCD")) == 1)
+        GTEST_SKIP() << "the frame's column count is not built yet";
+    const auto names = [&] {
+        QStringList out;
+        for (int c = 0; c < zones->ColCount() - 1 && c < zones->ColParams().size(); ++c)
+            out.append(zones->ColParams()[c]->objectName());
+        return out;
+    };
+    const QStringList arming = {"ZoLCD", "ZoType", "ZoArmPe", "ZoArmPa", "ZoArmFu", "ZoBell", "ZoChim", "ZoFArm"};
+    struct Case {
+        int type;
+        QString version;
+        QStringList columns;
+        int rows;
+    };
+    const QList<Case> cases = {
+        {10, kT10Base, arming + QStringList{"ZoSwing", "ZoRepeat"}, 34},
+        {10, kT10F54, arming + QStringList{"ZoSwing", "ZoRepeat", "ZoLoop", "ZoSpeed"}, 34},
+        {10, kZyb, arming + QStringList{"ZoSwing", "ZoRepeat", "ZoLoop", "ZoSpeed", "ZoBulRep"}, 35},
+        {15, kT15Old, arming + QStringList{"ZoRepeat", "ZoLoop"}, 34},
+        {10, kT10Base, arming + QStringList{"ZoSwing", "ZoRepeat"}, 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        Prepare(c.type);
+        Load(c.type, c.version);
+        EXPECT_EQ(names(), c.columns);
+        EXPECT_EQ(zones->ColCount(), c.columns.size() + 1);
+        EXPECT_EQ(zones->RowCount(), c.rows);
+    }
+    Prepare(10);
+    Load(10, kT10F59);
+    EXPECT_EQ(TpanWLess_10::ZoneColShift, -2);
+    EXPECT_EQ(names().mid(0, 3), QStringList({"ZoLCD", "ZoType", "ZoPart"}));
+}
+
 TEST_F(WLess10Adapt, SensorColumnsComeAndGoWithTheirFeature)
 {
     TParamGrid* zonesWL = Screen().grid("ZonesWL");
