@@ -7,6 +7,8 @@
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
 
+#include <QRegularExpression>
+
 namespace pravel {
 
 namespace {
@@ -14,6 +16,14 @@ namespace {
 QStringList linesOf(const TParameter* p)
 {
     return p ? p->LookUpList().Lines() : QStringList();
+}
+
+// A registration number that names a device: an erased slot reads all zeros or all F.
+bool registered(const QString& number)
+{
+    const QString n = number.trimmed();
+    static const QRegularExpression blank(QStringLiteral("^(0*|[Ff]*)$"));
+    return !blank.match(n).hasMatch();
 }
 
 }  // namespace
@@ -144,7 +154,7 @@ void TpanWLess_10::FillTemperatureZoneList()
     while (lines.Count() > 1)
         lines.Delete(0);
     for (int z = 1; z <= 32; ++z) {
-        if (readItem(rn, z).trimmed().isEmpty() || zoType->GetIntValue(z) != 11)
+        if (!registered(readItem(rn, z)) || zoType->GetIntValue(z) != 11)
             continue;
         QString name = readItem(zoLCD, z).trimmed();
         if (name.isEmpty())

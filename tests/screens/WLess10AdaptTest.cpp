@@ -537,6 +537,63 @@ TEST_F(WLess10Adapt, ZoneColumnsFollowTheFirmware)
     EXPECT_EQ(names().mid(0, 3), QStringList({"ZoLCD", "ZoType", "ZoPart"}));
 }
 
+// Which zone cells may be edited: by zone kind, on the firmware lines that show the columns.
+TEST_F(WLess10Adapt, ZoneCellsFollowTheZoneKind)
+{
+    TParamGrid* zones = Screen().grid("Zones");
+    if (!zones)
+        GTEST_SKIP() << "the pages of the form are not built yet";
+    if (TpanWLess_10::ColumnCountOf(Param("ZoLCD")) == 1)
+        GTEST_SKIP() << "the frame's column count is not built yet";
+    enum { Bell = 6, Chime = 7, Swinger = 9, Repeater = 10, Loop = 11, Speed = 12 };
+    // Zyb: zone 3 a keyswitch, the others wireless.
+    Prepare(10);
+    SetByte(Param("ZoType")->GetAddress(3), 13);
+    Load(10, kZyb);
+    EXPECT_FALSE(zones->CellEnabled(Bell, 3));
+    EXPECT_FALSE(zones->CellEnabled(Chime, 3));
+    EXPECT_TRUE(zones->CellEnabled(Swinger, 3));
+    EXPECT_FALSE(zones->CellEnabled(Loop, 3));
+    EXPECT_TRUE(zones->CellEnabled(Bell, 4));
+    EXPECT_TRUE(zones->CellEnabled(Repeater, 4));
+    EXPECT_FALSE(zones->CellEnabled(Speed, 4));
+    EXPECT_FALSE(zones->CellEnabled(Repeater, 33));
+    EXPECT_TRUE(zones->CellEnabled(Loop, 33));
+    // Feature 54: zones from 9 on count as wireless.
+    Prepare(10);
+    Load(10, kT10F54);
+    EXPECT_TRUE(zones->CellEnabled(Repeater, 9));
+    EXPECT_FALSE(zones->CellEnabled(Speed, 9));
+    EXPECT_FALSE(zones->CellEnabled(Loop, 9));
+    EXPECT_FALSE(zones->CellEnabled(Repeater, 33));
+    // Type 15: no repeater column to edit; the swinger everywhere.
+    Prepare(15);
+    Load(15, kT15Old);
+    EXPECT_FALSE(zones->CellEnabled(Repeater, 5));
+    EXPECT_TRUE(zones->CellEnabled(Swinger, 5));
+    EXPECT_TRUE(zones->CellEnabled(Repeater, 33));
+    EXPECT_FALSE(zones->CellEnabled(Swinger, 33));
+}
+
+TEST_F(WLess10Adapt, TemperatureListNamesTheRegisteredEnvironmentalZones)
+{
+    Load(10, kT10Base);
+    if (!Screen().widget("TempGrp"))
+        GTEST_SKIP() << "the pages of the form are not built yet";
+    TParameter* zoType = Param("ZoType");
+    for (int z : {2, 3, 4})
+        SetByte(zoType->GetAddress(z), 11);
+    for (int z : {2, 4})
+        Write("RNZone", z, "47000001");
+    Write("ZoLCD", 2, "KITCHEN");
+    Screen().show("TempGrp", true);
+    Screen().FillTemperatureZoneList();
+    EXPECT_EQ(Lines("SyTeSeLCD"), QStringList({"KITCHEN=1", "Zone 4 - no descriptor=3", "Disabled=32"}));
+    // A second fill starts again from the last line.
+    Screen().FillTemperatureZoneList();
+    EXPECT_EQ(Lines("SyTeSeLCD").size(), 3);
+}
+
 TEST_F(WLess10Adapt, SensorColumnsComeAndGoWithTheirFeature)
 {
     TParamGrid* zonesWL = Screen().grid("ZonesWL");
