@@ -548,6 +548,8 @@ TEST_F(WLess10Adapt, ZoneCellsFollowTheZoneKind)
     enum { Bell = 6, Chime = 7, Swinger = 9, Repeater = 10, Loop = 11, Speed = 12 };
     // Zyb: zone 3 a keyswitch, the others wireless.
     Prepare(10);
+    Load(10, kZyb);
+    // The zone types lie where the layout of that line puts them.
     SetByte(Param("ZoType")->GetAddress(3), 13);
     Load(10, kZyb);
     EXPECT_FALSE(zones->CellEnabled(Bell, 3));
