@@ -193,6 +193,13 @@ private:
     bool mbPgmFixedTaken_ = false;
 
     // --- private members of the refresh and languages (WLess10Refresh.cpp, WLess10Lang.cpp) ------
+    // The access-code editor complains of six digits.
+    int AccessCodeMessageLine() const override { return 0; }
+    // A text of the main window's device-signature list (lines of its lookup list, or of its
+    // Range with fromRange); the built-in fallback while there is no such list.
+    static QString devSignText(int line, const char* fallback, bool fromRange = false);
+    // The texts the language and default-set lists are built from, as this screen shows them.
+    wle10::Texts languageTexts() const;
 
     // --- state ----------------------------------------------------------------------------------
     QString version_;
