@@ -449,8 +449,6 @@ TEST_F(WLess10Adapt, LoadingWritesNothing)
 // Column and row counts and the controls that tell the firmware lines apart.
 TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
 {
-    if (!Screen().Get<QWidget>(QStringLiteral("ModuSV")))
-        GTEST_SKIP() << "the pages of the form are not built yet";
     struct Case {
         const char* name;
         int type;
@@ -499,10 +497,7 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
 TEST_F(WLess10Adapt, ZoneColumnsFollowTheFirmware)
 {
     TParamGrid* zones = Screen().grid("Zones");
-    if (!zones)
-        GTEST_SKIP() << "the pages of the form are not built yet";
-    if (TpanWLess_10::ColumnCountOf(Param("ZoLCD")) == 1)
-        GTEST_SKIP() << "the frame's column count is not built yet";
+    ASSERT_NE(zones, nullptr);
     const auto names = [&] {
         QStringList out;
         for (int c = 0; c < zones->ColCount() - 1 && c < zones->ColParams().size(); ++c)
@@ -541,10 +536,7 @@ TEST_F(WLess10Adapt, ZoneColumnsFollowTheFirmware)
 TEST_F(WLess10Adapt, ZoneCellsFollowTheZoneKind)
 {
     TParamGrid* zones = Screen().grid("Zones");
-    if (!zones)
-        GTEST_SKIP() << "the pages of the form are not built yet";
-    if (TpanWLess_10::ColumnCountOf(Param("ZoLCD")) == 1)
-        GTEST_SKIP() << "the frame's column count is not built yet";
+    ASSERT_NE(zones, nullptr);
     enum { Bell = 6, Chime = 7, Swinger = 9, Repeater = 10, Loop = 11, Speed = 12 };
     // Zyb: zone 3 a keyswitch, the others wireless.
     Prepare(10);
@@ -580,8 +572,7 @@ TEST_F(WLess10Adapt, ZoneCellsFollowTheZoneKind)
 TEST_F(WLess10Adapt, TemperatureListNamesTheRegisteredEnvironmentalZones)
 {
     Load(10, kT10Base);
-    if (!Screen().widget("TempGrp"))
-        GTEST_SKIP() << "the pages of the form are not built yet";
+    ASSERT_NE(Screen().widget("TempGrp"), nullptr);
     TParameter* zoType = Param("ZoType");
     for (int z : {2, 3, 4})
         SetByte(zoType->GetAddress(z), 11);
@@ -599,8 +590,7 @@ TEST_F(WLess10Adapt, TemperatureListNamesTheRegisteredEnvironmentalZones)
 TEST_F(WLess10Adapt, SensorColumnsComeAndGoWithTheirFeature)
 {
     TParamGrid* zonesWL = Screen().grid("ZonesWL");
-    if (!zonesWL)
-        GTEST_SKIP() << "the pages of the form are not built yet";
+    ASSERT_NE(zonesWL, nullptr);
     Load(10, kZyb80);
     EXPECT_EQ(zonesWL->ColCount(), 6);
     const int narrow = zonesWL->minimumWidth();
@@ -621,9 +611,6 @@ TEST_F(WLess10Adapt, SensorColumnsComeAndGoWithTheirFeature)
 // Every control the adaptation names, as the form must provide it.
 TEST_F(WLess10Adapt, EveryControlTheAdaptationNamesIsInTheForm)
 {
-    // The pages of the form are built in a step of their own.
-    if (!Screen().Get<QWidget>(QStringLiteral("Zones")))
-        GTEST_SKIP() << "the pages of the form are not built yet";
     static const char* const names[] = {
         // controls of the rules
         "Internet", "Zo2W", "TabSheetZones", "OtherPho", "HA_TS", "Produc", "SyLangNew", "Lang", "GroupBoxLAN",
