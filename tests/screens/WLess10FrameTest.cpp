@@ -8,6 +8,7 @@
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
+#include "screens/WLe10Temp.h"
 #include "screens/WLess10.h"
 
 #include "tests/screens/ScreenDriving.h"
@@ -34,6 +35,9 @@ protected:
     WLe10Frame() : ScreenTestBase(kImageSize, kNamesSize)
     {
         savedUS_ = USEdition;
+        // The addresses of the packed values are process-wide; an earlier test that adapted the
+        // screen to a GPRS firmware leaves them moved.
+        wle10::Addresses() = wle10::BitAddresses();
         data1.ParData->SetBuffer(QByteArray(kImageSize, '\0'));
         data1.ParData->SetModified(false);
     }
