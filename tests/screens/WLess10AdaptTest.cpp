@@ -529,7 +529,9 @@ TEST_F(WLess10Adapt, ZoneColumnsFollowTheFirmware)
     Prepare(10);
     Load(10, kT10F59);
     EXPECT_EQ(TpanWLess_10::ZoneColShift, -2);
-    EXPECT_EQ(names().mid(0, 3), QStringList({"ZoLCD", "ZoType", "ZoPart"}));
+    // The partition column takes the place of the three arming columns, so the columns after it
+    // stand two places to the left.
+    EXPECT_EQ(names().mid(0, 4), QStringList({"ZoLCD", "ZoType", "ZoPart", "ZoBell"}));
 }
 
 // Which zone cells may be edited: by zone kind, on the firmware lines that show the columns.
