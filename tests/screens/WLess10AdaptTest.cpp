@@ -11,7 +11,7 @@
 #include "screens/WLe10Temp.h"
 #include "screens/WLess10.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,6 @@ using namespace pravel;
 using namespace pravel::test;
 
 namespace {
-
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
 
 // Versions by the features they have.
 const QString kT10Base = "S1.00.00";   // none of the later features
@@ -41,9 +38,9 @@ const QString kZyb85 = "S5.04.02";     // 84, 85
 const QString kT15Old = "S4.01.00";    // type 15 without 77
 const QString kT15New = "S4.10.00";    // type 15 with 77 (64, 73, 74, 75)
 
-class WLess10Adapt : public ScreenTestBase {
+class WLess10Adapt : public WLess10ScreenTest {
 protected:
-    WLess10Adapt() : ScreenTestBase(kImageSize, kNamesSize)
+    WLess10Adapt()
     {
         savedRestricted_ = RestrictedMode;
         RestrictedMode = false;
@@ -53,18 +50,6 @@ protected:
     {
         screen.reset();
         RestrictedMode = savedRestricted_;
-        wle10::Addresses() = wle10::BitAddresses();
-        TpanWLess_10::ZoneColShift = 0;
-    }
-    TDataModule& MapModule() override { return map; }
-
-    TpanWLess_10& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_10>();
-            screen->SetPanelType(type);
-        }
-        return *screen;
     }
 
     // A blank file of the type with languages English only.
@@ -125,13 +110,6 @@ protected:
                    .arg(QString::fromLatin1(Screen().Bytes998Copy().toHex()));
         return out;
     }
-
-    TParamWLe10 map;
-    TParamWLe10Orig orig;
-    TParamWLeGPRS gprs;
-    TParamWLe10Zyb zyb;
-    int type = 10;
-    std::unique_ptr<TpanWLess_10> screen;
 
 private:
     bool savedRestricted_ = true;

@@ -11,7 +11,7 @@
 #include "screens/WLe10Temp.h"
 #include "screens/WLess10.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,9 @@ using namespace pravel::test;
 
 namespace {
 
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
-
-class WLe10Frame : public ScreenTestBase {
+class WLe10Frame : public WLess10ScreenTest {
 protected:
-    WLe10Frame() : ScreenTestBase(kImageSize, kNamesSize)
+    WLe10Frame()
     {
         savedUS_ = USEdition;
         // The addresses of the packed values are process-wide; an earlier test that adapted the
@@ -45,18 +42,8 @@ protected:
     {
         screen.reset();
         USEdition = savedUS_;
-        map.MergeParamModule(&orig);
     }
-    TDataModule& MapModule() override { return map; }
 
-    TpanWLess_10& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_10>();
-            screen->SetPanelType(10);
-        }
-        return *screen;
-    }
     // Shown and active, its grids filled from the image.
     TpanWLess_10& Shown()
     {
@@ -82,12 +69,6 @@ protected:
         for (int i = 0; i < 4; ++i)
             SetByte(address + i, int(value >> (8 * i)) & 0xFF);
     }
-
-    TParamWLe10 map;
-    TParamWLe10Orig orig;
-    TParamWLeGPRS gprs;
-    TParamWLe10Zyb zyb;
-    std::unique_ptr<TpanWLess_10> screen;
 
 private:
     bool savedUS_ = false;

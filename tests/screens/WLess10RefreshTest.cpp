@@ -13,7 +13,8 @@
 #include "screens/WLess10.h"
 #include "screens/WLessRegistered.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLe10NamesBlocks.h"
+#include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,51 +29,18 @@ using namespace pravel::test;
 
 namespace {
 
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
-
 // Versions by the features they have.
 const QString kT10Plain = "S1.00.00";    // none of 35, 38, 57, 63, 64, 66
 const QString kT10Zyb = "S5.00.00";      // 63 without 64
 const QString kT10Codes = "S5.01.00";    // 63 and 64, not 66
 const QString kT15Codes = "S4.01.22";    // type 15 with 64
 
-QByteArray field(const char* name)
-{
-    QByteArray f(name);
-    f.append(QByteArray(16 - f.size(), ' '));
-    return f;
-}
-
-// Old layout: the link's language bytes at 5, language names at 992, default-set names at 1056,
-// and the default sets' presence bytes of record 0 at 520.
+// The old layout with the link's language bytes for slots 0 to 3 (255 where none is given).
 QByteArray oldNames(QList<int> languageBytes)
 {
-    QByteArray names(kNamesSize, '\0');
-    for (int i = 0; i < 4; ++i)
-        names[5 + i] = char(i < languageBytes.size() ? languageBytes[i] : 255);
-    for (int i = 0; i < 3; ++i)
-        names[520 + i] = char(i);
-    const char* languages[] = {"ENGLISH", "HEBREW", "RUSSIAN"};
-    const char* sets[] = {"UK", "IL", "RU"};
-    for (int i = 0; i < 3; ++i) {
-        names.replace(992 + 16 * i, 16, field(languages[i]));
-        names.replace(1056 + 16 * i, 16, field(sets[i]));
-    }
-    return names;
-}
-
-// New layout from byte 992: 0, L, the names, NL and the language codes, ND and the set codes.
-QByteArray newNames(const QByteArray& text, const QByteArray& languageCodes, const QByteArray& setCodes)
-{
-    QByteArray names(kNamesSize, char(0xFF));
-    QByteArray table;
-    table += char(0);
-    table += char(text.size() & 0xFF);
-    table += char(text.size() >> 8);
-    table += text + char(languageCodes.size()) + languageCodes + char(setCodes.size()) + setCodes;
-    names.replace(992, table.size(), table);
-    return names;
+    while (languageBytes.size() < 4)
+        languageBytes.append(255);
+    return OldNamesBlock(languageBytes, {0, 0, 0});
 }
 
 // The wireless monitor as the screens see it: whether it read the registered devices and its
@@ -85,9 +53,9 @@ public:
     static inline QByteArray table;
 };
 
-class WLess10Refresh : public ScreenTestBase {
+class WLess10Refresh : public WLess10ScreenTest {
 protected:
-    WLess10Refresh() : ScreenTestBase(kImageSize, kNamesSize)
+    WLess10Refresh()
     {
         Link().Reset();
         resetFlags();
@@ -100,16 +68,6 @@ protected:
         resetFlags();
         // The language rule sets the process-wide text code page; later tests start without it.
         ResetParamCodePage();
-    }
-    TDataModule& MapModule() override { return base; }
-
-    TpanWLess_10& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_10>();
-            screen->SetPanelType(type);
-        }
-        return *screen;
     }
 
     void Prepare(int panelType, const QByteArray& names = QByteArray(kNamesSize, '\0'))
@@ -168,12 +126,6 @@ protected:
         StandInMonitor::table.clear();
     }
 
-    TParamWLe10 base;
-    TParamWLeGPRS gprs;
-    TParamWLe10Orig orig;
-    TParamWLe10Zyb zyb;
-    int type = 10;
-    std::unique_ptr<TpanWLess_10> screen;
 };
 
 // --- the form -------------------------------------------------------------------------------------
@@ -438,7 +390,7 @@ TEST_F(WLess10Refresh, TheLanguageClassSetsTheCodePageAndTheCharactersOfEveryTex
 
 TEST_F(WLess10Refresh, AChosenLanguageIsMirroredAndReshownOnlyOutsideALoad)
 {
-    Prepare(10, newNames(field("ENGLISH") + field("RUSSIAN") + "|" + field("UK"), QByteArray("\x00\x10", 2),
+    Prepare(10, NewNamesBlock(NameField("ENGLISH") + NameField("RUSSIAN") + "|" + NameField("UK"), QByteArray("\x00\x10", 2),
                          QByteArray(1, '\0')));
     Load(kT10Plain);
     TpanWLess_10& s = Screen();
@@ -494,12 +446,12 @@ TEST_F(WLess10Refresh, TheListsComeFromTheNamesBlockOfEitherLayout)
          {"ENGLISH=0", "RUSSIAN=2"},
          {"UK=0", "IL=1", "RU=2"},
          {"Default 1=0", "Default 2=1", "Default 3=2"}},
-        {"new layout, default sets only", 10, kT10Codes, newNames("|" + field("UK") + field("IL"), "", "\x07\x09"),
+        {"new layout, default sets only", 10, kT10Codes, NewNamesBlock("|" + NameField("UK") + NameField("IL"), "", "\x07\x09"),
          {"English=0"},
          {"UK=7", "IL=9"},
          {"Default 1=7", "Default 2=9"}},
         {"type 15 numbers by position", 15, kT15Codes,
-         newNames(field("HEBREW") + field("RUSSIAN") + "|" + field("IL"), "\x04\x10", "\x07"),
+         NewNamesBlock(NameField("HEBREW") + NameField("RUSSIAN") + "|" + NameField("IL"), "\x04\x10", "\x07"),
          {"HEBREW=0", "RUSSIAN=1"},
          {"IL=0"},
          {"Default 1=0"}},
