@@ -71,7 +71,7 @@ int readInt(TParameter* p, int index = 1)
 
 }  // namespace
 
-// The main window's device-signature texts; only their names are taken.
+// The names of the main window's device-signature texts (built in where the screen stands alone).
 QString TpanWLess_10::devSignName(int index)
 {
     static const char* const texts[] = {
@@ -82,7 +82,7 @@ QString TpanWLess_10::devSignName(int index)
         "LAN", "Zone Expander", "Language File", "Defaults File"};
     if (index < 0 || index >= int(std::size(texts)))
         return QString();
-    return QLatin1String(texts[index]);
+    return devSignText(index, texts[index]);
 }
 
 bool TpanWLess_10::feature(int n) const
