@@ -58,6 +58,7 @@ public:
     void SetDefaultRowHeight(int height) { defaultRowHeight_ = height; }
     // Designed widths of the columns from column 0; the grid spreads them over its width.
     void SetColWidths(const QList<int>& widths) { designWidths_ = widths; }
+    const QList<int>& ColWidths() const { return designWidths_; }
     // Designed height; the rows area it leaves is what the grid shows before it scrolls.
     void SetDesignHeight(int height) { designHeight_ = height; }
     int RowsAreaHeight() const { return rowsArea_; }

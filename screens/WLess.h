@@ -6,6 +6,7 @@
 // from its own, and shows the pages and controls that firmware has. Settings the image packs bit
 // by bit are shown one byte per item in the Temp block and packed back by the handlers.
 
+#include "link/MonitorHooks.h"
 #include "mainwindow/WirelessScreenApi.h"
 #include "screens/PanelScreen.h"
 #include "screens/WLessLogic.h"
@@ -22,7 +23,7 @@ class TParEdit;
 class TParamGrid;
 class TParameter;
 
-class TpanWLess_6 : public PanelScreen, public WirelessScreenApi {
+class TpanWLess_6 : public PanelScreen, public WirelessScreenApi, public RegisteredDevicesScreen {
     Q_OBJECT
 public:
     explicit TpanWLess_6(QWidget* parent = nullptr);
@@ -40,7 +41,7 @@ public:
     // The lists and limits of the broadband variant; enable: its firmware has the CP01 rules.
     void AdjustOndrelBBParams(bool enable);
     // Which registration grids may be written.
-    void UpdateRegisteredState();
+    void UpdateRegisteredState() override;
     // The user rows' captions of the chosen row table (0 A, 1 B, 2 C), for rows 1 to rows.
     static QStringList UserRowCaptions(int table, int rows, const QStringList& texts);
 

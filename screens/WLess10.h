@@ -12,6 +12,7 @@
 // fillers the adaptation calls (WLess10Services.cpp), the refresh of dependent fields
 // (WLess10Refresh.cpp) and the languages and default sets (WLess10Lang.cpp).
 
+#include "link/MonitorHooks.h"
 #include "mainwindow/WirelessScreenApi.h"
 #include "screens/PanelScreen.h"
 #include "screens/WLe10Names.h"
@@ -31,7 +32,7 @@ class TParEdit;
 class TParamGrid;
 class TParameter;
 
-class TpanWLess_10 : public PanelScreen, public WirelessScreenApi {
+class TpanWLess_10 : public PanelScreen, public WirelessScreenApi, public RegisteredDevicesScreen {
     Q_OBJECT
 public:
     explicit TpanWLess_10(QWidget* parent = nullptr);
@@ -60,6 +61,9 @@ public:
     int NmMin() const { return nmMin_; }
     // Image bytes 998-1007 when the firmware keeps a changed-device map there, else ten zeros.
     const QByteArray& Bytes998Copy() const { return bytes998Copy_; }
+    // Remembers the main window's access level, which the adaptation respects for the pages it
+    // shows by firmware.
+    void HideByAccessLevel(int accessLevel) override;
     // The flags in the form the window-free rules of the names block take.
     wle10::Flags Flags() const;
 
@@ -83,7 +87,7 @@ public:
     void UpdatePgmGridEnabled();
     void ShowProdSerial();
     // Whether the registered smart keys and keyfobs may be written from the screen.
-    void UpdateRegisteredState();
+    void UpdateRegisteredState() override;
 
     // --- languages (WLess10Lang.cpp) -----------------------------------------------------------
     int GetLanguageClass() const;
@@ -140,8 +144,63 @@ private:
     // --- private members of the frame (WLess10.cpp) ---------------------------------------------
 
     // --- private members of the adaptation (WLess10Adapt.cpp, WLess10Controls.cpp) ---------------
+    bool feature(int n) const;
+    // The name of a line of the main window's device-signature texts.
+    static QString devSignName(int index);
+    void collectRestackLists();
+    void setGridColumns(TParamGrid* grid, int colCount);
+    void setGridRows(TParamGrid* grid, int rowCount);
+    void setPartitions(bool on);
+    void adaptZoneColumns(bool partitionsOn);
+    void adaptModuleRows(bool afterZoneStep1);
+    void setFactoryAddresses(int c);
+    void adaptCp01Lists();
+    void adaptZoneTypes();
+    void adaptRegistrationEditors();
+    void adaptCameras();
+    void adaptZonesWLColumns();
+    void adaptDeviceReportColumns();
+    // Rules of the controls, each run at its step of the adaptation.
+    void ruleInternetTab();          // V1
+    void ruleZone2WTab();            // V2
+    void ruleLanguageEditors();      // V3
+    void ruleLanAndWiFi();           // V4
+    void ruleFactoryAndSirens();     // V5 to V7
+    void ruleExpanderPgm();          // V8
+    void ruleZoneControls();         // V9
+    void ruleCmsReport();            // V10
+    void ruleCp01Controls();         // V11, V12
+    void ruleTelephonesTab();        // V13
+    void ruleFactoryAndSystem();     // V14 to V17
+    void ruleCommunicationColumn();  // V18
+    void ruleSoftwareUpdate();       // V18a
+    void ruleNoMotionTimeout();      // V19
+    void ruleCamerasAndSpeedDial();  // V20 to V22
+    void ruleType15();               // V23
+    void hideSmartKeyBox();          // V23a
+    void ruleSystemOptions();        // V24
+    void ruleFactoryColumn();        // V25 to V27
+    void ruleInternetPage();         // V28
+    void ruleExpanders();            // V29
+    void ruleSirens();               // V30
+    void ruleEventPanels();          // V31 to V33
+    int accessLevel_ = 3;
+    bool f34_ = false;
+    bool f40_ = false;
+    bool f54_ = false;
+    bool partitionsOn_ = false;
+    QList<QWidget*> restack_[6];
+    StringList mbPgmFixed_;
+    bool mbPgmFixedTaken_ = false;
 
     // --- private members of the refresh and languages (WLess10Refresh.cpp, WLess10Lang.cpp) ------
+    // The access-code editor complains of six digits.
+    int AccessCodeMessageLine() const override { return 0; }
+    // A text of the main window's device-signature list (lines of its lookup list, or of its
+    // Range with fromRange); the built-in fallback while there is no such list.
+    static QString devSignText(int line, const char* fallback, bool fromRange = false);
+    // The texts the language and default-set lists are built from, as this screen shows them.
+    wle10::Texts languageTexts() const;
 
     // --- state ----------------------------------------------------------------------------------
     QString version_;

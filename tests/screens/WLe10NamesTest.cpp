@@ -7,66 +7,22 @@
 #include "params/Parameter.h"
 
 #include "tests/params/ParamsFixture.h"
+#include "tests/screens/WLe10NamesBlocks.h"
 
 #include <gtest/gtest.h>
 
 using namespace pravel;
 using namespace pravel::wle10;
+using namespace pravel::test;
 
 namespace {
 
 const QString kBaseRange = QStringLiteral("' ','!','\"','#','&',''','(',')','*','+',',','-','.','/','$',[0-9],[A-Z]");
 
-// A 16-byte name field, padded with blanks.
-QByteArray field(const char* name)
-{
-    QByteArray f(name);
-    f.append(QByteArray(kNameField - f.size(), ' '));
-    return f;
-}
-
-// A names block of the old layout: three language names at 992 and three default-set names at
-// 1056; the link's language bytes at 5 and the presence bytes of record 0 at 517 and 520.
-QByteArray oldBlock(QList<int> languageBytes, QList<int> presentLanguages = {0, 1, 2}, QList<int> presentSets = {0, 1, 2})
-{
-    QByteArray names(kNamesBlockSize, '\0');
-    for (int i = 0; i < languageBytes.size(); ++i)
-        names[5 + i] = char(languageBytes[i]);
-    for (int i = 0; i < 3; ++i) {
-        names[517 + i] = char(presentLanguages[i]);
-        names[520 + i] = char(presentSets[i]);
-    }
-    const char* languages[] = {"ENGLISH", "HEBREW", "RUSSIAN"};
-    const char* sets[] = {"UK", "IL", "RU"};
-    for (int i = 0; i < 3; ++i) {
-        names.replace(992 + 16 * i, 16, field(languages[i]));
-        names.replace(1056 + 16 * i, 16, field(sets[i]));
-    }
-    return names;
-}
-
-// A names block of the new layout: L, the name text, NL and the language codes, ND and the
-// default-set codes, from 992 on.
-QByteArray newBlock(const QByteArray& text, const QByteArray& languageCodes, const QByteArray& setCodes)
-{
-    QByteArray names(kNamesBlockSize, char(0xFF));
-    QByteArray table;
-    table += char(0);
-    table += char(text.size() & 0xFF);
-    table += char(text.size() >> 8);
-    table += text;
-    table += char(languageCodes.size());
-    table += languageCodes;
-    table += char(setCodes.size());
-    table += setCodes;
-    names.replace(992, table.size(), table);
-    return names;
-}
-
 // Two languages (codes 4 and 33) and two default sets (codes 7 and 9).
 QByteArray twoAndTwo()
 {
-    return newBlock(field("HEBREW") + field("BULGARIAN") + "|" + field("IL") + field("BG"), QByteArray("\x04\x21", 2),
+    return NewNamesBlock(NameField("HEBREW") + NameField("BULGARIAN") + "|" + NameField("IL") + NameField("BG"), QByteArray("\x04\x21", 2),
                     QByteArray("\x07\x09", 2));
 }
 
@@ -85,25 +41,25 @@ Flags typeFlags(int panelType, bool f64 = false)
 
 TEST(WLe10NamesTest, BothLayoutsAreRead)
 {
-    const NamesTables old = ReadNamesTables(oldBlock({0}));
+    const NamesTables old = ReadNamesTables(OldNamesBlock({0}));
     ASSERT_EQ(old.layout, NamesTables::Layout::Old);
     EXPECT_EQ(NameText(old.oldLanguageNames.mid(16, 16)), "HEBREW");
     EXPECT_EQ(NameText(old.oldDefaultSetNames.mid(32, 16)), "RU");
 
     const NamesTables fresh = ReadNamesTables(twoAndTwo());
     ASSERT_EQ(fresh.layout, NamesTables::Layout::New);
-    EXPECT_EQ(fresh.LanguageNames(), field("HEBREW") + field("BULGARIAN"));
-    EXPECT_EQ(fresh.DefaultSetNames(), field("IL") + field("BG"));
+    EXPECT_EQ(fresh.LanguageNames(), NameField("HEBREW") + NameField("BULGARIAN"));
+    EXPECT_EQ(fresh.DefaultSetNames(), NameField("IL") + NameField("BG"));
     EXPECT_EQ(fresh.languageCodes, QByteArray("\x04\x21", 2));
     EXPECT_EQ(fresh.defaultSetCodes, QByteArray("\x07\x09", 2));
 
     // Without "|" every name is a language; a leading "|" leaves only default sets.
-    const NamesTables noBar = ReadNamesTables(newBlock(field("EN"), "\x01", ""));
-    EXPECT_EQ(noBar.LanguageNames(), field("EN"));
+    const NamesTables noBar = ReadNamesTables(NewNamesBlock(NameField("EN"), "\x01", ""));
+    EXPECT_EQ(noBar.LanguageNames(), NameField("EN"));
     EXPECT_TRUE(noBar.DefaultSetNames().isEmpty());
-    const NamesTables leadingBar = ReadNamesTables(newBlock("|" + field("A"), "", "\x05"));
+    const NamesTables leadingBar = ReadNamesTables(NewNamesBlock("|" + NameField("A"), "", "\x05"));
     EXPECT_TRUE(leadingBar.LanguageNames().isEmpty());
-    EXPECT_EQ(leadingBar.DefaultSetNames(), field("A"));
+    EXPECT_EQ(leadingBar.DefaultSetNames(), NameField("A"));
 
     // Names lose bytes below 33 at both ends, not inside.
     EXPECT_EQ(NameText(QByteArray("\0 NORTH SAMI \x1f\0", 16)), "NORTH SAMI");
@@ -152,7 +108,7 @@ TEST(WLe10NamesTest, ATableThatRunsPastTheBlockOrABlockOfAnotherSizeIsAbsent)
     // A block of another size is no names block of these types: nothing of it is read.
     for (const int size : {0, 992, 1104, kNamesBlockSize - 1, kNamesBlockSize + 1}) {
         SCOPED_TRACE(size);
-        QByteArray names = oldBlock({4, 16, 0}).left(size);
+        QByteArray names = OldNamesBlock({4, 16, 0}).left(size);
         names.resize(size, '\0');
         EXPECT_EQ(ReadNamesTables(names).layout, NamesTables::Layout::Absent);
         EXPECT_EQ(NamesByte(names, 5), 255);
@@ -194,12 +150,12 @@ TEST(WLe10NamesTest, TheUploadCopiesTablesAndLanguageBytesIntoTheBlock)
 
     // The old layout: two 48-byte pieces, only from a block read in this connection.
     QByteArray oldHw(8943, char(0xFF));
-    oldHw.replace(490, 96, oldBlock({0}).mid(992, 48) + oldBlock({0}).mid(1056, 48));
+    oldHw.replace(490, 96, OldNamesBlock({0}).mid(992, 48) + OldNamesBlock({0}).mid(1056, 48));
     QByteArray oldNames(kNamesBlockSize, '\0');
     EXPECT_FALSE(SyncLangTablesToNames(oldNames, oldHw, false, link));
     EXPECT_TRUE(SyncLangTablesToNames(oldNames, oldHw, true, link));
-    EXPECT_EQ(oldNames.mid(992, 48), oldBlock({0}).mid(992, 48));
-    EXPECT_EQ(oldNames.mid(1056, 48), oldBlock({0}).mid(1056, 48));
+    EXPECT_EQ(oldNames.mid(992, 48), OldNamesBlock({0}).mid(992, 48));
+    EXPECT_EQ(oldNames.mid(1056, 48), OldNamesBlock({0}).mid(1056, 48));
     EXPECT_EQ(oldNames.mid(1040, 16), QByteArray(16, '\0'));
 
     // Signature records: hardware bytes 0 to 359 to names byte 512, when read.
@@ -229,9 +185,9 @@ TEST(WLe10NamesTest, LanguageClassOfTheSelectedLanguage)
     f38.f38 = true;
 
     // Old layout: slot (selected mod 4) of the link's language bytes.
-    const QByteArray old = oldBlock({0, 4, 15, 16});
+    const QByteArray old = OldNamesBlock({0, 4, 15, 16});
     // New layout: codes 4, 15, 16, 33, 20.
-    const QByteArray fresh = newBlock(field("A") + field("B") + field("C") + field("D") + field("E") + "|",
+    const QByteArray fresh = NewNamesBlock(NameField("A") + NameField("B") + NameField("C") + NameField("D") + NameField("E") + "|",
                                       QByteArray("\x04\x0F\x10\x21\x14", 5), "");
     struct Case {
         const char* name;
@@ -270,7 +226,7 @@ TEST(WLe10NamesTest, LanguageClassOfTheSelectedLanguage)
 TEST(WLe10NamesTest, LanguageAndDefaultSetListsOfTheOldLayout)
 {
     // Languages 4, none, 16: with feature 64 the codes are the panel's.
-    const QByteArray names = oldBlock({4, 255, 16}, {0, 1, 2}, {0, 255, 2});
+    const QByteArray names = OldNamesBlock({4, 255, 16}, {0, 1, 2}, {0, 255, 2});
     LanguageLists lists = BuildLanguageLists(names, QByteArray(), false, typeFlags(10, true));
     EXPECT_EQ(lists.languages, QStringList({"ENGLISH=4", "RUSSIAN=16"}));
     EXPECT_EQ(lists.defaultSets, QStringList({"UK=0", "RU=2"}));
@@ -279,19 +235,19 @@ TEST(WLe10NamesTest, LanguageAndDefaultSetListsOfTheOldLayout)
     EXPECT_EQ(lists.languages, QStringList({"ENGLISH=0", "RUSSIAN=2"}));
 
     // A slot code 254 stands for 0.
-    lists = BuildLanguageLists(oldBlock({254, 4, 255}), QByteArray(), false, typeFlags(10, true));
+    lists = BuildLanguageLists(OldNamesBlock({254, 4, 255}), QByteArray(), false, typeFlags(10, true));
     EXPECT_EQ(lists.languages, QStringList({"ENGLISH=0", "HEBREW=4"}));
 
     // From the hardware information: its language bytes 5-7 and record 0's default-set bytes.
     QByteArray hw(8943, char(0xFF));
     hw[6] = 1;
     hw[8] = 0;
-    lists = BuildLanguageLists(oldBlock({0, 1, 2}), hw, true, typeFlags(10));
+    lists = BuildLanguageLists(OldNamesBlock({0, 1, 2}), hw, true, typeFlags(10));
     EXPECT_EQ(lists.languages, QStringList{"HEBREW=1"});
     EXPECT_EQ(lists.defaultSets, QStringList{"UK=0"});
 
     // Nothing present: the fallback lines.
-    lists = BuildLanguageLists(oldBlock({255, 255, 255}, {255, 255, 255}, {255, 255, 255}), QByteArray(), false,
+    lists = BuildLanguageLists(OldNamesBlock({255, 255, 255}, {255, 255, 255}, {255, 255, 255}), QByteArray(), false,
                                typeFlags(10));
     EXPECT_EQ(lists.languages, QStringList{"English=0"});
     EXPECT_EQ(lists.defaultSets, QStringList({"Default 1=0", "Default 2=1", "Default 3=2"}));
@@ -318,13 +274,13 @@ TEST(WLe10NamesTest, LanguageAndDefaultSetListsOfTheNewLayout)
     EXPECT_EQ(lists.systemDefaultSets, QStringList({"IL=0", "BG=1"}));
 
     // "|" first: no languages, two default sets; a name cut short is left out.
-    lists = BuildLanguageLists(newBlock("|" + field("IL") + field("BG") + "XY", "", "\x03\x04"), QByteArray(), false,
+    lists = BuildLanguageLists(NewNamesBlock("|" + NameField("IL") + NameField("BG") + "XY", "", "\x03\x04"), QByteArray(), false,
                                typeFlags(10, true));
     EXPECT_EQ(lists.languages, QStringList{"English=0"});
     EXPECT_EQ(lists.defaultSets, QStringList({"IL=3", "BG=4"}));
 
     // More names than codes: the position stands in for the missing code.
-    lists = BuildLanguageLists(newBlock(field("A") + field("B"), "\x09", ""), QByteArray(), false, typeFlags(10, true));
+    lists = BuildLanguageLists(NewNamesBlock(NameField("A") + NameField("B"), "\x09", ""), QByteArray(), false, typeFlags(10, true));
     EXPECT_EQ(lists.languages, QStringList({"A=9", "B=1"}));
 
     // Translated texts.
@@ -365,7 +321,7 @@ TEST(WLe10NamesTest, LanguageLockedByTheLinkOrTheMultilanguageFeature)
 
 TEST(WLe10NamesTest, NamesOfTheSelectedLanguageAndDefaultSet)
 {
-    const QByteArray old = oldBlock({0}, {0, 255, 2}, {0, 255, 2});
+    const QByteArray old = OldNamesBlock({0}, {0, 255, 2}, {0, 255, 2});
     EXPECT_EQ(LanguageNameAt(2, old, typeFlags(10)), "RUSSIAN");
     EXPECT_EQ(LanguageNameAt(1, old, typeFlags(10)), "ENGLISH") << "language 1 is not present";
     EXPECT_EQ(LanguageNameAt(3, old, typeFlags(10)), "ENGLISH");
@@ -381,7 +337,7 @@ TEST(WLe10NamesTest, NamesOfTheSelectedLanguageAndDefaultSet)
     EXPECT_EQ(code, 0xFF);
 
     // No default set present: "Default 1" for index 0 only.
-    const QByteArray noSets = oldBlock({0}, {0, 1, 2}, {255, 255, 255});
+    const QByteArray noSets = OldNamesBlock({0}, {0, 1, 2}, {255, 255, 255});
     EXPECT_EQ(DefaultSetNameAt(0, noSets, typeFlags(10), code), "Default 1");
     EXPECT_EQ(DefaultSetNameAt(1, noSets, typeFlags(10), code), "");
 
@@ -397,13 +353,13 @@ TEST(WLe10NamesTest, NamesOfTheSelectedLanguageAndDefaultSet)
     EXPECT_EQ(code, 0x55) << "no match keeps the code";
 
     // Without "|": no language names and no default-set names.
-    const QByteArray noBar = newBlock(field("HEBREW"), "\x04", "");
+    const QByteArray noBar = NewNamesBlock(NameField("HEBREW"), "\x04", "");
     EXPECT_EQ(LanguageNameAt(4, noBar, typeFlags(10, true)), "ENGLISH");
     EXPECT_EQ(DefaultSetNameAt(0, noBar, typeFlags(10, true), code), "");
     EXPECT_EQ(code, 0xFF);
 
     // "|" first: no languages, but the default sets keep their names.
-    const QByteArray setsOnly = newBlock("|" + field("IL"), "", "\x07");
+    const QByteArray setsOnly = NewNamesBlock("|" + NameField("IL"), "", "\x07");
     EXPECT_EQ(LanguageNameAt(0, setsOnly, typeFlags(10, true)), "ENGLISH");
     EXPECT_EQ(DefaultSetNameAt(7, setsOnly, typeFlags(10, true), code), "IL");
     EXPECT_EQ(code, 7);
@@ -573,5 +529,5 @@ TEST_F(WLe10MapTest, TheImageBytesAreReadWhereTheMapPutsThem)
     EXPECT_EQ(LanguageNameOf(image, twoAndTwo(), typeFlags(10, true)), "HEBREW");
     // An image too short for the address selects nothing.
     EXPECT_EQ(LanguageNameOf(image.left(50), twoAndTwo(), typeFlags(10, true)), "");
-    EXPECT_EQ(LanguageNameOf(image.left(50), oldBlock({0}), typeFlags(10, true)), "ENGLISH");
+    EXPECT_EQ(LanguageNameOf(image.left(50), OldNamesBlock({0}), typeFlags(10, true)), "ENGLISH");
 }

@@ -11,7 +11,7 @@
 #include "params/Parameter.h"
 #include "screens/WLess10.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,8 @@ using namespace pravel::test;
 
 namespace {
 
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
-
-class WLess10FormB : public ScreenTestBase {
+class WLess10FormB : public WLess10ScreenTest {
 protected:
-    WLess10FormB() : ScreenTestBase(kImageSize, kNamesSize) {}
-    ~WLess10FormB() override { screen.reset(); }
-    TDataModule& MapModule() override { return map; }
-
-    TpanWLess_10& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_10>();
-            screen->SetPanelType(10);
-        }
-        return *screen;
-    }
-
     // The page (tab sheet) that holds the control, or none.
     QString PageOf(QWidget* w)
     {
@@ -53,11 +37,6 @@ protected:
         return {};
     }
 
-    TParamWLe10 map;
-    TParamWLe10Orig orig;
-    TParamWLeGPRS gprs;
-    TParamWLe10Zyb zyb;
-    std::unique_ptr<TpanWLess_10> screen;
 };
 
 struct Placed {

@@ -11,7 +11,7 @@
 #include "params/Versions.h"
 #include "screens/WLess10.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +24,11 @@ using namespace pravel::test;
 
 namespace {
 
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
-
 // The pages of this part of the form, by component name.
 const char* const kPages[] = {"General", "TabSheetZones", "Zo2W", "CommTab", "OtherPho", "TabSheet3", "TabSheet8"};
 
-class WLess10Form : public ScreenTestBase {
+class WLess10Form : public WLess10ScreenTest {
 protected:
-    WLess10Form() : ScreenTestBase(kImageSize, kNamesSize) {}
-    ~WLess10Form() override { screen.reset(); }
-    TDataModule& MapModule() override { return map; }
-
-    TpanWLess_10& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_10>();
-            screen->SetPanelType(10);
-        }
-        return *screen;
-    }
-
     // The controls of the pages above (the form's own parameters sit outside them).
     QList<QObject*> PageControls()
     {
@@ -58,11 +42,6 @@ protected:
         return out;
     }
 
-    TParamWLe10 map;
-    TParamWLe10Orig orig;
-    TParamWLeGPRS gprs;
-    TParamWLe10Zyb zyb;
-    std::unique_ptr<TpanWLess_10> screen;
 };
 
 TEST_F(WLess10Form, BuildsWithItsPagesInOrder)
