@@ -286,7 +286,7 @@ void TMainForm::ConectClick(QObject* sender)
                 return;
             QByteArray clientId;
             auto* wireless = dynamic_cast<WirelessScreenApi*>(screen);
-            const auto* cpid = qobject_cast<QLineEdit*>(ScreenControl(screen, QStringLiteral("InCPID")));
+            const auto* cpid = qobject_cast<QLineEdit*>(DynFormControl(screen, QStringLiteral("InCPID")));
             if (Settings.CpidMode) {
                 if (cpid && cpid->text().isEmpty()) {
                     const QString serial = wireless ? wireless->GetProdSerialText() : QString();
@@ -300,7 +300,7 @@ void TMainForm::ConectClick(QObject* sender)
                 } else {
                     clientId = cpid ? cpid->text().toLatin1() : QByteArray();
                 }
-            } else if (const auto* commun = qobject_cast<TParamGrid*>(ScreenControl(screen, QStringLiteral("Commun")))) {
+            } else if (const auto* commun = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Commun")))) {
                 clientId = commun->GetEditText(4, 1).toLatin1();
             }
             if (clientId.isEmpty()) {

@@ -76,18 +76,6 @@ QString msgText(TParameter* msges, int line, const char* fallback)
 
 }  // namespace
 
-QWidget* ScreenControl(QWidget* screen, const QString& name)
-{
-    if (!screen)
-        return nullptr;
-    if (auto* w = screen->findChild<QWidget*>(name))
-        return w;
-    // Docked pages live in the main window's page area, no longer under the screen.
-    auto* api = dynamic_cast<PanelScreenApi*>(screen);
-    QTabWidget* panes = api ? api->Panes() : nullptr;
-    return panes ? panes->findChild<QWidget*>(name) : nullptr;
-}
-
 PanelScreenApi* TMainForm::DockedScreen() const
 {
     for (const ScreenEntry& e : kScreens) {

@@ -50,7 +50,7 @@ std::optional<int> screenLevel(const char* name)
 
 bool screenControlEnabled(const char* screen, const char* control)
 {
-    QWidget* w = ScreenControl(DynFormInstance(QLatin1String(screen)), QLatin1String(control));
+    QWidget* w = DynFormControl(QLatin1String(screen), QLatin1String(control));
     return w && w->isEnabled();
 }
 
@@ -189,7 +189,7 @@ void TMainForm::applyRules(const MenuRuleSet& rules)
         QWidget* widget = nullptr;
         QAction* action = nullptr;
         if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot > 0) {
-            widget = ScreenControl(DynFormInstance(name.left(dot)), name.mid(dot + 1));
+            widget = DynFormControl(name.left(dot), name.mid(dot + 1));
         } else if (name == QLatin1String("DialOnes")) {
             widget = DialOnes;
         } else if (name == QLatin1String("LowCostPSTN")) {

@@ -3,7 +3,6 @@
 // windows and the captions of their standard buttons, and the input it never delivers.
 
 #include "mainwindow/Main.h"
-#include "mainwindow/PanelScreenApi.h"
 
 #include "customers/Data1.h"
 #include "foundation/HintWin.h"
@@ -235,7 +234,7 @@ void TMainForm::HandleUserMessage(int code)
         QString text = MessageOr(108, QStringLiteral("You could not connect CP. Account No '?' is missing."));
         if (Settings.CpidMode) {
             const auto* cpid =
-                qobject_cast<QLineEdit*>(ScreenControl(DynFormInstance(QStringLiteral("panWLess_10")), QStringLiteral("InCPID")));
+                qobject_cast<QLineEdit*>(DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("InCPID")));
             text = cpid && cpid->text().isEmpty()
                        ? MessageOr(129, QStringLiteral("Connection failed. CP with SN '?' is not currently connected."))
                        : MessageOr(127, QStringLiteral("Connection failed. CP with ID '?' is not currently connected."));

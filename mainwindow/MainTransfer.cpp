@@ -14,7 +14,6 @@
 #include "link/ReplyWait.h"
 #include "link/ThrTimer.h"
 #include "link/Transfer.h"
-#include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/DataInfo.h"
 #include "params/FieldChecks.h"
@@ -178,7 +177,7 @@ void TMainForm::UploadClick(QObject* sender)
     Data1->TakeSnapshot(image->Buffer());
     PaneV18Change(sender);
     UpdateConnectedCPInfo();
-    if (QWidget* factory = ScreenControl(DynFormInstance(QStringLiteral("panWLess_10")), QStringLiteral("FaGrpSettings")))
+    if (QWidget* factory = DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("FaGrpSettings")))
         factory->setEnabled(true);
     runCommand(QStringLiteral("UplLogClick"), nullptr);
     UploadedThisConnection = true;

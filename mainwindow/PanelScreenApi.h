@@ -53,8 +53,4 @@ public:
     virtual QList<QObject*> ScreenComponents() const = 0;
 };
 
-// A control of a screen of the registry by name, whether its page is docked in the main window
-// or still on the screen; null when the screen or the control does not exist.
-QWidget* ScreenControl(QWidget* screen, const QString& name);
-
 }  // namespace pravel

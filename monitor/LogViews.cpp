@@ -1,7 +1,5 @@
 #include "monitor/LogViews.h"
 
-#include "mainwindow/PanelScreenApi.h"
-
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "foundation/DynForm.h"
@@ -12,7 +10,6 @@
 #include "foundation/Utils.h"
 #include "foundation/Services.h"
 #include "link/LinkServices.h"
-#include "mainwindow/PanelScreenApi.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
 #include "params/ParamGrid.h"
@@ -374,8 +371,8 @@ void TlgvTarsel_2::readNames()
     }
     if (!screen)
         return;
-    auto* users = qobject_cast<TParamGrid*>(ScreenControl(screen, QStringLiteral("Users")));
-    auto* zones = qobject_cast<TParamGrid*>(ScreenControl(screen, QStringLiteral("Zones")));
+    auto* users = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Users")));
+    auto* zones = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Zones")));
     auto* descriptor = mapComponent<TParameter>(map, "ZoLCD");
     if (!zones)
         return;

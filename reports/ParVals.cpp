@@ -3,7 +3,6 @@
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
 #include "foundation/DynForm.h"
-#include "mainwindow/PanelScreenApi.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
 #include "params/ParEdit.h"
@@ -264,7 +263,7 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
         }
         if (!phones) {
             phones = qobject_cast<const TParamGrid*>(
-                ScreenControl(DynFormInstance(QStringLiteral("panVesko_4")), QStringLiteral("PhonesGrd")));
+                DynFormControl(QStringLiteral("panVesko_4"), QStringLiteral("PhonesGrd")));
         }
         if (phones) {
             const int start = type == 8 ? kPhonesLineType8 : kPhonesLineType9;

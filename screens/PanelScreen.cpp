@@ -1,6 +1,7 @@
 #include "screens/PanelScreen.h"
 
 #include "customers/Data1.h"
+#include "foundation/DynForm.h"
 #include "foundation/HintWin.h"
 #include "foundation/Messages.h"
 #include "params/DataInfo.h"
@@ -69,6 +70,8 @@ void PanelScreen::LoadScreen(const QString& resource, HandlerTable& handlers)
             throw FormError(resource, 0, QStringLiteral("the screen lacks %1").arg(QLatin1String(name)));
     };
     panes_ = Get<QTabWidget>(QStringLiteral("Panes"));
+    // The main window docks the pages in its own page area; its lookups by name follow them.
+    setProperty(kDockedPagesProperty, QVariant::fromValue<QObject*>(panes_.data()));
     general_ = Get<QWidget>(QStringLiteral("General"));
     genScrollBox_ = Get<QScrollArea>(QStringLiteral("GenScrollBox"));
     uManGB_ = Get<QGroupBox>(QStringLiteral("UManGB"));
