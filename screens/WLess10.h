@@ -145,6 +145,9 @@ private:
 
     // --- private members of the adaptation (WLess10Adapt.cpp, WLess10Controls.cpp) ---------------
     bool feature(int n) const;
+    // Tells the installer, once per version, that the file's firmware belongs to no line the
+    // rules know, so the screen shows what the rules give for it.
+    void tellUnknownFirmware() const;
     // The name of a line of the main window's device-signature texts.
     static QString devSignName(int index);
     void collectRestackLists();

@@ -641,6 +641,7 @@ void TpanWLess_10::adapt(const QString& version)
     if (feature(84))
         addLine(mapParam("SyStdTypeVal"), Msges() ? lineOf(Msges(), 32) : QString());
     adaptZonesWLColumns();
+    tellUnknownFirmware();
 }
 
 // --- steps with tables -----------------------------------------------------------------------
