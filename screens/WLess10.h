@@ -197,6 +197,8 @@ private:
     bool mbPgmFixedTaken_ = false;
 
     // --- private members of the refresh and languages (WLess10Refresh.cpp, WLess10Lang.cpp) ------
+    // Tells the installer once for each file that its stored language tables cannot be read.
+    void tellUnreadableNames(const QByteArray& names) const;
     // The access-code editor complains of six digits.
     int AccessCodeMessageLine() const override { return 0; }
     // A text of the main window's device-signature list (lines of its lookup list, or of its
