@@ -174,6 +174,46 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"Type11Tcp", 11, Transport::Tcp, -1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}),
     [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 
+// Which groups a panel has, by type, firmware and identification bytes: the wide-zone groups
+// and the three groups whose rule depends on the firmware.
+TEST(SignatureGroups, AreEnabledByTypeFirmwareAndIdentification)
+{
+    const struct {
+        int type;
+        const char* version;
+        quint8 mask, flags, groupFlags;
+        QList<int> enabled;
+    } rows[] = {
+        // Wide-zone with the group flags: 18, 19, 20 by group-flag bits 6, 7, 5.
+        {10, "S2.13.05", 0xFF, 0xFF, 0x60, {0, 19}},
+        {10, "S2.13.05", 0x00, 0x00, 0x00, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20}},
+        // Wide-zone without them: all three.
+        {10, "S2.01.00", 0xFF, 0xF5, 0xE0, {0, 15, 17, 18, 19, 20}},
+        // Not wide-zone: 20 by flag bit 3, no wide-zone groups.
+        {10, "S1.03.00", 0xFE, 0xF0, 0x00, {0, 5, 20}},
+        {10, "S1.03.00", 0xFF, 0xF8, 0x00, {0}},
+        // Without that firmware feature: 18 and 19 on a wide-zone panel only.
+        {10, "S2.00.00", 0xFF, 0xFF, 0xFF, {0, 18, 19}},
+        {10, "S1.02.00", 0xFF, 0x00, 0x00, {0, 1, 2, 3, 4}},
+        {15, "S2.13.05", 0x7F, 0xBF, 0x00, {0, 2, 12}},
+        // Type 11: mask 0 and flag byte 0x0F, whatever it sent.
+        {11, "S2.13", 0xFF, 0xFF, 0xFF, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+    };
+    for (const auto& row : rows) {
+        QByteArray info(cpi::kSize, '\0');
+        info[cpi::FeatureBytes] = char(row.mask);
+        info[cpi::FeatureBytes + 1] = char(row.flags);
+        info[cpi::GroupFlags] = char(row.groupFlags);
+        EnableSignatureGroups(row.type, row.version, info);
+        QList<int> enabled;
+        for (int p = 0; DeviceSignatureTable()[size_t(p)].key >= 1; ++p) {
+            if (DeviceSignatureTable()[size_t(p)].enabled)
+                enabled.append(p);
+        }
+        EXPECT_EQ(enabled, row.enabled) << row.type << " " << row.version << " " << int(row.flags);
+    }
+}
+
 // The names of the languages and default sets, blank-padded; a "GD" answer that echoes another
 // index and a group answer that names another address are asked again.
 TEST_F(WirelessSignaturesTest, WrongAnswersAreAskedAgain)
