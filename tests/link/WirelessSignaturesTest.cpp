@@ -32,6 +32,8 @@ public:
             p->setObjectName(QLatin1String(name));
             p->SetAddress(address);
         }
+        ZoneNames = new TParameter(&older_);
+        ZoneNames->setObjectName(QStringLiteral("StaZLCD"));
         RegisterParamModule(QStringLiteral("ParamWLe10"), &newest_);
         RegisterParamModule(QStringLiteral("ParamWLess"), &older_);
     }
@@ -44,6 +46,7 @@ public:
 
     TDataInfo* Newest = nullptr;
     TDataInfo* Older = nullptr;
+    TParameter* ZoneNames = nullptr;  // the zone rows of the wireless status
 
 private:
     static TDataInfo* block(QObject& module, int length)
@@ -239,16 +242,6 @@ TEST_F(WirelessSignaturesTest, WrongAnswersAreAskedAgain)
     }
 }
 
-// The type byte with bit 7 clear is told to the link tick.
-TEST_F(WirelessSignaturesTest, TellsATypeByteWithItsHighBitClear)
-{
-    PanelLink link(10, 2, Transport::Pty);
-    link.sim->WriteMemory(sim::PanelSim::kTypeByteAddress, QByteArray(1, char(0x7F)));
-    ASSERT_TRUE(link.Identify());
-    ASSERT_TRUE(ReadDeviceSignaturesInto(*maps.Newest));
-    EXPECT_TRUE(CpTypeHighBitClear());
-}
-
 // A read that cannot go on ends, whoever ends it: Cancel of the progress window (false), the
 // link going (true when the group before was read), a panel that stops answering (false once
 // the error limit is passed).
@@ -286,33 +279,40 @@ TEST_F(WirelessSignaturesTest, EndsWhenTheWindowTheLinkOrThePanelGoes)
 }
 
 // A type-10 session on the framed protocol: identified, its signatures and descriptors read by
-// the link tick, and then its status polled; the session is not ended.
+// the link tick, and then its status polled; the session is not ended. The wide-zone panel shows
+// 32 zones, or 33 when its type byte has bit 7 clear.
 TEST_F(WirelessSignaturesTest, ASessionReadsTheSignaturesAndThenPollsTheStatus)
 {
     window.tickEnabled = true;
-    PanelLink link(10, 2, Transport::Pty);
     const auto tickAfterReply = [] {
         WaitReply(false);
         LinkTick();
     };
-    LinkTick();
-    // The tick that identifies the panel reads its signatures and descriptors in place of the
-    // first status request.
-    tickAfterReply();
-    ASSERT_TRUE(Link().PanelIdentified);
-    EXPECT_TRUE(maps.Newest->Modified());
-    EXPECT_FALSE(Link().TransferActive);
-    EXPECT_EQ(Link().PollCount.load(), 2) << "the poll window is set after the read";
-    for (int i = 0; i < 3; ++i)
+    for (const auto& [typeByte, zones] : {std::pair{0x80, 32}, std::pair{0x00, 33}}) {
+        Link().Reset();
+        PanelLink link(10, 2, Transport::Pty);
+        link.sim->WriteMemory(sim::PanelSim::kTypeByteAddress, QByteArray(1, char(typeByte)));
+        LinkTick();
+        // The tick that identifies the panel reads its signatures and descriptors in place of
+        // the first status request.
         tickAfterReply();
-    EXPECT_EQ(Link().ErrorCount.load(), 0);
-    const QList<QByteArray> commands = link.panel->Commands();
-    EXPECT_EQ(commands.count("CPE"), 8);
-    EXPECT_EQ(commands.count("UD"), 2);
-    EXPECT_EQ(commands.count("GL") + commands.count("GD"), 6);
-    EXPECT_GE(commands.count("CPG"), 3) << "the descriptors' status answer, then the polls";
-    EXPECT_FALSE(commands.contains("HO"));
-    EXPECT_EQ(window.disconnects.load(), 0);
+        ASSERT_TRUE(Link().PanelIdentified);
+        EXPECT_TRUE(maps.Newest->Modified());
+        EXPECT_FALSE(Link().TransferActive);
+        EXPECT_EQ(Link().PollCount.load(), 2) << "the poll window is set after the read";
+        EXPECT_EQ(maps.ZoneNames->ItemCount(), zones);
+        EXPECT_FALSE(NotifyNotCancelled()) << "the session's window goes after the descriptors";
+        for (int i = 0; i < 3; ++i)
+            tickAfterReply();
+        EXPECT_EQ(Link().ErrorCount.load(), 0);
+        const QList<QByteArray> commands = link.panel->Commands();
+        EXPECT_EQ(commands.count("CPE"), 8);
+        EXPECT_EQ(commands.count("UD"), 2);
+        EXPECT_EQ(commands.count("GL") + commands.count("GD"), 6);
+        EXPECT_GE(commands.count("CPG"), 3) << "the descriptors' status answer, then the polls";
+        EXPECT_FALSE(commands.contains("HO"));
+        EXPECT_EQ(window.disconnects.load(), 0);
+    }
 }
 
 // A type-10 panel is uploaded after its signatures are read, and downloaded, over both links.
