@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 
 namespace pravel {
@@ -156,6 +157,9 @@ TEST_P(GroupReads, ReadsTheEnabledGroupsIntoTheirPositions)
         EXPECT_EQ(block.Buffer().mid(kSerialNumberAt, kSerialNumberBytes), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00", 10));
         EXPECT_FALSE(CpTypeHighBitClear());
         EXPECT_TRUE(NotifyNotCancelled()) << "the descriptors follow in the same window";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(speNotify()->Message->text(), "Retrieving devices signatures...\r100% Complete.");
+        EXPECT_EQ(window.progress.last(), 100);
     } else {
         EXPECT_FALSE(link.panel->Commands().contains("UD"));
         EXPECT_EQ(block.Buffer().mid(kSerialNumberAt, kSerialNumberBytes), QByteArray(10, char(0xFF)));
