@@ -13,6 +13,7 @@
 #include "link/MonitorHooks.h"
 #include "link/ReplyWait.h"
 #include "link/Sender.h"
+#include "link/WirelessSignatures.h"
 #include "params/DataInfo.h"
 #include "params/HoleRanges.h"
 #include "params/ParamModule.h"
@@ -329,7 +330,8 @@ void readSignatures(LinkState& l, TickClaim& claim)
             showVersionStatus(version);
         }
         const QString version = QString::fromLatin1(l.FirmwareVersionText.Get());
-        setZoneItemCounts(VersionFeature(version, 29, type) ? 32 : 33);
+        // A wide-zone panel whose type byte has bit 7 clear shows one zone more.
+        setZoneItemCounts(VersionFeature(version, 29, type) && !CpTypeHighBitClear() ? 32 : 33);
         SetPollParameters();
         if (signatures)
             signatures->SetModified(ok);

@@ -37,7 +37,9 @@ QString Message(int number)
     case 28: fallback = "Uploading. Please wait."; break;
     case 29: fallback = "Downloading. Please wait."; break;
     case 36: fallback = "?% Complete."; break;
+    case 77: fallback = "Retrieving devices signatures..."; break;
     case 79: fallback = "Could not retrieve devices signatures. Upload operation cannot continue."; break;
+    case 82: fallback = "Uploading Language and Defaults descriptors..."; break;
     case 98: fallback = "Uploading AC Loss status..."; break;
     case 109: fallback = "Uploading Zone Expanders status..."; break;
     case 123: fallback = "Uploading Parameters. Please wait."; break;

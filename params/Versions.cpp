@@ -327,4 +327,15 @@ int QuimboImageSize(int)
     return 118;
 }
 
+bool KnownFirmwareLine(int panelType, const QString& version)
+{
+    if (panelType != 10 && panelType != 15)
+        return true;
+    int v = beginsWithS(version) ? VersionNumber(version) : 0;
+    if (v < 0x10000)
+        v <<= 8;
+    const int line = v >> 16;
+    return panelType == 15 ? line == 4 : (line == 1 || line == 2 || line == 3 || line == 5 || line == 7);
+}
+
 }  // namespace pravel

@@ -28,6 +28,10 @@ int VersionLevel10(const QString& version);
 int VersionLevel15(const QString& version);
 int QuimboVersionLevel(const QString& version);  // 0 to 6
 
+// The version belongs to a firmware line the feature rules of panel types 10 and 15 know (type
+// 10: the 1.x, 2.x, 3.x, 5.x and 7.x lines; type 15: the 4.x line). Other types: always true.
+bool KnownFirmwareLine(int panelType, const QString& version);
+
 // Characters from (1-based) position first, count of them, as a decimal number; 0 when they are
 // not all decimal digits (a hexadecimal or signed text is no version number either).
 int VersionDigits(const QString& version, int first, int count);

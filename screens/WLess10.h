@@ -145,6 +145,9 @@ private:
 
     // --- private members of the adaptation (WLess10Adapt.cpp, WLess10Controls.cpp) ---------------
     bool feature(int n) const;
+    // Tells the installer, once per version, that the file's firmware belongs to no line the
+    // rules know, so the screen shows what the rules give for it.
+    void tellUnknownFirmware() const;
     // The name of a line of the main window's device-signature texts.
     static QString devSignName(int index);
     void collectRestackLists();
@@ -194,6 +197,8 @@ private:
     bool mbPgmFixedTaken_ = false;
 
     // --- private members of the refresh and languages (WLess10Refresh.cpp, WLess10Lang.cpp) ------
+    // Tells the installer once for each file that its stored language tables cannot be read.
+    void tellUnreadableNames(const QByteArray& names) const;
     // The access-code editor complains of six digits.
     int AccessCodeMessageLine() const override { return 0; }
     // A text of the main window's device-signature list (lines of its lookup list, or of its

@@ -3,6 +3,8 @@
 
 #include "screens/WLess10.h"
 
+#include "customers/Data1.h"
+#include "foundation/Messages.h"
 #include "link/Identify.h"
 #include "link/LinkState.h"
 #include "params/DataInfo.h"
@@ -10,6 +12,9 @@
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
+
+#include <QCryptographicHash>
+#include <QSet>
 
 namespace pravel {
 
@@ -117,6 +122,8 @@ void TpanWLess_10::BuildLanguageLists(bool fromHardwareInfo, bool reload)
     const TDataInfo* names = Block(QStringLiteral("Names"));
     const auto* hw = qobject_cast<const TDataInfo*>(
         FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
+    if (reload && !fromHardwareInfo && names)
+        tellUnreadableNames(names->Buffer());
     const wle10::LanguageLists lists = wle10::BuildLanguageLists(names ? names->Buffer() : QByteArray(),
                                                                  hw ? hw->Buffer() : QByteArray(), fromHardwareInfo,
                                                                  flags, languageTexts());
@@ -161,6 +168,25 @@ void TpanWLess_10::BuildLanguageLists(bool fromHardwareInfo, bool reload)
         if (system)
             EnableControl(system, !locked);
     }
+}
+
+void TpanWLess_10::tellUnreadableNames(const QByteArray& names) const
+{
+    if (names.isEmpty() || wle10::ReadNamesTables(names).layout != wle10::NamesTables::Layout::Absent)
+        return;
+    // The block is kept as it is: a later read from the panel puts it right. Each file's block is
+    // told of once, not at every reload of the screen.
+    static QSet<QByteArray> told;
+    const QByteArray key = QByteArray::number(Data1 ? Data1->CurCustId : 0) + ':' +
+                           QCryptographicHash::hash(names, QCryptographicHash::Md5);
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    MsgBox(QStringLiteral("The language tables stored with this file cannot be read (a names block of %1 bytes). "
+                          "The language and default-set lists show their defaults; the stored block is kept as it "
+                          "is until the names are read from the panel again.")
+               .arg(names.size()),
+           QString(), MB_OK | MB_ICONINFORMATION);
 }
 
 void TpanWLess_10::RefreshLanguageList()

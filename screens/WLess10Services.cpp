@@ -2,12 +2,15 @@
 
 #include "screens/WLess10.h"
 
+#include "foundation/Messages.h"
 #include "foundation/Utils.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
+#include "params/Versions.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace pravel {
 
@@ -205,6 +208,22 @@ void TpanWLess_10::VoiceMessGrdEnter(QObject* sender)
         drop(2);
         drop(0);
     }
+}
+
+void TpanWLess_10::tellUnknownFirmware() const
+{
+    if (version_.isEmpty() || KnownFirmwareLine(PanelType(), version_))
+        return;
+    // Every reload adapts again; the installer hears it once for each version.
+    static QSet<QString> told;
+    const QString key = QString::number(PanelType()) + QLatin1Char(' ') + version_;
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    MsgBox(QStringLiteral("The firmware version '%1' is not known to this program. The screen shows the settings "
+                          "of the nearest firmware it knows: check them against the panel before a Download.")
+               .arg(version_),
+           QString(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace pravel

@@ -8,6 +8,7 @@
 #include "customers/Log.h"
 #include "customers/Open.h"
 #include "foundation/Notify.h"
+#include "link/WirelessSignatures.h"
 #include "mainwindow/LogoBMap.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
@@ -31,6 +32,7 @@ void ProvideProgramObjects(StartupSequence& s)
     RegisterMonitorForms();
     RegisterReportForms();
     RegisterCustomerForms();
+    InstallWirelessSignatureReads();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();

@@ -4,6 +4,7 @@
 #include "customers/Data1.h"
 #include "foundation/Notify.h"
 #include "foundation/Services.h"
+#include "link/LinkServices.h"
 #include "mainwindow/Main.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,8 @@ TEST(Startup, TheProgramsObjectsComeUpAndTheMainWindowIsTheMainForm)
         EXPECT_EQ(MainFormWidget()->windowTitle(), "ACME Pravel Test");
         EXPECT_EQ(QApplication::applicationDisplayName(), "Pravel Test");
         EXPECT_NE(speNotify(), nullptr);
+        EXPECT_TRUE(LinkExtension().ReadDeviceSignatures && LinkExtension().ReadPanelDescriptors)
+            << "the wireless panels' reads are the link's";
         EXPECT_TRUE(CommLogIsOpen());
         CommLogEnd();
         s.Destroy();

@@ -17,6 +17,23 @@ TEST(Versions, TheNumberDropsTwoDotsAndReadsFiveHexadecimalDigits)
     EXPECT_EQ(VersionNumber(""), 0);
 }
 
+TEST(Versions, TheNewestWirelessTypesKnowTheirFirmwareLines)
+{
+    const struct {
+        int type;
+        const char* version;
+        bool known;
+    } cases[] = {
+        {10, "S1.05.12", true}, {10, "S2.13.05", true}, {10, "S2.13", true}, {10, "S3.01.07", true},
+        {10, "S5.01.00", true}, {10, "S7.02.00", true}, {10, "S4.01.33", false}, {10, "S6.00.00", false},
+        {10, "S9.99.99", false}, {10, "", false}, {10, "2.13.05", false}, {10, "Sx.yz", false},
+        {15, "S4.01.33", true}, {15, "S4.10.08", true}, {15, "S2.13.05", false}, {15, "", false},
+        {6, "garbage", true}, {14, "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KnownFirmwareLine(c.type, c.version), c.known) << c.type << " " << c.version;
+}
+
 struct FeatureCase {
     const char* version;
     int panelType;

@@ -412,6 +412,21 @@ TEST_F(WLess10Adapt, AReusedScreenEqualsAFreshOne)
     ExpectSameState(ScreenState(Screen()), shownReused);
 }
 
+// A firmware of no known line opens as the base layout and says so, once for each version.
+TEST_F(WLess10Adapt, AnUnknownFirmwareOpensAsTheBaseLayoutAndIsToldOnce)
+{
+    Load(10, kT10Base);
+    const QStringList base = MapState();
+    prompter.AnswerMessage(1);
+    Load(10, "S6.02.00");
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_TRUE(prompter.MessageTexts().value(0).startsWith("The firmware version 'S6.02.00' is not known"));
+    ExpectSameState(MapState(), base);
+    Load(10, "S6.02.00");
+    Load(10, kT10Base);
+    EXPECT_EQ(prompter.Messages().size(), 1) << "a reload of the same file says nothing new";
+}
+
 TEST_F(WLess10Adapt, LoadingWritesNothing)
 {
     data1.ParData->SetBuffer(RandomImage(kImageSize, 7));

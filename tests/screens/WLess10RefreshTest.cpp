@@ -471,6 +471,27 @@ TEST_F(WLess10Refresh, TheListsComeFromTheNamesBlockOfEitherLayout)
     }
 }
 
+// A stored block that is no names block of these panels is told of once, read no further than
+// its end, and kept as it was.
+TEST_F(WLess10Refresh, AnUnreadableNamesBlockIsToldOnceAndKept)
+{
+    for (const QByteArray& names :
+         {QByteArray(100, '\x05'), NewNamesBlock(NameField("ENGLISH"), "\x01", "").left(1000)}) {
+        Prepare(10, names);
+        const qsizetype before = prompter.Messages().size();
+        prompter.AnswerMessage(1);
+        Load(kT10Codes);
+        ASSERT_EQ(prompter.Messages().size(), before + 1);
+        EXPECT_TRUE(prompter.MessageTexts().last().startsWith("The language tables stored with this file cannot be read"));
+        EXPECT_EQ(Lines("SyLangNew"), QStringList({"English=0"}));
+        EXPECT_EQ(Lines("FaCurDefault"), QStringList({"Default 1=0", "Default 2=1", "Default 3=2"}));
+        Load(kT10Codes);
+        EXPECT_EQ(prompter.Messages().size(), before + 1) << "a reload of the same file says nothing new";
+        EXPECT_EQ(data1.Names->Buffer(), names);
+        EXPECT_FALSE(data1.Names->Modified());
+    }
+}
+
 TEST_F(WLess10Refresh, TheFactoryLockDisablesTheSystemPageLanguageAndDefaultSet)
 {
     struct Case {

@@ -13,6 +13,9 @@ constexpr int kLanguageBytes = 16;
 constexpr int kLanguagesAt0 = 200;
 constexpr int kLanguagesAt3 = 300;
 
+// Bytes of the status answer of the wireless families.
+constexpr int kWirelessStatusBytes = 54;
+
 quint8 check(const QByteArray& bytes)
 {
     quint8 x = 0;
@@ -73,7 +76,42 @@ int frameZones(int type, const QByteArray& ident)
 }
 
 // The commands of long requests, longest first.
-const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO"};
+const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO",
+                                 "GL",  "GD"};
+
+bool wirelessType(int type)
+{
+    return type == 6 || type == 10 || type == 11 || type == 15;
+}
+
+// The device groups a wireless panel has, by bus address, with their 15-byte signature records
+// (kind, version major, minor, build, language, default set, software/hardware byte, feature
+// byte, hardware code). The panel's own record (0x01) carries the version of its identification.
+struct DeviceRecord {
+    quint8 address;
+    const char* record;
+};
+const DeviceRecord kDeviceGroups[] = {
+    {0x01, "CP\x02\x13\x05\x00\x00\x05\x00\x00\x01\x11\x22\x01\x03"},
+    {0xEF, "KP\x01\x04\x02\x00\x00\x05\x00\x00\x01\x12\x00\x02\x07"},
+    {0xF3, "GS\x03\x01\x00\x00\x00\x05\xFF\xFF\xFF\x00\x00\x03\x01"},
+    {0x11, "ZE\x01\x02\x03\x00\x00\x00\x00\x00\x00\x00\x00\x04\x10"},
+    {0x12, "ZE\x01\x02\x04\x00\x00\x00\x00\x00\x00\x00\x00\x04\x11"},
+    {0x21, "WZ\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x05\x20"},
+    {0xE2, "HA\x01\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x06\x30"},
+    {0xF7, "RP\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x07\x40"},
+};
+// The identification bytes that name those groups to the program (a clear bit: the group is
+// there): mask bits 0-7 the expanders 0x11-0x18; flag byte bits 0-3 the wide-zone groups
+// 0x21-0x24, bit 4 0xEF, bit 5 0xF4, bit 6 0xF3, bit 7 0x41; group flags bits 5, 6, 7 the groups
+// 0xF7, 0xE1, 0xE2 of the wide-zone firmware.
+constexpr quint8 kGroupMask = 0xFC;
+constexpr quint8 kGroupFlagByte = 0xAE;
+constexpr quint8 kGroupFlags = 0x40;
+
+// The names of the panel's languages and default sets ("GL", "GD" 0 to 2).
+const char* const kLanguageNames[] = {"English", "Francais", "Deutsch"};
+const char* const kDefaultSetNames[] = {"Residential", "Commercial", "Industrial"};
 
 }  // namespace
 
@@ -104,13 +142,17 @@ QByteArray FramedPanel::IdentAnswer(int panelType, int variant, const QByteArray
     }
     if (variant == 2) {
         if (panelType == 10 || panelType == 15) {
-            // Hardware code, three version bytes (2.13.05), 'D' (the program dialled), info.
+            // Hardware code, three version bytes (2.13.05), 'D' (the program dialled), the group
+            // mask and flag byte of the devices it has (kDeviceGroups), three language codes, two
+            // information bytes, the option flags and the group flags.
             const quint8 hw = panelType == 10 ? 0x03 : 0x0B;
-            return QByteArray("RV") + char(hw) + char(0x02) + char(0x13) + char(0x05) + 'D' +
-                   QByteArray("\x01\x02\x00\x00\x05\x0C\x0D\x00\x00", 9);
+            return QByteArray("RV") + char(hw) + char(0x02) + char(0x13) + char(0x05) + 'D' + char(kGroupMask) +
+                   char(kGroupFlagByte) + QByteArray("\x00\x00\x05\x0C\x0D\x00", 6) + char(kGroupFlags);
         }
-        // Older wireless family: hardware code 2, version 2.13, 'D', three information bytes.
-        return QByteArray("RV") + char(0x02) + char(0x02) + char(0x13) + 'D' + QByteArray("\x01\x02\x03", 3);
+        // Older wireless family: hardware code (2, or 0x0A for type 11), version 2.13, 'D', three
+        // information bytes.
+        const char hw = panelType == 11 ? char(0x0A) : char(0x02);
+        return QByteArray("RV") + hw + char(0x02) + char(0x13) + 'D' + QByteArray("\x01\x02\x03", 3);
     }
     switch (panelType) {
     case 1: return digitsAnswer(0x04, version.isEmpty() ? QByteArray("125") : version);
@@ -600,8 +642,45 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         else
             reply(sim, "DD" + (wireless ? lsb(address + int(bytes.size())) : msb(address + int(bytes.size()))), false);
     } else if (command == "CPG") {
-        reply(sim, "CP" + sim.ReadMemory(0x2000, 8), false);
+        // The status record: system byte, flags, open-zone mask, clock, GSM level and the rest of
+        // the status block of the wireless families (54 bytes).
+        reply(sim, "CPG" + sim.ReadMemory(0x2000, kWirelessStatusBytes), false);
+    } else if (command == "CPE" && !data.isEmpty() && wirelessType(type_)) {
+        const quint8 asked = quint8(data[0]);
+        const quint8 echoed = quint8(asked + (misanswered(command, asked) ? 1 : 0));
+        // A group the panel does not have answers with a blank record.
+        QByteArray record(15, char(0xFF));
+        for (const DeviceRecord& d : kDeviceGroups) {
+            if (d.address == echoed)
+                record = QByteArray(d.record, 15);
+        }
+        reply(sim, "CPE" + QByteArray(1, char(echoed)) + record, false);
+    } else if ((command == "GL" || command == "GD") && !data.isEmpty() && wirelessType(type_)) {
+        const quint8 asked = quint8(data[0]);
+        const quint8 echoed = quint8(asked + (misanswered(command, asked) ? 1 : 0));
+        const char* const* names = command == "GL" ? kLanguageNames : kDefaultSetNames;
+        // An index the panel has no name for answers with an empty name.
+        const QByteArray name = echoed < 3 ? QByteArray(names[echoed]) : QByteArray();
+        reply(sim, command + QByteArray(1, char(echoed)) + name + (name.size() < 16 ? QByteArray(1, '\0') : QByteArray()),
+              false);
     }
+}
+
+void FramedPanel::Misanswer(const QByteArray& command, int index, int times)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    misanswerCommand_ = command;
+    misanswerIndex_ = index;
+    misanswerLeft_ = std::max(times, 0);
+}
+
+bool FramedPanel::misanswered(const QByteArray& command, int index)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    if (misanswerLeft_ <= 0 || command != misanswerCommand_ || index != misanswerIndex_)
+        return false;
+    --misanswerLeft_;
+    return true;
 }
 
 void FramedPanel::shortRequest(PanelSim& sim, quint8 header, const QByteArray& data)

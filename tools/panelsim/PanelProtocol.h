@@ -101,6 +101,14 @@ public:
     int FramePartCount() const;
     int FrameZoneByteCount() const;
 
+    // The wireless families on variant 2 also answer the reads of what the panel knows of
+    // itself: "CPE" with a device group's bus address gives its 15-byte signature record (a
+    // group the panel does not have gives 15 bytes 0xFF; the groups it has are named by the
+    // feature bytes of its identification answer), "GL" and "GD" with an index 0 to 2 the name
+    // of a language or default set, and "CPG" the 54-byte status record. The next `times`
+    // answers to command for that index echo the index after it instead (a wrong answer).
+    void Misanswer(const QByteArray& command, int index, int times = 1);
+
     // Writes the panel carried out: the address and bytes of each.
     struct Write {
         int address;
@@ -134,6 +142,8 @@ private:
     void statusFrames(PanelSim& sim);
     // Whether a variant-0 "UA" at that address reads the log (the rule at SetLog).
     bool logReadAt(int address);
+    // Counts down a wrong answer asked for by Misanswer; true when this one is wrong.
+    bool misanswered(const QByteArray& command, int index);
     QByteArray tarselLogAnswer(int number);
     // The language records from record index (0 to 7) on that fit a frame.
     QByteArray languageRecords(int index) const;
@@ -160,6 +170,9 @@ private:
     QList<QByteArray> commands_;
     QList<QByteArray> requests_;
     int requestCount_ = 0;
+    QByteArray misanswerCommand_;
+    int misanswerIndex_ = 0;
+    int misanswerLeft_ = 0;
     int loseFrom_ = 0;
     bool losePersistent_ = false;
     int lostCount_ = 0;

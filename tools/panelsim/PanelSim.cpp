@@ -311,8 +311,16 @@ int PanelSim::ImageAddress(int panelType)
 
 void PanelSim::SetPanelType(int type)
 {
-    std::lock_guard<std::mutex> lock(lock_);
-    panelType_ = type;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        panelType_ = type;
+    }
+    // The newest wireless panels keep their type byte (bit 7 set) and production serial number
+    // in their image, where the program reads them.
+    if (type == 10 || type == 15) {
+        WriteMemory(kTypeByteAddress, QByteArray(1, char(0x80)));
+        WriteMemory(kSerialNumberAddress, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00", 10));
+    }
 }
 
 int PanelSim::PanelType() const

@@ -107,6 +107,9 @@ struct ReplyFault {
 class PanelSim {
 public:
     static constexpr int kMemorySize = 65536;
+    // Newest wireless families: the type byte and the 10-byte production serial number.
+    static constexpr int kTypeByteAddress = 4064;
+    static constexpr int kSerialNumberAddress = 4080;
 
     PanelSim();
     ~PanelSim();
@@ -126,6 +129,7 @@ public:
 
     // Memory.
     static int ImageAddress(int panelType);
+    // Types 10 and 15 get their type byte and serial number into memory.
     void SetPanelType(int type);
     int PanelType() const;
     // Puts the parameter image at the address of the panel type.
