@@ -92,9 +92,9 @@ TEST_F(EarlyEnd, PanelThatStopsMidUploadLeavesTheFileAsItWas)
 // the host refuses is told in the progress window and leaves the line off.
 TEST_F(EarlyEnd, LostTcpLineEndsTheSessionAndARefusedConnectIsTold)
 {
-    StartPanel(Line::Modem, Pattern(1));
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
     StartProgram(4);
-    OpenFile(Pattern(2));
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
     Connect();
     Sim().Stop();
     ASSERT_TRUE(WaitOffLine());

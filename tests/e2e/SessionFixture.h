@@ -9,6 +9,7 @@
 #include "app/program/ProgramObjects.h"
 #include "customers/Data1.h"
 #include "customers/NewFile.h"
+#include "customers/Schema.h"
 #include "foundation/ColListView.h"
 #include "foundation/DBControls.h"
 #include "foundation/DBCBox.h"
@@ -353,6 +354,19 @@ protected:
         for (int i = 0; i < kImageSize; ++i)
             b[i] = char(((i * 3 + seed) % 10) | (((i * 7 + seed) % 10) << 4));
         return b;
+    }
+
+    // A type-10 file of the firmware the simulated panel reports (the Pelmar Hybrid line), with
+    // the production serial number by which the relay names the panel while the file has no CP ID.
+    static constexpr const char* kNewestVersion = "S2.13.05";
+    static constexpr int kProdSerialAddress = 4080;  // FaProdSN of the newest wireless map
+    static QByteArray NewestWirelessImage()
+    {
+        for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+            if (QLatin1String(seed.name) == QLatin1String("Ondrel Pelmar Hybrid"))
+                return DefaultFileImage(seed).replace(kProdSerialAddress, 10, "0123456789");
+        }
+        return QByteArray();
     }
 
     static int Drive(QDialog& d, const std::function<void()>& steps) { return DriveDialog(d, steps); }

@@ -199,14 +199,23 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_EQ(prompter.MessageTexts().value(0), QStringLiteral("You cannot connect CP. Account No 1 is empty."));
     EXPECT_FALSE(Link().LinkConnected);
     EnterCell(commun, 4, 1, QStringLiteral("1234ABCD"));
+    ASSERT_TRUE(Trigger("FileSave"));
 
     ASSERT_TRUE(ConnectAndIdentify());
     EXPECT_EQ(Link().LinkPanelType.load(), 10);
     EXPECT_EQ(panel->LastClientId(), QByteArray("1234ABCD"));
     const QString version = QString::fromLatin1(Link().FirmwareVersionText.Get());
+    const QByteArray fileBefore = Data1->ParData->Buffer();
     ASSERT_TRUE(Trigger("CommUpl"));
     const QByteArray uploaded = Data1->ParData->Buffer();
-    ASSERT_EQ(uploaded, WithoutHoles(panelImage, version, 10));
+    // The panel's memory as it stands: its own type byte and serial number among the settings.
+    panelImage = Sim().ReadMemory(0, panelImage.size());
+    const QByteArray expectedUpload = WithoutHoles(panelImage, version, 10);
+    // The Upload takes the panel's settings; what it keeps of the file (the account that names the
+    // panel to the relay among them) is the file's own.
+    for (int i : Differing(uploaded, expectedUpload))
+        EXPECT_EQ(uploaded.at(i), fileBefore.at(i)) << "byte " << i << " is neither the panel's nor the file's";
+    EXPECT_LT(Differing(uploaded, expectedUpload).size(), 32u);
 
     // Zone 1 gets a name on the zones page.
     TParamGrid* zones = Grid("Zones");
