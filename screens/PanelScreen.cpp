@@ -11,6 +11,7 @@
 #include "params/Parameter.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QChildEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -102,6 +103,27 @@ void PanelScreen::FitGridWidth(TParamGrid* grid)
     if (!grid)
         return;
     grid->setMinimumWidth(grid->sizeHint().width());
+}
+
+void PanelScreen::WidenColumnsToTexts(TParamGrid* grid)
+{
+    if (!grid)
+        return;
+    const QFontMetrics metrics(grid->font());
+    QList<int> widths = grid->ColWidths();
+    for (int c = 1; c <= grid->ColParams().size(); ++c) {
+        const TParameter* p = grid->ColParams()[c - 1];
+        int needed = metrics.horizontalAdvance(p->ParamName());
+        const StringList& lines = p->GetLookUpList();
+        for (int i = 0; i < lines.Count(); ++i)
+            needed = qMax(needed, metrics.horizontalAdvance(lines[i].left(lines[i].lastIndexOf(QLatin1Char('=')))));
+        while (widths.size() <= c)
+            widths.append(grid->DefaultColWidth());
+        widths[c] = qMax(widths[c], needed + 12);
+    }
+    grid->SetColWidths(widths);
+    grid->AdjCellArea(false);
+    FitGridWidth(grid);
 }
 
 QList<QObject*> PanelScreen::ScreenComponents() const

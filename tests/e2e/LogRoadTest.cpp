@@ -51,7 +51,10 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
     TlgvTarsel_2* view = View();
     EXPECT_EQ(Data1->Log->Buffer().left(15), log) << "the records as the panel keeps them, then the marker";
     EXPECT_EQ(view->Log->GetEditText(2, 1), QStringLiteral("Zone in Alarm"));
-    EXPECT_EQ(view->Log->GetEditText(4, 1).trimmed(), QStringLiteral("Zone 3"));
+    // The zone carries the name the installer gave it on the screen.
+    auto* zones = main_->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(view->Log->GetEditText(4, 1).trimmed(), QStringLiteral("Zone 3 - ") + zones->GetEditText(1, 3));
     EXPECT_EQ(view->Log->GetEditText(2, 2), QStringLiteral("Away Arm"));
     EXPECT_EQ(view->Log->GetEditText(3, 2), QStringLiteral("2"));
     EXPECT_EQ(view->Log->GetEditText(2, 3), QStringLiteral("[P] Key"));
