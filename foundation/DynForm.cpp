@@ -204,6 +204,21 @@ QWidget* DynFormInstance(const QString& name)
     return DynFormInstance(DynForms().Values(name).toInt());
 }
 
+QWidget* DynFormControl(QWidget* form, const QString& name)
+{
+    if (!form)
+        return nullptr;
+    if (auto* w = form->findChild<QWidget*>(name))
+        return w;
+    auto* pages = qobject_cast<QWidget*>(form->property(kDockedPagesProperty).value<QObject*>());
+    return pages && pages->parent() != form ? pages->findChild<QWidget*>(name) : nullptr;
+}
+
+QWidget* DynFormControl(const QString& form, const QString& name)
+{
+    return DynFormControl(DynFormInstance(form), name);
+}
+
 int DynFormNumberOf(const QWidget* form)
 {
     if (!form)

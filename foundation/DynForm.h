@@ -52,6 +52,11 @@ T* DynFormAs(const QString& name)
 {
     return dynamic_cast<T*>(DynFormInstance(name));
 }
+// A control of a form by name, also while the form's pages are docked in another window: a form
+// whose pages may leave it names its page control in the property kDockedPagesProperty.
+inline constexpr const char* kDockedPagesProperty = "dockedPages";
+QWidget* DynFormControl(QWidget* form, const QString& name);
+QWidget* DynFormControl(const QString& form, const QString& name);
 // The number of a live form, or 0.
 int DynFormNumberOf(const QWidget* form);
 

@@ -365,7 +365,7 @@ void readSignatures(LinkState& l, TickClaim& claim)
             return;
         const bool fixed = (quint8(ConnectedPanelInfo()[cpi::OptionFlags]) & 0x01) != 0;
         for (const char* name : {"SyFaCurDef", "SyLangNew"}) {
-            if (auto* editor = screen->findChild<QWidget*>(QLatin1String(name)))
+            if (auto* editor = DynFormControl(screen, QLatin1String(name)))
                 editor->setEnabled(!fixed);
         }
     });

@@ -279,35 +279,36 @@ void TMainForm::ConectClick(QObject* sender)
         l.ClearErrors();
         const bool normal = NormalModulation();
         if (Settings.TcpMode) {
+            // Only the newest wireless panels are reached over TCP/IP; the relay tells them
+            // apart by the identifier their screen holds.
+            QWidget* screen = DynFormInstance(QStringLiteral("panWLess_10"));
+            if (!screen)
+                return;
             QByteArray clientId;
-            if (QWidget* screen = DynFormInstance(QStringLiteral("panWLess_10"))) {
-                auto* wireless = dynamic_cast<WirelessScreenApi*>(screen);
-                const auto* cpid = screen->findChild<QLineEdit*>(QStringLiteral("InCPID"));
-                if (Settings.CpidMode) {
-                    if (cpid && cpid->text().isEmpty()) {
-                        const QString serial = wireless ? wireless->GetProdSerialText() : QString();
-                        if (serial.isEmpty()) {
-                            MsgBox(text(128, "Connection is not possible. The CP ID is empty and the product SN is "
-                                             "missing or invalid."),
-                                   TitleText, MB_ICONINFORMATION);
-                            return;
-                        }
-                        clientId = "0" + serial.toLatin1();
-                    } else {
-                        clientId = cpid ? cpid->text().toLatin1() : QByteArray();
+            auto* wireless = dynamic_cast<WirelessScreenApi*>(screen);
+            const auto* cpid = qobject_cast<QLineEdit*>(DynFormControl(screen, QStringLiteral("InCPID")));
+            if (Settings.CpidMode) {
+                if (cpid && cpid->text().isEmpty()) {
+                    const QString serial = wireless ? wireless->GetProdSerialText() : QString();
+                    if (serial.isEmpty()) {
+                        MsgBox(text(128, "Connection is not possible. The CP ID is empty and the product SN is "
+                                         "missing or invalid."),
+                               TitleText, MB_ICONINFORMATION);
+                        return;
                     }
-                } else if (const auto* commun = screen->findChild<TParamGrid*>(QStringLiteral("Commun"))) {
-                    clientId = commun->GetEditText(4, 1).toLatin1();
+                    clientId = "0" + serial.toLatin1();
+                } else {
+                    clientId = cpid ? cpid->text().toLatin1() : QByteArray();
                 }
-                if (clientId.isEmpty()) {
-                    MsgBox(Settings.CpidMode ? text(126, "You cannot connect CP. QZAS CP ID is empty.")
-                                             : text(107, "You cannot connect CP. Account No 1 is empty."),
-                           TitleText, MB_ICONINFORMATION);
-                    return;
-                }
+            } else if (const auto* commun = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Commun")))) {
+                clientId = commun->GetEditText(4, 1).toLatin1();
             }
-            // The other families are reached straight at the panel's own network interface,
-            // with no relay to tell the panels apart.
+            if (clientId.isEmpty()) {
+                MsgBox(Settings.CpidMode ? text(126, "You cannot connect CP. QZAS CP ID is empty.")
+                                         : text(107, "You cannot connect CP. Account No 1 is empty."),
+                       TitleText, MB_ICONINFORMATION);
+                return;
+            }
             l.ClientId.Set(clientId);
         } else if (!l.PcConnectMode) {
             DialDelaySeconds = DialDelay->text().trimmed().isEmpty() ? 12 : DialDelay->text().trimmed().toInt() + 1;

@@ -50,8 +50,7 @@ std::optional<int> screenLevel(const char* name)
 
 bool screenControlEnabled(const char* screen, const char* control)
 {
-    QWidget* form = DynFormInstance(QLatin1String(screen));
-    QWidget* w = form ? form->findChild<QWidget*>(QLatin1String(control)) : nullptr;
+    QWidget* w = DynFormControl(QLatin1String(screen), QLatin1String(control));
     return w && w->isEnabled();
 }
 
@@ -190,8 +189,7 @@ void TMainForm::applyRules(const MenuRuleSet& rules)
         QWidget* widget = nullptr;
         QAction* action = nullptr;
         if (const qsizetype dot = name.indexOf(QLatin1Char('.')); dot > 0) {
-            QWidget* screen = DynFormInstance(name.left(dot));
-            widget = screen ? screen->findChild<QWidget*>(name.mid(dot + 1)) : nullptr;
+            widget = DynFormControl(name.left(dot), name.mid(dot + 1));
         } else if (name == QLatin1String("DialOnes")) {
             widget = DialOnes;
         } else if (name == QLatin1String("LowCostPSTN")) {

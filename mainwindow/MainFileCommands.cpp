@@ -376,9 +376,7 @@ bool TMainForm::_SaveFileClick()
         return false;
     if (!Data1->IsModified())
         return true;
-    QWidget* factory = DynFormInstance(QStringLiteral("panWLess_10"))
-                           ? DynFormInstance(QStringLiteral("panWLess_10"))->findChild<QWidget*>(QStringLiteral("FaGrpSettings"))
-                           : nullptr;
+    QWidget* factory = DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("FaGrpSettings"));
     const bool factoryEnabled = factory && factory->isEnabled();
     if (Data1->IsDefaultFile || Data1->Untitled)
         return _SaveAsClick();
@@ -405,9 +403,7 @@ bool TMainForm::_SaveAsClick()
         return false;
     if (!UpdateDataControls(DBItems))
         return false;
-    QWidget* factory = DynFormInstance(QStringLiteral("panWLess_10"))
-                           ? DynFormInstance(QStringLiteral("panWLess_10"))->findChild<QWidget*>(QStringLiteral("FaGrpSettings"))
-                           : nullptr;
+    QWidget* factory = DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("FaGrpSettings"));
     const bool factoryEnabled = factory && factory->isEnabled();
     Data1->TrackChanges = false;
     const SessionHeader kept = keepSessionHeader();

@@ -233,9 +233,8 @@ void TMainForm::HandleUserMessage(int code)
             notify->stdCancelBtn->setText(MessageOr(43, QStringLiteral("OK")));
         QString text = MessageOr(108, QStringLiteral("You could not connect CP. Account No '?' is missing."));
         if (Settings.CpidMode) {
-            const auto* cpid = DynFormInstance(QStringLiteral("panWLess_10"))
-                                   ? DynFormInstance(QStringLiteral("panWLess_10"))->findChild<QLineEdit*>(QStringLiteral("InCPID"))
-                                   : nullptr;
+            const auto* cpid =
+                qobject_cast<QLineEdit*>(DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("InCPID")));
             text = cpid && cpid->text().isEmpty()
                        ? MessageOr(129, QStringLiteral("Connection failed. CP with SN '?' is not currently connected."))
                        : MessageOr(127, QStringLiteral("Connection failed. CP with ID '?' is not currently connected."));

@@ -177,10 +177,8 @@ void TMainForm::UploadClick(QObject* sender)
     Data1->TakeSnapshot(image->Buffer());
     PaneV18Change(sender);
     UpdateConnectedCPInfo();
-    if (QWidget* screen = DynFormInstance(QStringLiteral("panWLess_10"))) {
-        if (QWidget* factory = screen->findChild<QWidget*>(QStringLiteral("FaGrpSettings")))
-            factory->setEnabled(true);
-    }
+    if (QWidget* factory = DynFormControl(QStringLiteral("panWLess_10"), QStringLiteral("FaGrpSettings")))
+        factory->setEnabled(true);
     runCommand(QStringLiteral("UplLogClick"), nullptr);
     UploadedThisConnection = true;
     if (QAction* z2wrf = Item(QStringLiteral("Z2WRF")); z2wrf && z2wrf->isVisible())

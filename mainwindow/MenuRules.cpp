@@ -15,22 +15,12 @@ bool oneOf(int value, std::initializer_list<int> set)
     return false;
 }
 
-
 // Versions of the older families beginning "H" or "A" compare as if they began "AE".
 QString comparablePrefix(const QString& version)
 {
     if (version.size() > 2 && (version.startsWith(QLatin1Char('H')) || version.startsWith(QLatin1Char('A'))))
         return QStringLiteral("AE");
     return version.left(2);
-}
-
-// The framed protocol reaches a panel of the other families over TCP/IP too, at the panel's
-// own network interface; only the cellular link runs on a serial line alone.
-bool tcpServes(int type, bool cellular)
-{
-    if (type < 1 || type > 15 || type == 13)
-        return false;
-    return !((type == 3 || type == 14) && cellular);
 }
 
 }  // namespace
@@ -77,7 +67,7 @@ MenuRuleSet ComputeMenuRules(const MenuState& s)
                                      !fileHas(29) && !s.dialGsmChecked;
         if (!s.tcpMode && line && enabled("ModInit") && fitsModem)
             connect = true;
-        else if (s.tcpMode && (t == 10 || t == 15 || tcpServes(t, s.dialGsmChecked)))
+        else if (s.tcpMode && (t == 10 || t == 15))
             connect = true;
         else
             connect = s.bell103 && lowCostSelected;

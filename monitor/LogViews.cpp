@@ -371,8 +371,8 @@ void TlgvTarsel_2::readNames()
     }
     if (!screen)
         return;
-    auto* users = screen->findChild<TParamGrid*>(QStringLiteral("Users"));
-    auto* zones = screen->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    auto* users = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Users")));
+    auto* zones = qobject_cast<TParamGrid*>(DynFormControl(screen, QStringLiteral("Zones")));
     auto* descriptor = mapComponent<TParameter>(map, "ZoLCD");
     if (!zones)
         return;

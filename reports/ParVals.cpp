@@ -262,8 +262,8 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
                 phones = qobject_cast<const TParamGrid*>(w);
         }
         if (!phones) {
-            if (QWidget* screen = DynFormInstance(QStringLiteral("panVesko_4")))
-                phones = screen->findChild<TParamGrid*>(QStringLiteral("PhonesGrd"));
+            phones = qobject_cast<const TParamGrid*>(
+                DynFormControl(QStringLiteral("panVesko_4"), QStringLiteral("PhonesGrd")));
         }
         if (phones) {
             const int start = type == 8 ? kPhonesLineType8 : kPhonesLineType9;

@@ -1,6 +1,7 @@
 #include "screens/PanelScreen.h"
 
 #include "customers/Data1.h"
+#include "foundation/DynForm.h"
 #include "foundation/HintWin.h"
 #include "foundation/Messages.h"
 #include "params/DataInfo.h"
@@ -10,6 +11,7 @@
 #include "params/Parameter.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QChildEvent>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -69,6 +71,8 @@ void PanelScreen::LoadScreen(const QString& resource, HandlerTable& handlers)
             throw FormError(resource, 0, QStringLiteral("the screen lacks %1").arg(QLatin1String(name)));
     };
     panes_ = Get<QTabWidget>(QStringLiteral("Panes"));
+    // The main window docks the pages in its own page area; its lookups by name follow them.
+    setProperty(kDockedPagesProperty, QVariant::fromValue<QObject*>(panes_.data()));
     general_ = Get<QWidget>(QStringLiteral("General"));
     genScrollBox_ = Get<QScrollArea>(QStringLiteral("GenScrollBox"));
     uManGB_ = Get<QGroupBox>(QStringLiteral("UManGB"));
@@ -99,6 +103,27 @@ void PanelScreen::FitGridWidth(TParamGrid* grid)
     if (!grid)
         return;
     grid->setMinimumWidth(grid->sizeHint().width());
+}
+
+void PanelScreen::WidenColumnsToTexts(TParamGrid* grid)
+{
+    if (!grid)
+        return;
+    const QFontMetrics metrics(grid->font());
+    QList<int> widths = grid->ColWidths();
+    for (int c = 1; c <= grid->ColParams().size(); ++c) {
+        const TParameter* p = grid->ColParams()[c - 1];
+        int needed = metrics.horizontalAdvance(p->ParamName());
+        const StringList& lines = p->GetLookUpList();
+        for (int i = 0; i < lines.Count(); ++i)
+            needed = qMax(needed, metrics.horizontalAdvance(lines[i].left(lines[i].lastIndexOf(QLatin1Char('=')))));
+        while (widths.size() <= c)
+            widths.append(grid->DefaultColWidth());
+        widths[c] = qMax(widths[c], needed + 12);
+    }
+    grid->SetColWidths(widths);
+    grid->AdjCellArea(false);
+    FitGridWidth(grid);
 }
 
 QList<QObject*> PanelScreen::ScreenComponents() const

@@ -128,6 +128,9 @@ protected:
 
     // Gives a grid the width of its designed columns (and its scroll bar when it scrolls).
     static void FitGridWidth(TParamGrid* grid);
+    // Widens the designed columns of a grid to what their captions and choices need in the font
+    // of this desktop, then fits the grid to them (the page scrolls where it is narrower).
+    static void WidenColumnsToTexts(TParamGrid* grid);
 
     // Points param's lookup link at target; when the screen goes it points at restoreTo again.
     void LinkLookUp(TParameter* param, TParameter* target, TParameter* restoreTo);

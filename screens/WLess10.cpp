@@ -14,7 +14,6 @@
 #include "params/Versions.h"
 #include "screens/WLe10Temp.h"
 
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -183,24 +182,9 @@ void TpanWLess_10::SetZonesColWidths(int count)
     TParamGrid* zones = grid("Zones");
     if (!zones)
         return;
-    // The designed widths cut "Enabled" and the longer captions in the font of this desktop: a
-    // column is made as wide as its caption and its longest choice need. The grid scrolls
-    // sideways where the page is narrower.
-    const QFontMetrics metrics(zones->font());
-    const auto needed = [&](int col) {
-        const TParameter* p = col >= 1 ? zones->ColParams().value(col - 1) : nullptr;
-        // Free texts (the descriptor) keep their designed width.
-        const StringList& lines = p ? p->GetLookUpList() : StringList();
-        if (lines.IsEmpty())
-            return 0;
-        int w = metrics.horizontalAdvance(p->ParamName());
-        for (int i = 0; i < lines.Count(); ++i)
-            w = qMax(w, metrics.horizontalAdvance(lines[i].left(lines[i].lastIndexOf(QLatin1Char('=')))));
-        return w + 12;
-    };
     QList<int> widths;
     for (int i = 0; i < count && i < int(std::size(kZonesColWidths)); ++i)
-        widths.append(qMax(kZonesColWidths[i], needed(i)));
+        widths.append(kZonesColWidths[i]);
     zones->SetColWidths(widths);
     zones->AdjCellArea(false);
     FitGridWidth(zones);

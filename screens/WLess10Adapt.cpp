@@ -641,6 +641,9 @@ void TpanWLess_10::adapt(const QString& version)
     if (feature(84))
         addLine(mapParam("SyStdTypeVal"), Msges() ? lineOf(Msges(), 32) : QString());
     adaptZonesWLColumns();
+    // The designed widths cut "Enabled" and the longer captions in the font of this desktop.
+    WidenColumnsToTexts(grid("Zones"));
+    WidenColumnsToTexts(grid("ZonesWL"));
     tellUnknownFirmware();
 }
 
@@ -736,8 +739,6 @@ void TpanWLess_10::adaptZoneColumns(bool partitionsOn)
         zoType->SetBoolinMask(QStringLiteral("00001111"));
         zoSpeed->SetNextColParam(nullptr);
         zoLCD->SetItemCount(33);
-        // The columns get the widths their texts need here as on the other lines.
-        SetZonesColWidths(ColumnCountOf(zoLCD));
         if (zones) {
             setGridColumns(zones, ColumnCountOf(zoLCD));
             for (int r = 1; r <= 32 && r < zones->RowCount(); ++r)

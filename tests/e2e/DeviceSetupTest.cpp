@@ -22,10 +22,11 @@ protected:
 };
 
 // A new workstation knows no modem: the first start says so; the installer chooses TCP/IP in
-// the Device Setup, and the next connect reaches the panel there.
+// the Device Setup, and the next connect reaches a newest wireless panel there, named to the
+// relay by its production serial number while the file has no CP ID.
 TEST_F(DeviceSetup, FirstStartChoosesTcpAndConnects)
 {
-    StartPanel(Line::Tcp, Pattern(1));
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
     prompter.AnswerMessage(mrOk);
     StartProgramWith("[Configuration]\n");
     ASSERT_EQ(prompter.Messages().size(), 1);
@@ -41,7 +42,7 @@ TEST_F(DeviceSetup, FirstStartChoosesTcpAndConnects)
             EXPECT_FALSE(setup.SPoGrp->isEnabled());
             setup.HostEdt->setText("127.0.0.1");
             setup.PortEdt->setText(QString::number(Sim().TcpPort()));
-            setup.rbPanIdenByAcc->click();
+            EXPECT_TRUE(setup.rbPanIdenByCP->isChecked());
             setup.stdOKBtn->click();
         });
     });
@@ -49,12 +50,13 @@ TEST_F(DeviceSetup, FirstStartChoosesTcpAndConnects)
     EXPECT_EQ(Setting("TCPConnect"), "YES");
     EXPECT_EQ(Setting("TCPHost"), "127.0.0.1");
     EXPECT_EQ(Setting("TCPPort"), QString::number(Sim().TcpPort()));
-    EXPECT_EQ(Setting("PanelIdentBy"), "Account#1");
+    EXPECT_EQ(Setting("PanelIdentBy"), "CPID");
     EXPECT_TRUE(Link().TcpMode);
 
-    OpenFile(Pattern(2));
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
     ASSERT_TRUE(Trigger("CommConn"));
     EXPECT_TRUE(WaitIdentified());
+    EXPECT_EQ(panel->LastClientId(), QByteArray("00123456789"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

@@ -17,8 +17,7 @@ protected:
     // Connects and waits for the identified panel.
     void Connect()
     {
-        ASSERT_TRUE(Trigger("CommConn"));
-        ASSERT_TRUE(WaitIdentified());
+        ASSERT_TRUE(ConnectAndIdentify());
     }
 };
 
@@ -27,7 +26,7 @@ protected:
 // as before.
 TEST_F(EarlyEnd, SilentPanelIsDisconnectedAfterTheErrorLimit)
 {
-    StartPanel(Line::Tcp, Pattern(1));
+    StartPanel(Line::Modem, Pattern(1));
     StartProgram(4);
     OpenFile(Pattern(2));
     gate->silentFrom = 1;
@@ -73,7 +72,7 @@ TEST_F(EarlyEnd, CancelWhileConnectingEndsTheAttempt)
 // the open file keeps its image, its version and its panel type.
 TEST_F(EarlyEnd, PanelThatStopsMidUploadLeavesTheFileAsItWas)
 {
-    StartPanel(Line::Tcp, Pattern(1));
+    StartPanel(Line::Modem, Pattern(1));
     StartProgram(4);
     const QByteArray image = Pattern(2);
     const int id = OpenFile(image);
@@ -93,9 +92,9 @@ TEST_F(EarlyEnd, PanelThatStopsMidUploadLeavesTheFileAsItWas)
 // the host refuses is told in the progress window and leaves the line off.
 TEST_F(EarlyEnd, LostTcpLineEndsTheSessionAndARefusedConnectIsTold)
 {
-    StartPanel(Line::Tcp, Pattern(1));
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
     StartProgram(4);
-    OpenFile(Pattern(2));
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
     Connect();
     Sim().Stop();
     ASSERT_TRUE(WaitOffLine());

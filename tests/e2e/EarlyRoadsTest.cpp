@@ -76,15 +76,14 @@ TEST_P(EarlyRoad, NewFileConnectUploadEditDownloadPrint)
 {
     const EarlyPanel p = GetParam();
     const QByteArray panelImage = PanelImage(p.type);
-    StartPanel(Line::Tcp, panelImage, p.type, 0);
+    StartPanel(Line::LineInterface, panelImage, p.type, 0);
     StartProgram();
 
     ASSERT_TRUE(NewFromDefault(QString::fromLatin1(p.model), QStringLiteral("Corner Shop")));
     ASSERT_EQ(Data1->CPType, p.type);
     ASSERT_NE(main_->DockedScreen(), nullptr) << "the file opens on its own screen";
 
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
     EXPECT_EQ(Link().LinkPanelType.load(), p.type);
     ASSERT_TRUE(Trigger("CommUpl"));
     ASSERT_EQ(Data1->ParData->Buffer(), panelImage);

@@ -30,12 +30,11 @@ TEST_F(IncomingAndQuestions, AnIncomingCallIsAnsweredAndIdentified)
 // Uploading into a changed file asks to save first; Cancel leaves the edits and reads nothing.
 TEST_F(IncomingAndQuestions, UploadIntoAChangedFileAsksFirst)
 {
-    StartPanel(Line::Tcp, Pattern(1));
+    StartPanel(Line::Modem, Pattern(1));
     StartProgram();
     const QByteArray image = Pattern(2);
     OpenFile(image);
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
     QByteArray edited = image;
     edited[5] = char(~edited[5]);
     Data1->ParData->SetBuffer(edited);

@@ -39,12 +39,11 @@ protected:
 TEST_F(LogRoad, UploadViewPrintClearReopen)
 {
     const QByteArray log = TarselRecord(1, 2, 12, 2, 14, 30) + TarselRecord(0x0C, 0x13, 12, 2, 18, 5) + TarselRecord(0x24, 0x02, 13, 2, 7, 45);
-    StartPanel(Line::Tcp, Pattern(4));
+    StartPanel(Line::Modem, Pattern(4));
     panel->SetLog(log, 5);
     StartProgram();
     const int id = OpenFile(Pattern(4));
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
 
     // The menu's upload reads the log and opens the view.
     ASSERT_TRUE(Trigger("UplLog"));
@@ -52,7 +51,10 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
     TlgvTarsel_2* view = View();
     EXPECT_EQ(Data1->Log->Buffer().left(15), log) << "the records as the panel keeps them, then the marker";
     EXPECT_EQ(view->Log->GetEditText(2, 1), QStringLiteral("Zone in Alarm"));
-    EXPECT_EQ(view->Log->GetEditText(4, 1).trimmed(), QStringLiteral("Zone 3"));
+    // The zone carries the name the installer gave it on the screen.
+    auto* zones = main_->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(view->Log->GetEditText(4, 1).trimmed(), QStringLiteral("Zone 3 - ") + zones->GetEditText(1, 3));
     EXPECT_EQ(view->Log->GetEditText(2, 2), QStringLiteral("Away Arm"));
     EXPECT_EQ(view->Log->GetEditText(3, 2), QStringLiteral("2"));
     EXPECT_EQ(view->Log->GetEditText(2, 3), QStringLiteral("[P] Key"));
@@ -89,15 +91,14 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
 // A read that does not finish keeps the log the file had, and opens no view.
 TEST_F(LogRoad, AFailedReadKeepsTheStoredLog)
 {
-    StartPanel(Line::Tcp, Pattern(4));
+    StartPanel(Line::Modem, Pattern(4));
     panel->SetLog(TarselRecord(1, 0, 1, 1, 1, 1), 5);
     StartProgram();
     OpenFile(Pattern(4));
     const QByteArray stored = TarselRecord(2, 0, 2, 2, 2, 2) + QByteArray(5, '\0');
     Data1->Log->SetBuffer(stored);
     Data1->Log->SetModified(false);
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
 
     // The panel stops answering from the log read on, and the installer cancels the read.
     panel->LoseRequests(panel->RequestsReceived() + 1, true);
@@ -119,12 +120,11 @@ TEST_F(LogRoad, AFailedReadKeepsTheStoredLog)
 TEST_F(LogRoad, TypeEightReadsItsCircularLog)
 {
     const QByteArray log = sim::GeneratedLog(8, 20, QDateTime(QDate(2026, 3, 9), QTime(8, 0)), 7);
-    StartPanel(Line::Tcp, QByteArray(140, '\0'), 8, 0);
+    StartPanel(Line::LineInterface, QByteArray(140, '\0'), 8, 0);
     ASSERT_EQ(panel->SetLog(log, 8), 20);
     StartProgram();
     OpenFile(QByteArray(140, '\0'), QStringLiteral("VZ040000"), QStringLiteral("5551234"), 8);
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
 
     ASSERT_TRUE(Trigger("UplLog"));
     EXPECT_EQ(Data1->Log->Buffer(), log);
@@ -142,12 +142,11 @@ TEST_F(LogRoad, TypeEightReadsItsCircularLog)
 // place the names of the connected model have.
 TEST_F(LogRoad, LanguageNamesAreReadIntoTheFile)
 {
-    StartPanel(Line::Tcp, Pattern(6));
+    StartPanel(Line::Modem, Pattern(6));
     panel->SetLanguages({"English", "Svenska", "Dansk", "Suomi", "Norsk", "Eesti", "Latviesu", "Lietuviu"});
     StartProgram();
     OpenFile(Pattern(6));
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
 
     ASSERT_TRUE(Trigger("UplLang"));
     auto* langs = qobject_cast<TParameter*>(

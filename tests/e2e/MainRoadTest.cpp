@@ -1,6 +1,6 @@
 // The installer's main road against the simulated panel: open a Tarsel file, connect, upload,
-// change a parameter on the screen, save, download the changes, disconnect - over loopback
-// TCP and over a modem that dials out; and the roads that end early.
+// change a parameter on the screen, save, download the changes, disconnect - over a modem that
+// dials out. (The road over TCP/IP is the newest wireless family's: WirelessRoadTest.)
 
 #include "tests/e2e/SessionFixture.h"
 
@@ -15,7 +15,7 @@ using namespace test;
 
 // The road counts the frames the panel receives, so a reply slowed by a busy machine must not
 // look lost and bring a resend, and the goodbye must reach the panel before the line drops.
-class MainRoad : public SessionTest, public ::testing::WithParamInterface<Line> {
+class MainRoad : public SessionTest {
 protected:
     ScopedLinkTiming patient{PatientTiming()};
 
@@ -46,10 +46,10 @@ protected:
     }
 };
 
-TEST_P(MainRoad, ConnectUploadEditSaveDownloadChangesDisconnect)
+TEST_F(MainRoad, ConnectUploadEditSaveDownloadChangesDisconnectOverAModem)
 {
     const QByteArray panelImage = Pattern(3);
-    StartPanel(GetParam(), panelImage);
+    StartPanel(Line::Modem, panelImage);
     StartProgram();
     const int id = OpenFile(Pattern(9));
     ASSERT_EQ(Data1->CurCustId, id);
@@ -94,11 +94,6 @@ TEST_P(MainRoad, ConnectUploadEditSaveDownloadChangesDisconnect)
     EXPECT_FALSE(NotifyNotCancelled());
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
-
-INSTANTIATE_TEST_SUITE_P(Lines, MainRoad, ::testing::Values(Line::Tcp, Line::Modem),
-                         [](const ::testing::TestParamInfo<Line>& info) {
-                             return info.param == Line::Tcp ? "OverTcp" : "OverModem";
-                         });
 
 }  // namespace
 }  // namespace pravel

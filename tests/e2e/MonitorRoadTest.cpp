@@ -16,11 +16,10 @@ using MonitorRoad = SessionTest;
 
 TEST_F(MonitorRoad, ArmPartitionBypassZoneDisconnect)
 {
-    StartPanel(Line::Tcp, Pattern(3));
+    StartPanel(Line::Modem, Pattern(3));
     StartProgram();
     OpenFile(Pattern(3));
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
 
     TmonTarsel_2* monitor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -9,7 +9,9 @@
 #include "app/program/ProgramObjects.h"
 #include "customers/Data1.h"
 #include "customers/NewFile.h"
+#include "customers/Schema.h"
 #include "foundation/ColListView.h"
+#include "foundation/DBControls.h"
 #include "foundation/DBCBox.h"
 #include "foundation/DynForm.h"
 #include "foundation/Notify.h"
@@ -207,10 +209,11 @@ protected:
         ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
     }
 
-    // The program with the local settings of the line, started as the program starts.
-    void StartProgram(int maxErrors = 4)
+    // The program with the local settings of the line (and more of section [Configuration]),
+    // started as the program starts.
+    void StartProgram(int maxErrors = 4, const QByteArray& moreSettings = QByteArray())
     {
-        QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n";
+        QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n" + moreSettings;
         if (line_ == Line::Tcp) {
             ini += "TCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=" + QByteArray::number(sim_->TcpPort()) + "\n";
         } else if (line_ == Line::Modem) {
@@ -291,6 +294,23 @@ protected:
         return true;
     }
 
+    // Connects as the installer does on the line the panel answers on, and waits for the panel
+    // to be identified: a dialled line needs the customer's telephone number, and the line
+    // interface connects on the carrier the panel's side raises once it is called.
+    bool ConnectAndIdentify()
+    {
+        if (line_ != Line::Tcp && main_->Tel->text().trimmed().isEmpty())
+            main_->Tel->setText(QStringLiteral("5551234"));
+        if (!Trigger("CommConn"))
+            return false;
+        if (line_ == Line::LineInterface) {
+            if (!QTest::qWaitFor([this] { return sim_->Lines()->Rts(); }, 30000))
+                return false;
+            sim_->SetCarrier(true);
+        }
+        return WaitIdentified();
+    }
+
     // Generous: on a busy machine a late answer can cost an attempt, and the supervision's next
     // attempt is part of the road.
     bool WaitIdentified(int ms = 30000)
@@ -313,9 +333,9 @@ protected:
 
     // The panel image with the ranges a Download leaves out read as nothing (the Upload skips
     // them).
-    QByteArray WithoutHoles(QByteArray image, const QString& version)
+    QByteArray WithoutHoles(QByteArray image, const QString& version, int type = kType)
     {
-        const RangeList holes = Data1->GetHoles(version, kType, false, true, true);
+        const RangeList holes = Data1->GetHoles(version, type, false, true, true);
         EXPECT_TRUE(holes.Built());
         for (int i = 0; i < holes.lines.Count(); ++i) {
             int first = 0;
@@ -334,6 +354,19 @@ protected:
         for (int i = 0; i < kImageSize; ++i)
             b[i] = char(((i * 3 + seed) % 10) | (((i * 7 + seed) % 10) << 4));
         return b;
+    }
+
+    // A type-10 file of the firmware the simulated panel reports (the Pelmar Hybrid line), with
+    // the production serial number by which the relay names the panel while the file has no CP ID.
+    static constexpr const char* kNewestVersion = "S2.13.05";
+    static constexpr int kProdSerialAddress = 4080;  // FaProdSN of the newest wireless map
+    static QByteArray NewestWirelessImage()
+    {
+        for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+            if (QLatin1String(seed.name) == QLatin1String("Ondrel Pelmar Hybrid"))
+                return DefaultFileImage(seed).replace(kProdSerialAddress, 10, "0123456789");
+        }
+        return QByteArray();
     }
 
     static int Drive(QDialog& d, const std::function<void()>& steps) { return DriveDialog(d, steps); }

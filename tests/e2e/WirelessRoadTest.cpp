@@ -1,6 +1,7 @@
-// The installer's road with an older wireless panel: a new customer file from the model's
-// default file, connect, upload, rename a zone and change a packed setting on the screen, and
-// download only what changed.
+// The installer's roads with the wireless panels: a new customer file from the model's default
+// file, connect, upload, rename a zone (and on the older family change a packed setting) on the
+// screen, and download only what changed - the older family behind a modem, the newest one over
+// TCP/IP, where the relay tells the panels apart by the account number of report line 1.
 
 #include "customers/Schema.h"
 #include "params/ParEdit.h"
@@ -19,6 +20,24 @@ namespace {
 class WirelessRoad : public SessionTest {
 protected:
     ScopedLinkTiming patient{PatientTiming()};
+
+    // A model's factory settings.
+    static QByteArray DefaultImage(const char* model)
+    {
+        for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+            if (QLatin1String(seed.name) == QLatin1String(model))
+                return DefaultFileImage(seed);
+        }
+        return QByteArray();
+    }
+
+    void NewLibrary()
+    {
+        db::DataSet* libraries = Data1->Librarys;
+        libraries->Append();
+        libraries->FieldByName("name_lib").SetAsString("Smith");
+        libraries->Post();
+    }
 
     // The panel's image: its factory settings, with call attempts of its own on report lines 1
     // and 2 (the nibbles of byte 83) and a banner.
@@ -87,19 +106,15 @@ protected:
 TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadChanges)
 {
     const QByteArray panelImage = PanelImage();
-    StartPanel(Line::Tcp, panelImage, 6, 2);
+    StartPanel(Line::Modem, panelImage, 6, 2);
     StartProgram();
 
-    db::DataSet* libraries = Data1->Librarys;
-    libraries->Append();
-    libraries->FieldByName("name_lib").SetAsString("Smith");
-    libraries->Post();
+    NewLibrary();
     ASSERT_GT(NewFileFromDefault("Smith", "Ondrel", "Corner Shop"), 0);
     ASSERT_EQ(Data1->CPType, 6);
     ASSERT_NE(main_->DockedScreen(), nullptr) << "the file opens on its own screen";
 
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitIdentified());
+    ASSERT_TRUE(ConnectAndIdentify());
     ASSERT_EQ(Link().LinkPanelType.load(), 6);
     ASSERT_TRUE(Trigger("CommUpl"));
     // The Upload reads the panel's settings, not the spans the firmware leaves unused.
@@ -160,6 +175,87 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
         expected[i] = Data1->ParData->Buffer().at(i);
     EXPECT_EQ(Differing(expected, Sim().ReadMemory(0, 4096)), std::set<int>())
         << "the panel holds its own image with exactly the file's changes";
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadChangesDisconnect)
+{
+    // The panel runs the firmware of the Pelmar Hybrid line, with a zone name of its own.
+    QByteArray panelImage = DefaultImage("Ondrel Pelmar Hybrid");
+    ASSERT_FALSE(panelImage.isEmpty());
+    StartPanel(Line::Tcp, panelImage, 10, 2);
+    StartProgram(4, "PanelIdentBy=Account#1\n");
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel Pelmar Hybrid", "Corner Shop"), 0);
+    ASSERT_EQ(Data1->CPType, 10);
+    ASSERT_NE(main_->DockedScreen(), nullptr) << "the file opens on its own screen";
+
+    // Without the account number of report line 1 the relay could not name the panel.
+    TParamGrid* commun = Grid("Commun");
+    ASSERT_NE(commun, nullptr);
+    ASSERT_EQ(ColumnOf(commun, "CoAccount"), 4);
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("CommConn"));
+    EXPECT_EQ(prompter.MessageTexts().value(0), QStringLiteral("You cannot connect CP. Account No 1 is empty."));
+    EXPECT_FALSE(Link().LinkConnected);
+    EnterCell(commun, 4, 1, QStringLiteral("1234ABCD"));
+    ASSERT_TRUE(Trigger("FileSave"));
+
+    ASSERT_TRUE(ConnectAndIdentify());
+    EXPECT_EQ(Link().LinkPanelType.load(), 10);
+    EXPECT_EQ(panel->LastClientId(), QByteArray("1234ABCD"));
+    const QString version = QString::fromLatin1(Link().FirmwareVersionText.Get());
+    const QByteArray fileBefore = Data1->ParData->Buffer();
+    ASSERT_TRUE(Trigger("CommUpl"));
+    const QByteArray uploaded = Data1->ParData->Buffer();
+    // The panel's memory as it stands: its own type byte and serial number among the settings.
+    panelImage = Sim().ReadMemory(0, panelImage.size());
+    const QByteArray expectedUpload = WithoutHoles(panelImage, version, 10);
+    // The Upload takes the panel's settings; what it keeps of the file (the account that names the
+    // panel to the relay among them) is the file's own.
+    for (int i : Differing(uploaded, expectedUpload))
+        EXPECT_EQ(uploaded.at(i), fileBefore.at(i)) << "byte " << i << " is neither the panel's nor the file's";
+    EXPECT_LT(Differing(uploaded, expectedUpload).size(), 32u);
+
+    // Zone 1 gets a name on the zones page.
+    TParamGrid* zones = Grid("Zones");
+    ASSERT_NE(zones, nullptr);
+    EnterCell(zones, 1, 1, QStringLiteral("FRONT DOOR"));
+    TParameter* zoneName = zones->ColParams().value(0);
+    ASSERT_NE(zoneName, nullptr);
+    QString stored;
+    zoneName->UpdValues(stored, 1, 'R');
+    EXPECT_EQ(stored.trimmed(), QStringLiteral("FRONT DOOR"));
+    const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
+    ASSERT_FALSE(changed.empty());
+    for (int i : changed)
+        EXPECT_TRUE(i >= zoneName->Address() && i < zoneName->Address() + 16) << "byte " << i << " changed";
+
+    // Download Changes sends the name and nothing else of the image.
+    ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
+    panel->ClearWrites();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (panel->Writes().isEmpty())
+                Trigger("DnLoadChgs");
+            return !panel->Writes().isEmpty();
+        },
+        30000));
+    for (const auto& w : panel->Writes()) {
+        bool carriesChange = false;
+        for (int i = 0; i < w.bytes.size(); ++i)
+            carriesChange = carriesChange || changed.count(w.address + i);
+        EXPECT_TRUE(carriesChange) << "write at " << w.address << " of " << w.bytes.size() << " bytes";
+    }
+    QByteArray expected = panelImage;
+    for (int i : changed)
+        expected[i] = Data1->ParData->Buffer().at(i);
+    EXPECT_EQ(Differing(expected, Sim().ReadMemory(0, panelImage.size())), std::set<int>())
+        << "the panel holds its own image with exactly the file's changes";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

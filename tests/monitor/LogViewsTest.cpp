@@ -73,7 +73,10 @@ TEST_F(LogViews, TarselViewShowsEveryRecordOfALongLogWithoutTheMarker)
     EXPECT_EQ(view->Log->GetEditText(1, 1).trimmed(), QStringLiteral("12/02 14:30"));
     EXPECT_EQ(view->Log->GetEditText(2, 1), QStringLiteral("Zone in Alarm"));
     EXPECT_EQ(view->Log->GetEditText(2, 150), QStringLiteral("Zone Restore"));
-    EXPECT_EQ(view->Log->GetEditText(4, 150).trimmed(), QStringLiteral("Zone 6"));
+    // The zone carries the name the installer gave it on the screen.
+    auto* zones = main_->findChild<TParamGrid*>(QStringLiteral("Zones"));
+    ASSERT_NE(zones, nullptr);
+    EXPECT_EQ(view->Log->GetEditText(4, 150).trimmed(), QStringLiteral("Zone 6 - ") + zones->GetEditText(1, 6));
 
     QTest::mouseClick(view->Print, Qt::LeftButton);
     const QString printed = PrintedText();

@@ -211,7 +211,7 @@ TEST_P(QuimboFollowsTest, EachStateThePanelIsPutIntoShows)
 
 INSTANTIATE_TEST_SUITE_P(Types, QuimboFollowsTest,
                          ::testing::Values(FollowCase{"Type1LineInterface", 1, Line::LineInterface, "125"},
-                                           FollowCase{"Type8Tcp", 8, Line::Tcp, ""}),
+                                           FollowCase{"Type8LineInterface", 8, Line::LineInterface, ""}),
                          [](const ::testing::TestParamInfo<FollowCase>& info) { return std::string(info.param.name); });
 
 // A type-4 panel below level 202: the monitor shows the arming state (an even state as
@@ -359,14 +359,14 @@ TEST_F(QuimboMonitorTest, CommandWhileTheLinkIsBusyIsRefused)
     });
 }
 
-// A type-8 panel at level 202 over loopback TCP: the clock shows on the status bar and in the
+// A type-8 panel at level 202 on the line interface: the clock shows on the status bar and in the
 // monitor, the troubles take their newer bits, setting the clock sends the five-byte record and
 // the panel's clock follows, a bad date sends nothing, the test-timer reset tells its outcome
 // without a "next test" line on this firmware, and the log clear empties the panel's log.
-TEST_F(QuimboMonitorTest, Type8WithClockOverTcp)
+TEST_F(QuimboMonitorTest, Type8WithClockOnTheLineInterface)
 {
     const QDateTime clock(QDate(2026, 12, 16), QTime(9, 33, 5));
-    TmonQuimbo* m = ConnectQuimbo(8, Line::Tcp, QByteArray(), [&](sim::LivePanel& live) {
+    TmonQuimbo* m = ConnectQuimbo(8, Line::LineInterface, QByteArray(), [&](sim::LivePanel& live) {
         live.SetClock(clock);
         live.SetQuimboState(1);
         live.SetTrouble(sim::LiveTrouble::AcLoss, true);      // bit 0 at this level

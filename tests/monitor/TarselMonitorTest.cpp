@@ -300,10 +300,8 @@ TEST_P(TarselMonitorShows, EachStateThePanelIsPutInto)
 INSTANTIATE_TEST_SUITE_P(
     Variants, TarselMonitorShows,
     ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, "020", 32, true},
-                      Case{"Type2Variant0Tcp", 2, 0, Line::Tcp, {}, 32, false},
                       Case{"Type5Variant0", 5, 0, Line::Modem, {}, 32, false},
                       Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
-                      Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false},
                       Case{"Type14Variant1", 14, 1, Line::Modem, {}, 32, false},
                       Case{"Type3Variant1With24Zones", 3, 1, Line::Modem, {}, 24, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -381,9 +379,7 @@ TEST_P(TarselRecordCommands, EachCommandIsItsRecordAndChangesThePanel)
 
 INSTANTIATE_TEST_SUITE_P(Variants, TarselRecordCommands,
                          ::testing::Values(Case{"Type2Variant0", 2, 0, Line::LineInterface, {}, 32, false},
-                                           Case{"Type2Variant0Tcp", 2, 0, Line::Tcp, {}, 32, false},
-                                           Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false},
-                                           Case{"Type14Variant3Tcp", 14, 3, Line::Tcp, {}, 32, false}),
+                                                                Case{"Type14Variant3", 14, 3, Line::Modem, {}, 32, false}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Variant 1: every command is one frame with the system block as the last status left it, one

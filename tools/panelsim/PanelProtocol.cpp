@@ -350,6 +350,12 @@ void FramedPanel::ClearWrites()
     requests_.clear();
 }
 
+QByteArray FramedPanel::LastClientId() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return OwnCopy(lastClientId_);
+}
+
 QList<QByteArray> FramedPanel::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);

@@ -42,6 +42,8 @@ public:
     // Answers inside the TCP envelope with this client identifier (empty: the identifier of the
     // request's envelope).
     void SetTcp(const QByteArray& clientId = QByteArray());
+    // The client identifier of the last TCP envelope received (the relay's name of the panel).
+    QByteArray LastClientId() const;
     // The variant a panel of that type speaks on a serial line without a cellular module.
     static int DefaultVariant(int panelType);
     // Bytes a variant-0 "UA" read returns (at least 2).
