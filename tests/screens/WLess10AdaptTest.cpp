@@ -427,13 +427,30 @@ TEST_F(WLess10Adapt, AnUnknownFirmwareOpensAsTheBaseLayoutAndIsToldOnce)
     EXPECT_EQ(prompter.Messages().size(), 1) << "a reload of the same file says nothing new";
 }
 
-TEST_F(WLess10Adapt, LoadingWritesNothing)
+TEST_F(WLess10Adapt, LoadingWritesNothingAndAnEditChangesOnlyItsOwnBytes)
 {
-    data1.ParData->SetBuffer(RandomImage(kImageSize, 7));
-    data1.ParData->SetModified(false);
     for (const auto& [t, v] : {std::pair{10, kT10Base}, std::pair{10, kZyb85}, std::pair{15, kT15New}}) {
         SCOPED_TRACE(v.toStdString());
+        data1.ParData->SetBuffer(RandomImage(kImageSize, 7));
+        data1.ParData->SetModified(false);
         ExpectLoadWritesNothing([&, t = t, v = v] { Load(t, v); });
+
+        ShowActive(Screen());
+        Screen().Panes()->setCurrentWidget(Screen().widget("PGMnTimers"));
+        TParEdit* delay = Screen().edit("SySDelay");
+        ASSERT_NE(delay, nullptr);
+        const int address = delay->Parameter()->GetAddress(1);
+        const QByteArray before = data1.ParData->Buffer();
+        // Inside the limits of every firmware line (0 to 63, or 15 to 45 with the CP01 rules).
+        EXPECT_FALSE(Enter(delay, QStringLiteral("20")));
+        EXPECT_EQ(Read("SySDelay"), QStringLiteral("20"));
+        EXPECT_TRUE(data1.ParData->Modified());
+        const QByteArray after = data1.ParData->Buffer();
+        for (int i = 0; i < kImageSize; ++i) {
+            if (i != address) {
+                ASSERT_EQ(after[i], before[i]) << "byte " << i;
+            }
+        }
     }
 }
 
