@@ -200,6 +200,10 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_FALSE(Link().LinkConnected);
     EnterCell(commun, 4, 1, QStringLiteral("1234ABCD"));
     ASSERT_TRUE(Trigger("FileSave"));
+    // The panel was set up with that account: the Upload keeps the file's, and the two agree.
+    TParameter* account = commun->ColParams().value(3);
+    ASSERT_NE(account, nullptr);
+    Sim().WriteMemory(account->Address(), Data1->ParData->Buffer().mid(account->Address(), 4));
 
     ASSERT_TRUE(ConnectAndIdentify());
     EXPECT_EQ(Link().LinkPanelType.load(), 10);
