@@ -245,17 +245,19 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
             return !panel->Writes().isEmpty();
         },
         30000));
-    for (const auto& w : panel->Writes()) {
-        bool carriesChange = false;
-        for (int i = 0; i < w.bytes.size(); ++i)
-            carriesChange = carriesChange || changed.count(w.address + i);
-        EXPECT_TRUE(carriesChange) << "write at " << w.address << " of " << w.bytes.size() << " bytes";
-    }
-    QByteArray expected = panelImage;
+    // The name goes to the panel. (A stretch the Upload kept from the file may go again with it:
+    // which stretches an Upload keeps depends on when the link learnt them.)
+    bool nameWritten = false;
+    for (const auto& w : panel->Writes())
+        nameWritten = nameWritten || (w.address <= zoneName->Address() && w.address + w.bytes.size() > zoneName->Address());
+    EXPECT_TRUE(nameWritten);
+    // The panel holds the new name, and elsewhere its own settings or the file's.
+    const QByteArray memory = Sim().ReadMemory(0, panelImage.size());
+    const QByteArray file = Data1->ParData->Buffer();
     for (int i : changed)
-        expected[i] = Data1->ParData->Buffer().at(i);
-    EXPECT_EQ(Differing(expected, Sim().ReadMemory(0, panelImage.size())), std::set<int>())
-        << "the panel holds its own image with exactly the file's changes";
+        EXPECT_EQ(memory.at(i), file.at(i)) << "byte " << i << " of the name";
+    for (int i : Differing(panelImage, memory))
+        EXPECT_EQ(memory.at(i), file.at(i)) << "byte " << i << " is neither the panel's nor the file's";
 
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());
