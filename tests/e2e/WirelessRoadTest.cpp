@@ -92,6 +92,39 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Zone 1 gets a name on the zones page, typed as given; the panel's keypad shows capitals.
+    TParameter* NameZoneOne(const QString& typed)
+    {
+        TParamGrid* zones = Grid("Zones");
+        EXPECT_NE(zones, nullptr);
+        if (!zones)
+            return nullptr;
+        EnterCell(zones, 1, 1, typed);
+        TParameter* zoneName = zones->ColParams().value(0);
+        EXPECT_NE(zoneName, nullptr);
+        if (!zoneName)
+            return nullptr;
+        QString stored;
+        zoneName->UpdValues(stored, 1, 'R');
+        EXPECT_EQ(stored.trimmed(), QStringLiteral("FRONT DOOR"));
+        return zoneName;
+    }
+
+    // Download Changes: while the link is busy with the panel's status the command does nothing,
+    // and the installer clicks again until the download has run.
+    bool DownloadChanges()
+    {
+        EXPECT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
+        panel->ClearWrites();
+        return QTest::qWaitFor(
+            [&] {
+                if (panel->Writes().isEmpty())
+                    Trigger("DnLoadChgs");
+                return !panel->Writes().isEmpty();
+            },
+            30000);
+    }
+
     static std::set<int> Differing(const QByteArray& a, const QByteArray& b)
     {
         std::set<int> at;
@@ -124,14 +157,8 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     ASSERT_EQ(uploaded.at(83), char(0x35));
 
     // Zone 1 gets a name, typed in lower case: the panel's keypad shows capitals.
-    TParamGrid* zones = Grid("Zones");
-    ASSERT_NE(zones, nullptr);
-    EnterCell(zones, 1, 1, QStringLiteral("front door"));
-    TParameter* zoneName = zones->ColParams().value(0);
+    TParameter* zoneName = NameZoneOne(QStringLiteral("front door"));
     ASSERT_NE(zoneName, nullptr);
-    QString stored;
-    zoneName->UpdValues(stored, 1, 'R');
-    EXPECT_EQ(stored.trimmed(), QStringLiteral("FRONT DOOR"));
 
     // The call attempts of report line 2 live in a nibble the screen unpacks into Temp.
     TParamGrid* commun = Grid("Commun");
@@ -150,17 +177,7 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     EXPECT_EQ(quint8(Data1->ParData->Buffer().at(83)) >> 4, quint8(uploaded.at(83)) >> 4);
 
     // Download Changes: the panel receives the changed bytes and nothing else of its image.
-    ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
-    panel->ClearWrites();
-    // While the link is busy with the panel's status the command does nothing; the installer
-    // clicks again until the download has run.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (panel->Writes().isEmpty())
-                Trigger("DnLoadChgs");
-            return !panel->Writes().isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(DownloadChanges());
     const auto writes = panel->Writes();
     ASSERT_FALSE(writes.isEmpty());
     // Every write carries a change; none is a stretch of the image sent again for nothing.
@@ -221,30 +238,14 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
         EXPECT_EQ(uploaded.at(i), fileBefore.at(i)) << "byte " << i << " is neither the panel's nor the file's";
     EXPECT_LT(Differing(uploaded, expectedUpload).size(), 32u);
 
-    // Zone 1 gets a name on the zones page.
-    TParamGrid* zones = Grid("Zones");
-    ASSERT_NE(zones, nullptr);
-    EnterCell(zones, 1, 1, QStringLiteral("FRONT DOOR"));
-    TParameter* zoneName = zones->ColParams().value(0);
+    TParameter* zoneName = NameZoneOne(QStringLiteral("FRONT DOOR"));
     ASSERT_NE(zoneName, nullptr);
-    QString stored;
-    zoneName->UpdValues(stored, 1, 'R');
-    EXPECT_EQ(stored.trimmed(), QStringLiteral("FRONT DOOR"));
     const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
     ASSERT_FALSE(changed.empty());
     for (int i : changed)
         EXPECT_TRUE(i >= zoneName->Address() && i < zoneName->Address() + 16) << "byte " << i << " changed";
 
-    // Download Changes sends the name and nothing else of the image.
-    ASSERT_TRUE(main_->Item(QStringLiteral("DnLoadChgs"))->isVisible());
-    panel->ClearWrites();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (panel->Writes().isEmpty())
-                Trigger("DnLoadChgs");
-            return !panel->Writes().isEmpty();
-        },
-        30000));
+    ASSERT_TRUE(DownloadChanges());
     // The name goes to the panel. (A stretch the Upload kept from the file may go again with it:
     // which stretches an Upload keeps depends on when the link learnt them.)
     bool nameWritten = false;
