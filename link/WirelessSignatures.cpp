@@ -170,20 +170,30 @@ int newestMapAddress(const char* name)
     return p ? p->Address() : -1;
 }
 
-// One "GL" or "GD" try for an index; the name goes to name on a good answer.
-bool descriptorName(const QByteArray& command, int index, QByteArray& name, bool& ended, bool& wrong)
+// Sends a descriptor request and waits for its reply; false without a reply, or when the panel
+// ended the session ("HO", ended set).
+bool askDescriptor(const QByteArray& command, const QByteArray& data, QByteArray& reply, bool& ended)
 {
     LinkState& l = Link();
-    SendRequest(command, QByteArray(1, char(index)));
+    SendRequest(command, data);
     if (!l.LinkConnected.load() || !WaitRequestReply())
         return false;
-    const QByteArray r = l.UnitBytes(l.Reply());
-    if (r.mid(2, 2) == "HO") {
-        // The panel ended the session.
+    reply = l.UnitBytes(l.Reply());
+    if (reply.mid(2, 2) == "HO") {
         ended = true;
         CloseNotify();
         return false;
     }
+    return true;
+}
+
+// One "GL" or "GD" try for an index; the name goes to name on a good answer.
+bool descriptorName(const QByteArray& command, int index, QByteArray& name, bool& ended, bool& wrong)
+{
+    LinkState& l = Link();
+    QByteArray r;
+    if (!askDescriptor(command, QByteArray(1, char(index)), r, ended))
+        return false;
     if (r.mid(1, 3) != "X" + command || at(r, 4) != index) {
         wrong = true;
         l.LastLinkError.store(LinkErrWrongAnswer);
@@ -201,15 +211,9 @@ bool descriptorName(const QByteArray& command, int index, QByteArray& name, bool
 bool statusAnswer(bool& ended, bool& wrong)
 {
     LinkState& l = Link();
-    SendRequest("CPG", QByteArray());
-    if (!l.LinkConnected.load() || !WaitRequestReply())
+    QByteArray r;
+    if (!askDescriptor("CPG", QByteArray(), r, ended))
         return false;
-    const QByteArray r = l.UnitBytes(l.Reply());
-    if (r.mid(2, 2) == "HO") {
-        ended = true;
-        CloseNotify();
-        return false;
-    }
     if (r.mid(1, 4) != "XCPG") {
         wrong = true;
         l.LastLinkError.store(LinkErrWrongAnswer);
