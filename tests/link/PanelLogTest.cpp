@@ -169,6 +169,20 @@ TEST_F(PanelLogTest, ACircularLogThatWentRoundReadsBackWithItsDates)
     EXPECT_EQ(date(data.Log->Buffer().right(8)).year(), 2026);
 }
 
+// A wireless panel that has kept no event answers the first log read with its 8-byte end
+// records: the read ends there with an empty log, and the session stays up.
+TEST_F(PanelLogTest, AWirelessPanelThatKeptNoEventGivesAnEmptyLog)
+{
+    PanelLink link(6, 2, Transport::Pty);
+    ASSERT_TRUE(link.Identify());
+    data.Log->SetRecordLength(8);
+    data.Log->Allocate(3, '\x77');
+    ASSERT_TRUE(UploadDataInfo(*data.Log, true, 124));
+    EXPECT_EQ(data.Log->Length(), 0);
+    EXPECT_EQ(Link().ErrorCount.load(), 0);
+    EXPECT_EQ(link.panel->Commands().count("CPL"), 1);
+}
+
 // A lost reply is asked for again with the same record number, and a log read closed by a
 // memory read leaves that read its memory: the log and the image both arrive whole.
 TEST_F(PanelLogTest, AVariantZeroLogReadSurvivesALostReplyAndLeavesMemoryReadsAlone)

@@ -130,6 +130,10 @@ LivePanel::LivePanel(int panelType)
     s_.panelType = panelType;
     s_.zoneCount = family_ == LiveFamily::Quimbo ? (panelType == 1 || panelType == 9 ? 4 : 8) : (panelType == 3 ? 24 : 32);
     s_.level202 = panelType == 8 || panelType == 9;
+    // An empty log still answers in the records of its type: a wireless panel's reads end at
+    // its first 8-byte end record.
+    if (const int length = sim::LogRecordLength(panelType); length > 0)
+        s_.logRecordLength = length;
     s_.clock = wall(QDate(2026, 1, 1), QTime(0, 0));
 }
 
