@@ -133,10 +133,13 @@ inline LinkTiming SessionTiming()
 }
 
 // The session timings with replies that may come late on a busy machine without counting as
-// lost.
+// lost. The link tick takes the reply to its last request when it next runs, so its period is
+// the time a status reply has: a few ticks in a row that come before the reply would end the
+// session with the error limit.
 inline LinkTiming PatientTiming()
 {
     LinkTiming t = SessionTiming();
+    t.LinkTickMs = 250;
     t.GoodbyeAfterMs = 500;
     t.ReplyTimeoutMs = 3000;
     t.ReplyTimeoutVariant1Ms = 3000;
