@@ -11,6 +11,7 @@
 #include "foundation/Messages.h"
 #include "foundation/Program.h"
 #include "foundation/Utils.h"
+#include "link/GprsProt.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/IntParse.h"
@@ -124,6 +125,7 @@ TData1::~TData1()
         SetHoleService(nullptr);
     if (LinkDataService() == linkServices_.get())
         SetLinkDataService(nullptr);
+    FreeBlockLists();
     delete logo_.data();
     // The data sets use the databases, which are members: they go first.
     for (db::DataSet* ds : {CustQ, CustTQ, LibTQ, RepHV, DefFiles, CPParFre, CPPar, Setup, Librarys, Customer})

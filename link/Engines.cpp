@@ -442,7 +442,7 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
         case 5: {
             const auto gprs = LinkExtension().DownloadGprs;
             int position = state.position;
-            state.complete = gprs && gprs(block, position);
+            state.complete = gprs && gprs(block, position, options.skipRanges);
             state.position = position;
             if (!state.complete && NotifyNotCancelled() && l.LinkConnected.load()) {
                 l.GiveUp();

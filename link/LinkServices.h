@@ -54,6 +54,8 @@ public:
     // The wireless monitor shows the device names of a newly read image.
     virtual void RefreshWirelessDeviceNames() {}
 
+    // "Peripherals SN" is enabled and checked: a Download writes the registered devices alone.
+    virtual bool PeripheralsOnlyChecked() const { return false; }
     // The customer header's "300 bps" box is visible, enabled and checked.
     virtual bool LowCostBoxChecked() const { return false; }
     // Posts a user code to the window (2 closes the progress window, 4 reports a missing
@@ -99,14 +101,17 @@ void SetLinkDataService(LinkDataServices* service);
 // internal bus of the direct cable and the device-signature reads of the wireless panels. An
 // empty function stands for a part that is not there.
 struct LinkExtensions {
-    // Block protocol: the CRC test of a received frame (count bytes from the slot's start) and
-    // the handling of a frame while the read thread dispatches.
+    // Block protocol: the CRC test of a received frame (the count bytes before the two CRC
+    // bytes, which follow them), and where a receiver hands each good frame (any thread).
     std::function<bool(const unsigned char* frame, int count)> CheckFrameCrc;
-    // Handles a received block-protocol frame; 7 when the panel ended the session.
-    std::function<int(int slot)> PollGprsFrame;
-    // Block-protocol transfers of whole blocks; position in and out.
+    std::function<void(const unsigned char* frame, int count)> GprsFrameReceived;
+    // Handles the received block-protocol frames (user-interface thread); 7 when the panel
+    // ended the session.
+    std::function<int()> PollGprsFrames;
+    // Block-protocol transfers of whole blocks; position in and out. A Download leaves out the
+    // ranges given.
     std::function<bool(TDataInfo& block, QByteArray& buffer, int& position)> UploadGprs;
-    std::function<bool(TDataInfo& block, int& position)> DownloadGprs;
+    std::function<bool(TDataInfo& block, int& position, const StringList& skipRanges)> DownloadGprs;
     std::function<void()> StartGprsSession;
     // Marks the blocks of the image whose digest differs from the panel's; true when any does.
     std::function<bool(const QByteArray& image)> MarkChangedBlocks;

@@ -76,10 +76,8 @@ void LinkState::Reset()
     BlockProtocolType10 = false;
     GprsSessionStarted = false;
     GprsLogRecords = 512;
-    GprsDispatchOnReceive = false;
     BusCableMode = false;
     BusCodesType11 = false;
-    GprsSegmentLength = 160;
     LastRingTick = 0;
     for (auto& length : SlotLength)
         length = 0;

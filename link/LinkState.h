@@ -126,12 +126,9 @@ public:
     std::atomic<bool> BlockProtocolType10{false};
     std::atomic<bool> GprsSessionStarted{false};
     std::atomic<int> GprsLogRecords{512};
-    std::atomic<bool> GprsDispatchOnReceive{false};
     std::atomic<bool> BusCableMode{false};
     // The customer's panel type is 11: the cable speaks that type's bus codes.
     std::atomic<bool> BusCodesType11{false};
-    // Bytes of a block-protocol segment: 224 over TCP and the direct cable, 160 on a modem.
-    std::atomic<int> GprsSegmentLength{160};
 
     std::atomic<int> ErrorCount{0};
     std::atomic<int> MaxSubSeqErrs{33};

@@ -152,13 +152,18 @@ bool evaluateStatus(LinkState& l)
     case 2:
         refused = r.mid(2, 2) != "RV" && r.mid(2, 2) != "CP";
         break;
-    case 5:
-        if (const auto poll = LinkExtension().PollGprsFrame; poll && poll(slot) == 7) {
+    case 5: {
+        // The panel's frames are handled where they are shown.
+        int last = 0;
+        if (const auto poll = LinkExtension().PollGprsFrames)
+            CallSynchronized([&] { last = poll(); });
+        if (last == 7) {
             l.PanelIdentified.store(false);
             refused = true;
             ended = true;
         }
         break;
+    }
     default:
         break;
     }

@@ -65,6 +65,14 @@ struct LinkTiming {
     int SignatureWaitMs = 2000;        // before the first signature read of a wireless session
     int GprsSessionWaitMs = 2000;      // before the block-protocol session starts
     int GprsSessionShownMs = 1000;     // the started session's message stays up this long
+    // Block protocol.
+    int GprsSessionLimitMs = 41000;     // the whole session start
+    int GprsTcpBatchWaitMs = 15000;     // over TCP: one pass of the session start
+    int GprsSerialResendMs = 13330;     // serial link: a request unanswered this long goes again
+    int GprsReplyTimeoutTcpMs = 30000;  // a block read or write waits this long for its answer
+    int GprsReplyTimeoutMs = 10000;     // the same on the serial link
+    int GprsRangePassTcpMs = 3000;      // over TCP: one pass of a range read (30 passes)
+    int GprsRemoteReplyMs = 15000;      // the answer to a remote command
     // Tarsel monitor commands: the panel acts on a frame-level command meanwhile (no reply
     // comes); each attempt of a confirmed zone or relay change begins with a pause.
     int TarselCommandFrameWaitMs = 2000;

@@ -143,7 +143,7 @@ ByteOutcome completeFrame(LinkState& l)
         length -= 2;
         l.ByteIndex.store(std::max(l.ByteIndex.load() - 2, 0));
         const auto check = LinkExtension().CheckFrameCrc;
-        valid = check && check(frame, length);
+        valid = length >= 5 && check && check(frame, length - 2);
     } else if (variant != 1) {
         valid = FrameCheckValid(frame, length);
     }
@@ -160,14 +160,15 @@ ByteOutcome completeFrame(LinkState& l)
     if (variant != 5 && !(held && frame[0] == 0xC0 && !l.HeldDataFrame.load()))
         CommLogReceivedBuf(frame, length - 1);
     l.SetUnitLength(length);
+    if (variant == 5) {
+        if (const auto take = LinkExtension().GprsFrameReceived)
+            take(frame, length);
+    }
     const int named = l.NameReply(true);
     if (variant == 1) {
         const LinkWindowServices* window = LinkWindowService();
         if (window && window->ViewErrorCountChecked())
             ShowBlockHex(frame[0], frame + 1, l.ExpectedLast.load());
-    } else if (variant == 5 && named != LinkState::kNoReply && l.GprsDispatchOnReceive.load()) {
-        if (const auto poll = LinkExtension().PollGprsFrame)
-            poll(named);
     } else if (held && named == LinkState::kNoReply) {
         // Variant 0: a data frame waits for its end frame; an end frame without one is ignored.
         l.CompleteSlot();
@@ -317,6 +318,30 @@ void CommReceive(TCommModem* sender)
     endPortEvent(l, wasConnected);
 }
 
+namespace {
+
+// The block-protocol frames of one envelope, one after the other, each checked and handed on
+// whole; false at the first that does not fit or fails its CRC (it and the rest are dropped).
+bool takeBlockFrames(const unsigned char* bytes, int count)
+{
+    const LinkExtensions ext = LinkExtension();
+    int at = 0;
+    while (at < count) {
+        if (count - at < 5)
+            return false;
+        const int length = bytes[at + 1] | (bytes[at + 2] << 8);
+        const int frame = length + 5;
+        if (at + frame > count || !ext.CheckFrameCrc || !ext.CheckFrameCrc(bytes + at, length + 3))
+            return false;
+        if (ext.GprsFrameReceived)
+            ext.GprsFrameReceived(bytes + at, frame);
+        at += frame;
+    }
+    return true;
+}
+
+}  // namespace
+
 void TcpReceive(const QByteArray& bytes)
 {
     LinkState& l = Link();
@@ -376,9 +401,7 @@ void TcpReceive(const QByteArray& bytes)
             continue;
         }
         if (variant == 5) {
-            const int blockLength = inner >= 3 ? (slot[1] | (slot[2] << 8)) : -1;
-            const auto check = LinkExtension().CheckFrameCrc;
-            valid = blockLength >= 0 && blockLength + 5 <= inner && check && check(slot, inner);
+            valid = takeBlockFrames(slot, inner);
         } else {
             valid = FrameCheckValid(slot, inner);
         }
@@ -388,11 +411,7 @@ void TcpReceive(const QByteArray& bytes)
             return;
         }
         l.SetUnitLength(inner);
-        const int named = l.NameReply(false);
-        if (variant == 5 && named != LinkState::kNoReply && l.GprsDispatchOnReceive.load()) {
-            if (const auto poll = LinkExtension().PollGprsFrame)
-                poll(named);
-        }
+        l.NameReply(false);
         const LinkWindowServices* window = LinkWindowService();
         if (window && window->ViewErrorCountChecked()) {
             ShowBlockHex(slot[0], slot + 1, inner - 1);

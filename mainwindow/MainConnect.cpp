@@ -451,7 +451,6 @@ void TMainForm::ConectClick(QObject* sender)
     l.PanelIdentified = false;
     l.TransferActive = false;
     l.HangUpPending = false;
-    l.GprsSegmentLength = Settings.TcpMode || l.PcConnectMode ? 224 : 160;
     const QString attempting = text(27, "Attempting to connect. Please wait.");
     if (NotifyNotCancelled()) {
         SetNotifyText(attempting);

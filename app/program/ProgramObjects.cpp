@@ -8,6 +8,7 @@
 #include "customers/Log.h"
 #include "customers/Open.h"
 #include "foundation/Notify.h"
+#include "link/GprsProt.h"
 #include "link/WirelessSignatures.h"
 #include "mainwindow/LogoBMap.h"
 #include "mainwindow/Main.h"
@@ -33,6 +34,7 @@ void ProvideProgramObjects(StartupSequence& s)
     RegisterReportForms();
     RegisterCustomerForms();
     InstallWirelessSignatureReads();
+    InstallBlockProtocol();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();

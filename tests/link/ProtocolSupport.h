@@ -91,6 +91,52 @@ inline LinkTiming PatientTiming()
     return t;
 }
 
+// The hardware information blocks of the two wireless maps, with the type byte, serial number,
+// factory clear-log flag and registered device types of the newest map.
+class WirelessMaps {
+public:
+    WirelessMaps()
+    {
+        newest_.setObjectName(QStringLiteral("ParamWLe10"));
+        older_.setObjectName(QStringLiteral("ParamWLess"));
+        Newest = block(newest_, 8943);
+        Older = block(older_, 586);
+        for (const auto& [name, address] : {std::pair{"FaCPType", 4064}, std::pair{"FaProdSN", 4080},
+                                            std::pair{"FaClrLog", 4064}, std::pair{"RegDType", 560}}) {
+            auto* p = new TParameter(&newest_);
+            p->setObjectName(QLatin1String(name));
+            p->SetAddress(address);
+        }
+        ZoneNames = new TParameter(&older_);
+        ZoneNames->setObjectName(QStringLiteral("StaZLCD"));
+        RegisterParamModule(QStringLiteral("ParamWLe10"), &newest_);
+        RegisterParamModule(QStringLiteral("ParamWLess"), &older_);
+    }
+    ~WirelessMaps()
+    {
+        UnregisterParamModule(&newest_);
+        UnregisterParamModule(&older_);
+    }
+    TDataInfo* Of(int type) const { return type == 11 ? Older : Newest; }
+
+    TDataInfo* Newest = nullptr;
+    TDataInfo* Older = nullptr;
+    TParameter* ZoneNames = nullptr;  // the zone rows of the wireless status
+
+private:
+    static TDataInfo* block(QObject& module, int length)
+    {
+        auto* b = new TDataInfo(&module);
+        b->setObjectName(QStringLiteral("HWVerInfo"));
+        b->SetAddress(QStringLiteral("0"));
+        b->SetLength(length);
+        b->Allocate(length, char(0xFF));
+        return b;
+    }
+    QObject newest_;
+    QObject older_;
+};
+
 // Image sizes of the panel types the tests use.
 inline int TestImageSize(int type)
 {
@@ -129,6 +175,13 @@ public:
         AccessCode->SetMaxLength(6);
         AccessCode->SetCharLength(cl4Bits);
         AccessCode->SetAddress(0);
+        // The description lists of the panel's languages and default sets.
+        for (const auto& [name, lines] : {std::pair{"LangDesc", StringList{"English=1", "Hebrew=4", "Russian=16"}},
+                                          std::pair{"DefsDesc", StringList{"Standard=0x01", "Israel=0x02"}}}) {
+            auto* list = new TParameter(&module_);
+            list->setObjectName(QLatin1String(name));
+            list->SetLookUpList(lines);
+        }
         RegisterParamModule(QStringLiteral("Data1"), &module_);
         SetLinkDataService(this);
     }

@@ -18,51 +18,6 @@ namespace {
 
 using namespace test;
 
-// The hardware information blocks of the two wireless maps, with the type byte and serial
-// number of the newest map.
-class WirelessMaps {
-public:
-    WirelessMaps()
-    {
-        newest_.setObjectName(QStringLiteral("ParamWLe10"));
-        older_.setObjectName(QStringLiteral("ParamWLess"));
-        Newest = block(newest_, 8943);
-        Older = block(older_, 586);
-        for (const auto& [name, address] : {std::pair{"FaCPType", 4064}, std::pair{"FaProdSN", 4080}}) {
-            auto* p = new TParameter(&newest_);
-            p->setObjectName(QLatin1String(name));
-            p->SetAddress(address);
-        }
-        ZoneNames = new TParameter(&older_);
-        ZoneNames->setObjectName(QStringLiteral("StaZLCD"));
-        RegisterParamModule(QStringLiteral("ParamWLe10"), &newest_);
-        RegisterParamModule(QStringLiteral("ParamWLess"), &older_);
-    }
-    ~WirelessMaps()
-    {
-        UnregisterParamModule(&newest_);
-        UnregisterParamModule(&older_);
-    }
-    TDataInfo* Of(int type) const { return type == 11 ? Older : Newest; }
-
-    TDataInfo* Newest = nullptr;
-    TDataInfo* Older = nullptr;
-    TParameter* ZoneNames = nullptr;  // the zone rows of the wireless status
-
-private:
-    static TDataInfo* block(QObject& module, int length)
-    {
-        auto* b = new TDataInfo(&module);
-        b->setObjectName(QStringLiteral("HWVerInfo"));
-        b->SetAddress(QStringLiteral("0"));
-        b->SetLength(length);
-        b->Allocate(length, char(0xFF));
-        return b;
-    }
-    QObject newest_;
-    QObject older_;
-};
-
 class WirelessSignaturesTest : public ::testing::Test {
 protected:
     void SetUp() override
