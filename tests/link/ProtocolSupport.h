@@ -323,10 +323,12 @@ private:
 
 enum class Transport { Pty, Tcp };
 
-// A simulated panel of a type speaking a variant, and the program connected to it.
-class PanelLink {
+// A simulated panel of a type, with the responder given, and the program connected to it over
+// a pseudo-terminal or loopback TCP. Panel answers inside the TCP envelope after SetTcp.
+template <typename Panel>
+class SimulatedLink {
 public:
-    PanelLink(int type, int variant, Transport transport) : panel(std::make_shared<sim::FramedPanel>(type, variant))
+    SimulatedLink(std::shared_ptr<Panel> responder, int type, int variant, Transport transport) : panel(std::move(responder))
     {
         LinkState& l = Link();
         l.LinkVariant = variant;
@@ -357,7 +359,7 @@ public:
         }
         sim->SetPanelType(type);
     }
-    ~PanelLink()
+    ~SimulatedLink()
     {
         SetLinkComm(nullptr);
         SetLinkSocket(nullptr);
@@ -378,12 +380,21 @@ public:
         return false;
     }
 
-    std::shared_ptr<sim::FramedPanel> panel;
+    std::shared_ptr<Panel> panel;
     std::unique_ptr<SimOnPort> port;
     std::unique_ptr<sim::PanelSim> ownSim;
     sim::PanelSim* sim = nullptr;
     std::unique_ptr<TCommModem> comm;
     std::unique_ptr<TcpLink> tcp;
+};
+
+// A simulated panel of a type speaking a variant of the framed protocol.
+class PanelLink : public SimulatedLink<sim::FramedPanel> {
+public:
+    PanelLink(int type, int variant, Transport transport)
+        : SimulatedLink(std::make_shared<sim::FramedPanel>(type, variant), type, variant, transport)
+    {
+    }
 };
 
 }  // namespace pravel::test

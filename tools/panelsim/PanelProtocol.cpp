@@ -115,6 +115,46 @@ const char* const kDefaultSetNames[] = {"Residential", "Commercial", "Industrial
 
 }  // namespace
 
+QList<DeviceGroup> WirelessDeviceGroups()
+{
+    QList<DeviceGroup> groups;
+    for (const DeviceRecord& d : kDeviceGroups)
+        groups.append({d.address, QByteArray(d.record, 15)});
+    return groups;
+}
+
+QByteArray WrapEnvelope(const QByteArray& clientId, const QByteArray& inner)
+{
+    QByteArray envelope(1, '\0');
+    envelope.append(lsb(1 + int(clientId.size()) + int(inner.size())));
+    envelope.append(char(clientId.size()));
+    envelope.append(clientId);
+    envelope.append(inner);
+    return withCheck(envelope);
+}
+
+std::optional<Envelope> TakeEnvelope(QByteArray& pending)
+{
+    while (pending.size() >= 4) {
+        const int length = lsb16(pending, 1);
+        const int n = quint8(pending[3]);
+        if (pending[0] != 0 || length < n + 2) {
+            pending.remove(0, 1);
+            continue;
+        }
+        if (pending.size() < length + 4)
+            break;
+        Envelope e;
+        e.bytes = pending.left(length + 4);
+        pending.remove(0, length + 4);
+        e.checkOk = check(e.bytes.left(length + 3)) == quint8(e.bytes[length + 3]);
+        e.clientId = e.bytes.mid(4, n);
+        e.inner = e.bytes.mid(4 + n, length - 1 - n);
+        return e;
+    }
+    return std::nullopt;
+}
+
 FramedPanel::FramedPanel(int panelType, int variant)
     : type_(panelType), variant_(variant), live_(std::make_unique<LivePanel>(panelType)), ident_(IdentAnswer(panelType, variant))
 {
@@ -420,33 +460,22 @@ void FramedPanel::Received(PanelSim& sim, const QByteArray& bytes)
     }
     if (tcp) {
         // Each envelope holds one whole frame.
-        QByteArray inner;
         {
             std::lock_guard<std::mutex> lock(lock_);
             pending_ += bytes;
         }
         for (;;) {
-            QByteArray one;
+            std::optional<Envelope> envelope;
             {
                 std::lock_guard<std::mutex> lock(lock_);
-                if (pending_.size() < 4)
-                    break;
-                const int length = lsb16(pending_, 1);
-                const int n = quint8(pending_[3]);
-                if (pending_[0] != 0 || length < n + 2) {
-                    pending_.remove(0, 1);
-                    continue;
-                }
-                if (pending_.size() < length + 4)
-                    break;
-                const QByteArray envelope = pending_.left(length + 4);
-                pending_.remove(0, length + 4);
-                if (check(envelope.left(length + 3)) != quint8(envelope[length + 3]))
-                    continue;
-                one = envelope.mid(4 + n, length - 1 - n);
-                lastClientId_ = envelope.mid(4, n);
+                envelope = TakeEnvelope(pending_);
+                if (envelope && envelope->checkOk)
+                    lastClientId_ = envelope->clientId;
             }
-            if (one.size() >= 3 && one[1] == 'X' && check(one.left(one.size() - 1)) == quint8(one.back()))
+            if (!envelope)
+                break;
+            const QByteArray& one = envelope->inner;
+            if (envelope->checkOk && one.size() >= 3 && one[1] == 'X' && check(one.left(one.size() - 1)) == quint8(one.back()))
                 request(sim, one.mid(2, one.size() - 3), false);
         }
         return;
@@ -512,16 +541,8 @@ void FramedPanel::reply(PanelSim& sim, const QByteArray& payload, bool endForm)
     frame = withCheck(frame);
     if (variant_ == 0 && endForm && !tcp)
         frame += withCheck(QByteArray("\xC0" "0", 2));
-    if (tcp) {
-        const int length = 1 + int(id.size()) + int(frame.size());
-        QByteArray envelope;
-        envelope.append('\0');
-        envelope.append(lsb(length));
-        envelope.append(char(id.size()));
-        envelope.append(id);
-        envelope.append(frame);
-        frame = withCheck(envelope);
-    }
+    if (tcp)
+        frame = WrapEnvelope(id, frame);
     sim.Reply(frame);
 }
 

@@ -24,8 +24,31 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace pravel::sim {
+
+// The device groups a panel of the newest wireless families has, each as its bus address and
+// 15-byte signature record (kind, version major, minor, build, language, default set, ...); the
+// panel's own (0x01) carries the version of the 2.x identification answer.
+struct DeviceGroup {
+    quint8 address;
+    QByteArray record;
+};
+QList<DeviceGroup> WirelessDeviceGroups();
+
+// The TCP envelope: 0x00, length (little-endian) = 1 + n + the inner bytes, n, the client
+// identifier (n bytes), the inner bytes, check (the bitwise NOT of the XOR of the bytes before it).
+QByteArray WrapEnvelope(const QByteArray& clientId, const QByteArray& inner);
+struct Envelope {
+    QByteArray bytes;  // the whole envelope
+    QByteArray clientId;
+    QByteArray inner;
+    bool checkOk = false;
+};
+// Takes the first whole envelope off the front of pending, passing over bytes that cannot begin
+// one; nothing while none is whole yet.
+std::optional<Envelope> TakeEnvelope(QByteArray& pending);
 
 class FramedPanel : public Responder {
 public:

@@ -272,6 +272,7 @@ void PanelSim::Stop()
     closeFd(wakeFd_);
     out_.clear();
     in_.clear();
+    held_.reset();
 }
 
 bool PanelSim::Running() const
@@ -547,9 +548,8 @@ void PanelSim::sendReply(QByteArray bytes)
         faults = faults_;
         delay = latencyMs_;
     }
-    QByteArray noise;
-    int piece = 0;
-    int gap = 0;
+    Outgoing reply;
+    bool hold = false;
     bool fired = false;
     const auto noteFired = [&] {
         std::lock_guard<std::mutex> lock(lock_);
@@ -571,21 +571,46 @@ void PanelSim::sendReply(QByteArray bytes)
                 bytes[bytes.size() - 1] = char(bytes.back() ^ 0xFF);
             break;
         case ReplyFault::Kind::Noise:
-            noise += f.noise;
+            reply.noise += f.noise;
             break;
         case ReplyFault::Kind::Replace:
             bytes = f.noise;
             break;
         case ReplyFault::Kind::Split:
-            piece = std::max(f.pieceBytes, 1);
-            gap = std::max(f.delayMs, 0);
+            reply.piece = std::max(f.pieceBytes, 1);
+            reply.gap = std::max(f.delayMs, 0);
+            break;
+        case ReplyFault::Kind::Repeat:
+            reply.twice = true;
+            break;
+        case ReplyFault::Kind::Swap:
+            hold = true;
             break;
         }
     }
     if (fired)
         noteFired();
-    queueOut(noise, delay, false);
-    queueOut(bytes, delay, true, piece, gap);
+    reply.bytes = bytes;
+    reply.delay = delay;
+    // A reply that would be held while another waits goes out before that one instead, so
+    // that a persistent swap turns the replies round in pairs.
+    if (hold && !held_) {
+        held_ = reply;
+        return;
+    }
+    queueReply(reply);
+    if (held_) {
+        queueReply(*held_);
+        held_.reset();
+    }
+}
+
+void PanelSim::queueReply(const Outgoing& reply)
+{
+    for (int copy = 0; copy < (reply.twice ? 2 : 1); ++copy) {
+        queueOut(reply.noise, reply.delay, false);
+        queueOut(reply.bytes, reply.delay, true, reply.piece, reply.gap);
+    }
 }
 
 void PanelSim::closeClient()
@@ -593,6 +618,7 @@ void PanelSim::closeClient()
     closeFd(clientFd_);
     out_.clear();
     in_.clear();
+    held_.reset();
 }
 
 void PanelSim::flushOut(qint64 now)

@@ -8,8 +8,8 @@
 //
 // What the panel answers is decided by a Responder; the panel's memory (64 KiB, the parameter
 // image at the address of its panel type) is there for the protocol responders. Replies can be
-// made to fail on purpose: dropped, delayed, with a broken check byte, split into pieces or
-// preceded by noise.
+// made to fail on purpose: dropped, delayed, with a broken check byte, split into pieces,
+// preceded by noise, sent twice or overtaken by the next one.
 
 #include "platform/ModemLines.h"
 
@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -94,8 +95,11 @@ private:
     int dtrDropsAtConnect_ = 0;
 };
 
+// Repeat: the reply goes out twice, one copy right after the other. Swap: the reply is held and
+// goes out right after the next one (persistent: the replies change places in pairs); a held
+// reply waits for as long as no other comes, and WaitIdle does not wait for it.
 struct ReplyFault {
-    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace, Split };
+    enum class Kind { Drop, Delay, CorruptCheck, Noise, Replace, Split, Repeat, Swap };
     Kind kind = Kind::Drop;
     int reply = 1;        // which reply, counted from 1 since the start
     int delayMs = 0;      // Delay: extra wait before the reply goes out; Split: gap between pieces
@@ -183,12 +187,22 @@ private:
         qint64 due;  // microseconds of the steady clock
         QByteArray bytes;
     };
+    // A reply as the faults left it, ready to be queued.
+    struct Outgoing {
+        QByteArray noise;
+        QByteArray bytes;
+        qint64 delay = 0;
+        int piece = 0;
+        int gap = 0;
+        bool twice = false;
+    };
 
     bool startThread();
     void run();
     void post(std::function<void()> fn);
     void queueOut(QByteArray bytes, qint64 extraDelay, bool split, int pieceBytes = 0, int gapMs = 0);
     void sendReply(QByteArray bytes);
+    void queueReply(const Outgoing& reply);
     void flushOut(qint64 now);
     void deliverIn(qint64 now);
     void deliver(const QByteArray& chunk);
@@ -230,6 +244,7 @@ private:
     // Thread only.
     std::deque<Out> out_;
     std::deque<Out> in_;
+    std::optional<Outgoing> held_;  // a swapped reply waiting for the next one
     qint64 lastDue_ = 0;
     qint64 lineInFree_ = 0;
 };

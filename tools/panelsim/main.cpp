@@ -2,6 +2,7 @@
 // until it is interrupted (Ctrl+C) or ended. While it runs it prints a line for each command the
 // panel carried out ("armed partition 1 (normal)") and for each change of its own (--live).
 
+#include "tools/panelsim/BlockPanel.h"
 #include "tools/panelsim/PanelLog.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <pthread.h>
 
 using namespace pravel::sim;
@@ -154,7 +156,27 @@ bool setVersion(const QString& version, int type, int variant, FramedPanel& pane
     return true;
 }
 
-bool setLog(const QString& value, int type, FramedPanel& panel)
+// The block-protocol version "3.01.02": three bytes in hex digits, as the program shows them.
+bool setBlockVersion(const QString& version, BlockPanel& panel)
+{
+    const QStringList parts = version.split(QLatin1Char('.'));
+    int bytes[3] = {};
+    bool ok = parts.size() == 3;
+    for (int i = 0; ok && i < 3; ++i) {
+        bytes[i] = parts[i].toInt(&ok, 16);
+        ok = ok && bytes[i] >= 0 && bytes[i] <= 0xFF;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "pravel-panelsim: --version of a block-protocol panel takes three hex numbers like "
+                             "3.01.02, not \"%s\"\n", qPrintable(version));
+        return false;
+    }
+    panel.SetVersion(bytes[0], bytes[1], bytes[2]);
+    return true;
+}
+
+// Loads the log the option names; keep hands it to the panel and gives the count kept.
+bool setLog(const QString& value, int type, const std::function<int(const QByteArray&, int)>& keep)
 {
     QByteArray records;
     int recordLength = 0;
@@ -164,7 +186,7 @@ bool setLog(const QString& value, int type, FramedPanel& panel)
         return false;
     }
     const int given = int(records.size() / recordLength);
-    const int kept = panel.SetLog(records, recordLength);
+    const int kept = keep(records, recordLength);
     if (kept < given)
         std::fprintf(stderr, "The panel keeps the newest %d of the %d log records.\n", kept, given);
     return true;
@@ -187,6 +209,7 @@ int main(int argc, char** argv)
         {QStringLiteral("modem"), QStringLiteral("Answer AT commands as a modem in front of the panel.")},
         {QStringLiteral("type"), QStringLiteral("Panel type (default 1)."), QStringLiteral("type"), QStringLiteral("1")},
         {QStringLiteral("variant"), QStringLiteral("Link variant 0 to 3 the panel speaks (default: that of its type)."), QStringLiteral("n")},
+        {QStringLiteral("block"), QStringLiteral("Speak the block protocol of the newest wireless panels (types 10 and 15, firmware 3.x).")},
         {QStringLiteral("echo"), QStringLiteral("Send back what is received instead of speaking a protocol.")},
         {QStringLiteral("baud"), QStringLiteral("Pace the line like a serial line of that speed."), QStringLiteral("rate"), QStringLiteral("0")},
         {QStringLiteral("image"), QStringLiteral("Parameter image file loaded at the panel type's address."), QStringLiteral("file")},
@@ -194,6 +217,8 @@ int main(int argc, char** argv)
         {QStringLiteral("delay"), QStringLiteral("Delay reply n by ms."), QStringLiteral("n:ms")},
         {QStringLiteral("corrupt"), QStringLiteral("Break the check byte of reply n."), QStringLiteral("n")},
         {QStringLiteral("noise"), QStringLiteral("Send count random bytes before reply n."), QStringLiteral("n:count")},
+        {QStringLiteral("repeat"), QStringLiteral("Send reply n twice."), QStringLiteral("n")},
+        {QStringLiteral("swap"), QStringLiteral("Send reply n after the one that follows it."), QStringLiteral("n")},
         {QStringLiteral("split"), QStringLiteral("Send replies in pieces of bytes, ms apart."), QStringLiteral("bytes:ms")},
         {QStringLiteral("live"), QStringLiteral("Let zones open and close and troubles come and go on their own.")},
         {QStringLiteral("seed"), QStringLiteral("Seed of --live (default 1)."), QStringLiteral("n"), QStringLiteral("1")},
@@ -207,7 +232,7 @@ int main(int argc, char** argv)
         {QStringLiteral("log"), QStringLiteral("Event log: \"generated\" (the largest the type keeps), \"generated:N\" (N records), or a "
                                                "file of raw records of the type's record length."), QStringLiteral("log")},
         {QStringLiteral("version"), QStringLiteral("Firmware version the identification answer carries (types 8 and 9: e.g. VZ040000; "
-                                                   "digits 3 to 5 above 024 give level 202, which reads the log)."), QStringLiteral("text")},
+                                                   "digits 3 to 5 above 024 give level 202, which reads the log; --block: e.g. 3.01.02)."), QStringLiteral("text")},
     });
     parser.process(app);
 
@@ -232,7 +257,9 @@ int main(int argc, char** argv)
     if (fault(parser, QStringLiteral("drop"), ReplyFault::Kind::Drop, sim) ||
         fault(parser, QStringLiteral("delay"), ReplyFault::Kind::Delay, sim) ||
         fault(parser, QStringLiteral("corrupt"), ReplyFault::Kind::CorruptCheck, sim) ||
-        fault(parser, QStringLiteral("noise"), ReplyFault::Kind::Noise, sim))
+        fault(parser, QStringLiteral("noise"), ReplyFault::Kind::Noise, sim) ||
+        fault(parser, QStringLiteral("repeat"), ReplyFault::Kind::Repeat, sim) ||
+        fault(parser, QStringLiteral("swap"), ReplyFault::Kind::Swap, sim))
         return 1;
     if (parser.isSet(QStringLiteral("split"))) {
         const QStringList parts = parser.value(QStringLiteral("split")).split(QLatin1Char(':'));
@@ -241,9 +268,27 @@ int main(int argc, char** argv)
     sim.SetBaud(parser.value(QStringLiteral("baud")).toInt());
     std::shared_ptr<Responder> panel;
     std::shared_ptr<FramedPanel> framed;
+    std::shared_ptr<BlockPanel> block;
     const int type = sim.PanelType();
     if (parser.isSet(QStringLiteral("echo"))) {
         panel = std::make_shared<EchoResponder>();
+    } else if (parser.isSet(QStringLiteral("block"))) {
+        if (type != 10 && type != 15) {
+            std::fprintf(stderr, "pravel-panelsim: --block needs --type 10 or 15\n");
+            return 1;
+        }
+        block = std::make_shared<BlockPanel>(type);
+        if (parser.isSet(QStringLiteral("tcp")))
+            block->SetTcp();
+        if (parser.isSet(QStringLiteral("version")) && !setBlockVersion(parser.value(QStringLiteral("version")), *block))
+            return 1;
+        if (!setLiveState(parser, block->Live()))
+            return 1;
+        block->Live().SetClock(QDateTime::currentDateTime());
+        const auto keep = [&](const QByteArray& records, int) { return block->SetLog(records); };
+        if (parser.isSet(QStringLiteral("log")) && !setLog(parser.value(QStringLiteral("log")), type, keep))
+            return 1;
+        panel = block;
     } else {
         bool ok = true;
         const int variant = parser.isSet(QStringLiteral("variant")) ? parser.value(QStringLiteral("variant")).toInt(&ok)
@@ -259,11 +304,12 @@ int main(int argc, char** argv)
             return 1;
         if (!setLiveState(parser, framed->Live()))
             return 1;
-        if (parser.isSet(QStringLiteral("log")) && !setLog(parser.value(QStringLiteral("log")), type, *framed))
+        const auto keep = [&](const QByteArray& records, int length) { return framed->SetLog(records, length); };
+        if (parser.isSet(QStringLiteral("log")) && !setLog(parser.value(QStringLiteral("log")), type, keep))
             return 1;
         panel = framed;
     }
-    if (!framed) {
+    if (!framed && !block) {
         for (const char* option : {"log", "version"}) {
             if (parser.isSet(QLatin1String(option))) {
                 std::fprintf(stderr, "pravel-panelsim: --%s needs a panel, not --echo\n", option);
