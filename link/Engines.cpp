@@ -141,6 +141,9 @@ bool readSignatures(TDataInfo& block)
     const LinkExtensions ext = LinkExtension();
     bool ok = false;
     if (l.LinkVariant.load() == 5) {
+        // The session start runs while the progress window is up, and ends when it goes.
+        if (!NotifyNotCancelled())
+            ShowNotify(Caption(), Message(77), true);
         if (ext.StartGprsSession)
             ext.StartGprsSession();
         ok = l.GprsSessionStarted.load();

@@ -26,9 +26,14 @@ constexpr int kTelecontrolAddress = 670;
 constexpr int kTelecontrolBytes = 338;
 constexpr int kPendingMaskAt = 328;
 
+// No status has come yet. Bit 5 of the first byte is not the status's own: the hardware
+// entries set and clear it, and the status is still to be asked for after them.
 bool statusBlank()
 {
-    return Gprs().Status.Get(0).left(16) == QByteArray(16, ' ');
+    QByteArray first = Gprs().Status.Get(0).left(16);
+    if (!first.isEmpty())
+        first[0] = char(first[0] | 0x20);
+    return first == QByteArray(16, ' ');
 }
 
 bool digestBlank(const GprsState& g)
