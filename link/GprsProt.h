@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -183,7 +184,7 @@ struct GprsState {
     // Frames refused: a length that does not fit, a record past its body, a segment or block
     // out of range, an unknown command.
     int FramesRefused = 0;
-    int FramesDropped = 0;  // the receive queue was full
+    std::atomic<int> FramesDropped{0};  // the receive queue was full (receivers)
 
     void ResetSession();
 };

@@ -31,6 +31,7 @@
 #include "tests/common/OpenFileDialogs.h"
 #include "tests/customers/CustomersFixture.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tools/panelsim/BlockPanel.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
@@ -70,6 +71,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(lock_);
         return int(received_.count(command));
+    }
+    int TickMs() const override { return panel_->TickMs(); }
+    void Tick(sim::PanelSim& sim) override
+    {
+        if (silentFrom.load() == 0 || requests.load() < silentFrom.load())
+            panel_->Tick(sim);
     }
     // From the n-th chunk received on (counted from 1) nothing is answered; 0 answers all.
     std::atomic<int> silentFrom{0};
@@ -198,6 +205,28 @@ protected:
             ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
         } else {
             sim_->SetResponder(gate);
+            ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+        }
+    }
+
+    // A panel of type 10 or 15 on the block protocol, with the firmware version given, reporting
+    // its status every 200 ms while a session runs.
+    void StartBlockPanel(Line line, const QByteArray& image, int type, int major, int minor, int build)
+    {
+        line_ = line;
+        blockPanel = std::make_shared<sim::BlockPanel>(type);
+        blockPanel->SetVersion(major, minor, build);
+        blockPanel->SetStatusReports(200);
+        gate = std::make_shared<SwitchablePanel>(blockPanel);
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetPanelType(type);
+        sim_->LoadImage(image);
+        sim_->SetResponder(gate);
+        QString error;
+        if (line == Line::Tcp) {
+            blockPanel->SetTcp();
+            ASSERT_TRUE(sim_->StartTcp(0, &error)) << error.toStdString();
+        } else {
             ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
         }
     }
@@ -377,6 +406,7 @@ protected:
     ScopedLinkTiming timing{SessionTiming()};
     OpenFileDialogs files;
     std::shared_ptr<sim::FramedPanel> panel;
+    std::shared_ptr<sim::BlockPanel> blockPanel;
     std::shared_ptr<SwitchablePanel> gate;
     std::shared_ptr<sim::ModemResponder> modem;
     TMainForm* main_ = nullptr;

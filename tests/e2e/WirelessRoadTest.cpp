@@ -266,5 +266,68 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// A type-10 panel of the 3.x line speaks the block protocol: over TCP the file is uploaded
+// block by block, a zone renamed, and Download Changes sends the one block that holds the name;
+// the disconnect ends the panel's session.
+TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesDisconnect)
+{
+    QByteArray panelImage = DefaultImage("Halvex");
+    ASSERT_EQ(panelImage.size(), 4096);
+    panelImage.replace(4080, 10, "0123456789");  // the production serial number
+    StartBlockPanel(Line::Tcp, panelImage, 10, 3, 1, 7);
+    StartProgram(33, "PanelIdentBy=Account#1\n");
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Halvex", "Corner Shop"), 0);
+    ASSERT_EQ(Data1->CPType, 10);
+    TParamGrid* commun = Grid("Commun");
+    ASSERT_NE(commun, nullptr);
+    const int account = ColumnOf(commun, "CoAccount");
+    ASSERT_GT(account, 0);
+    EnterCell(commun, account, 1, QStringLiteral("1234ABCD"));
+    ASSERT_TRUE(Trigger("FileSave"));
+    TParameter* accountParam = commun->ColParams().value(account - 1);
+    ASSERT_NE(accountParam, nullptr);
+    Sim().WriteMemory(accountParam->Address(), Data1->ParData->Buffer().mid(accountParam->Address(), 4));
+    panelImage = Sim().ReadMemory(0, 4096);
+
+    ASSERT_TRUE(ConnectAndIdentify());
+    EXPECT_EQ(Link().LinkVariant.load(), 5);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Link().GprsSessionStarted.load() && !NotifyNotCancelled(); }, 30000));
+    ASSERT_TRUE(Trigger("CommUpl"));
+    EXPECT_EQ(Data1->ParData->Buffer(), panelImage) << "every block read whole";
+    const QByteArray uploaded = Data1->ParData->Buffer();
+
+    TParameter* zoneName = NameZoneOne(QStringLiteral("FRONT DOOR"));
+    ASSERT_NE(zoneName, nullptr);
+    const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
+    ASSERT_FALSE(changed.empty());
+
+    // Download Changes: while the link is busy the command does nothing, and the installer
+    // clicks again until the download has run.
+    blockPanel->ClearRecords();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (blockPanel->Writes().isEmpty())
+                Trigger("DnLoadChgs");
+            return !blockPanel->Writes().isEmpty() && !NotifyNotCancelled();
+        },
+        30000));
+    const int block = blockPanel->Writes().first().position;
+    const auto blocks = blockPanel->Blocks();
+    const auto& holding = blocks[block];
+    EXPECT_TRUE(zoneName->Address() >= holding.start && zoneName->Address() < holding.start + holding.length);
+    for (const auto& w : blockPanel->Writes())
+        EXPECT_EQ(w.position, block) << "only the block of the name is written";
+    const QByteArray memory = Sim().ReadMemory(0, 4096);
+    for (int i : changed)
+        EXPECT_EQ(memory.at(i), Data1->ParData->Buffer().at(i)) << "byte " << i << " of the name";
+    EXPECT_EQ(Differing(panelImage, memory), changed);
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_GE(blockPanel->SessionEnds(), 1) << "the panel was told the session ends";
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
 }  // namespace
 }  // namespace pravel::test

@@ -392,6 +392,7 @@ void BlockPanel::frame(PanelSim& sim, const QByteArray& bytes)
     {
         std::lock_guard<std::mutex> lock(lock_);
         frames_.append(f);
+        sessionOn_ = f.command != kEndOfSession;
     }
     framesCv_.notify_all();
     if (f.status != 0)
@@ -619,6 +620,28 @@ bool BlockPanel::logSegments(PanelSim& sim, const QByteArray& body, bool answer)
     for (int i = first; i < first + count && i < segments; ++i)
         send(sim, kLogSegments, lsb(0) + lsb(i) + log.mid(qsizetype(segment) * i, segment));
     return true;
+}
+
+void BlockPanel::SetStatusReports(int intervalMs)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    reportMs_ = std::max(intervalMs, 0);
+}
+
+int BlockPanel::TickMs() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return reportMs_;
+}
+
+void BlockPanel::Tick(PanelSim& sim)
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (!sessionOn_)
+            return;
+    }
+    send(sim, kStatusRecords, statusAnswer());
 }
 
 void BlockPanel::send(PanelSim& sim, quint8 command, const QByteArray& body)

@@ -129,6 +129,13 @@ public:
     // The result a remote command of that sub-code reports in record 14 (1: carried out).
     void SetRemoteResult(int subCode, int result);
 
+    // While a session runs (from the first block frame to the end of session), the panel reports
+    // its status records (frame 10) every intervalMs, as a panel on a GPRS line keeps the line
+    // alive. 0 (the default): no reports.
+    void SetStatusReports(int intervalMs);
+    int TickMs() const override;
+    void Tick(PanelSim& sim) override;
+
     // The event log, 8-byte records newest first; the panel keeps the newest it has room for
     // (the count kept is returned).
     int SetLog(const QByteArray& records);
@@ -230,6 +237,8 @@ private:
     QList<Frame> frames_;
     QList<Write> writes_;
     int sessionEnds_ = 0;
+    int reportMs_ = 0;
+    bool sessionOn_ = false;
     int crcErrors_ = 0;
     int ignored_ = 0;
     int refused_ = 0;

@@ -709,6 +709,20 @@ void PanelSim::run()
         for (auto& job : jobs)
             job();
         const qint64 nowMilli = nowMs();
+        std::shared_ptr<Responder> ticking;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            ticking = responder_;
+        }
+        const int tickMs = ticking ? ticking->TickMs() : 0;
+        if (tickMs <= 0) {
+            nextTick_ = 0;
+        } else if (nextTick_ == 0) {
+            nextTick_ = nowMilli + tickMs;
+        } else if (nowMilli >= nextTick_) {
+            ticking->Tick(*this);
+            nextTick_ = nowMilli + tickMs;
+        }
         if (ringOffAt_ && nowMilli >= ringOffAt_) {
             if (lines_)
                 lines_->SetInput(ModemLines::Ring, false);
@@ -738,6 +752,8 @@ void PanelSim::run()
             soonest(std::max<qint64>(in_.front().due - now, 0));
         if (ringOffAt_)
             soonest(std::max<qint64>(ringOffAt_ - nowMilli, 0) * 1000);
+        if (nextTick_)
+            soonest(std::max<qint64>(nextTick_ - nowMilli, 0) * 1000);
         // The last stretch before a byte is due is waited out by watching the clock, as a
         // sleeping thread wakes late by more than a byte time of a fast line.
         if (timeoutUs >= 0 && timeoutUs < 300) {

@@ -56,6 +56,9 @@ public:
     virtual void Ringing(PanelSim&) {}
     // A TCP client connected.
     virtual void PeerConnected(PanelSim&) {}
+    // The panel's own periodic work: Tick runs every TickMs milliseconds (0: never).
+    virtual int TickMs() const { return 0; }
+    virtual void Tick(PanelSim&) {}
 };
 
 // Sends every received chunk back as one reply.
@@ -246,6 +249,7 @@ private:
     std::deque<Out> in_;
     std::optional<Outgoing> held_;  // a swapped reply waiting for the next one
     qint64 lastDue_ = 0;
+    qint64 nextTick_ = 0;  // milliseconds
     qint64 lineInFree_ = 0;
 };
 
