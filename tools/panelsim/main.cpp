@@ -285,6 +285,8 @@ int main(int argc, char** argv)
         if (!setLiveState(parser, block->Live()))
             return 1;
         block->Live().SetClock(QDateTime::currentDateTime());
+        // The status a panel on a GPRS line reports keeps an idle session up.
+        block->SetStatusReports(2000);
         const auto keep = [&](const QByteArray& records, int) { return block->SetLog(records); };
         if (parser.isSet(QStringLiteral("log")) && !setLog(parser.value(QStringLiteral("log")), type, keep))
             return 1;
