@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QPushButton>
 
 #include <optional>
 
@@ -359,6 +360,77 @@ TEST_F(BlockLink, EveryAnswerLostRepeatedOrSwappedLeavesAnUploadWholeOrTheFileAs
         EXPECT_TRUE(data.ParData->Modified());
         ASSERT_LT(reply, 40);
     }
+}
+
+// A range is written from its own bytes: a short one in one frame at its offset in the block, a
+// longer one as a whole piece first and the rest after it; a range across two blocks is refused.
+// The monitor's memory commands read and write through the same blocks.
+TEST_F(BlockLink, RangesAndTheMonitorsMemoryCommandsGoThroughTheirBlock)
+{
+    Connect(10, Transport::Tcp);
+    ASSERT_TRUE(Start());
+    const auto range = [](int address, const QByteArray& bytes) {
+        auto block = std::make_unique<TDataInfo>();
+        block->SetAddress(QString::number(address));
+        block->SetLength(int(bytes.size()));
+        block->SetBuffer(bytes);
+        return block;
+    };
+    Panel().ClearRecords();
+    ASSERT_TRUE(WriteGprsRange(*range(700, QByteArray(10, 'a'))));
+    ASSERT_EQ(Panel().Frames().size(), 1);
+    EXPECT_EQ(Panel().Frames()[0].command, 0xC2);
+    EXPECT_EQ(Panel().Frames()[0].body.left(6).toHex(' '), QByteArray("01 00 00 00 64 00")) << "offset 100 of block 2";
+    EXPECT_EQ(PanelMemory().mid(700, 10), QByteArray(10, 'a'));
+
+    Panel().ClearRecords();
+    QByteArray longer(300, '\0');
+    for (int i = 0; i < longer.size(); ++i)
+        longer[i] = char(i);
+    ASSERT_TRUE(WriteGprsRange(*range(610, longer)));
+    const auto frames = Panel().Frames();
+    ASSERT_EQ(frames.size(), 2);
+    EXPECT_EQ(frames[0].body.left(6).toHex(' '), QByteArray("01 00 00 00 0a 00"));
+    EXPECT_EQ(frames[0].body.size(), 6 + 224);
+    EXPECT_EQ(frames[1].body.left(6).toHex(' '), QByteArray("01 00 00 00 ea 00"));
+    EXPECT_EQ(frames[1].body.size(), 6 + 76);
+    EXPECT_EQ(PanelMemory().mid(610, 300), longer);
+
+    Panel().ClearRecords();
+    EXPECT_FALSE(WriteGprsRange(*range(1100, QByteArray(40, 'b'))));
+    EXPECT_TRUE(Panel().Frames().isEmpty());
+
+    // The monitor's "UD" read of 16 bytes, and its "DC" write.
+    Link().PendingCommand.Set(QByteArray("UD") + char(4080 & 0xFF) + char(4080 >> 8));
+    ASSERT_TRUE(SendRemoteCommand(101, 0));
+    EXPECT_EQ(Gprs().RemoteReadReply, PanelMemory().mid(4080, 16));
+    CloseNotify();
+    Link().PendingCommand.Set(QByteArray("DC") + char(3000 & 0xFF) + char(3000 >> 8));
+    Link().PendingData.Set("\x11\x22\x33");
+    ASSERT_TRUE(SendRemoteCommand(101, 0));
+    EXPECT_EQ(PanelMemory().mid(3000, 3), QByteArray("\x11\x22\x33"));
+}
+
+// A Cancel in the middle of an Upload ends it, and the file keeps its image.
+TEST_F(BlockLink, ACancelledUploadLeavesTheFileAsItWas)
+{
+    Connect(15, Transport::Pty);
+    const QByteArray edits(kImageSize, '\x3C');
+    data.SetImage(15, edits);
+    // The Upload waits for a segment of block 3 that does not come, and the installer cancels.
+    Panel().DropReadSegment(3, 0, 100);
+    const auto blockThreeAsked = [this] {
+        for (const auto& f : Panel().Frames()) {
+            if (f.command == 0xA3)
+                return true;
+        }
+        return false;
+    };
+    const When cancel([&] { return blockThreeAsked() && NotifyNotCancelled(); },
+                      [] { speNotify()->stdCancelBtn->click(); });
+    EXPECT_FALSE(UploadDataInfo(*data.ParData, true, 28));
+    EXPECT_TRUE(cancel.Fired());
+    EXPECT_EQ(data.ParData->Buffer(), edits);
 }
 
 // No used block: the progress of a block transfer is 0 %, not a division by nothing.
