@@ -564,6 +564,12 @@ bool TMainForm::ViewErrorCountChecked() const
     return viewErrorsCopy_;
 }
 
+bool TMainForm::PeripheralsOnlyChecked() const
+{
+    const QAction* periphSN = Item(QStringLiteral("PeriphSN"));
+    return periphSN && periphSN->isEnabled() && periphSN->isChecked();
+}
+
 bool TMainForm::LowCostBoxChecked() const
 {
     if (IsUiThread())

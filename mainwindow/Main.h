@@ -87,6 +87,7 @@ public:
     void ShowPendingMessage(const QString& text) override;
     void Beep() override;
     bool LowCostBoxChecked() const override;
+    bool PeripheralsOnlyChecked() const override;
     void PostToWindow(int code) override;
     void RepaintWindow() override;
 
