@@ -1,0 +1,48 @@
+#pragma once
+
+// A client socket for one request-and-answer exchange with a server that sends its answer and
+// closes the connection. The caller opens it; GetRequest sends the request once the connection
+// is up, closes the sending direction (the server reads to the end), collects the answer until
+// the server closes, and waits no longer than the time-out. The program's own TCP link does not
+// use it; it serves small exchanges such as a query to a relay.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QTcpSocket;
+
+namespace pravel {
+
+class TClSock : public QObject {
+    Q_OBJECT
+public:
+    explicit TClSock(QObject* parent = nullptr);
+    ~TClSock() override;
+
+    // Starts connecting; the exchange waits for the connection.
+    void Open(const QString& host, quint16 port);
+    bool Active() const;
+    int Timeout() const { return timeoutMs_; }
+    void SetTimeout(int ms) { timeoutMs_ = ms; }
+
+    // Sends request and waits for the answer while serving the events of the thread. True when
+    // an answer arrived within the time-out.
+    bool GetRequest(const QByteArray& request);
+    // Every byte the server sent in this exchange.
+    QByteArray GetResult() const { return answer_; }
+    bool Sent() const { return sent_; }
+
+private:
+    void send();
+
+    QTcpSocket* socket_;
+    QByteArray request_;
+    QByteArray answer_;
+    bool sent_ = false;
+    bool answered_ = false;
+    bool exchanging_ = false;
+    int timeoutMs_ = 60000;
+};
+
+}  // namespace pravel
