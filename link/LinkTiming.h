@@ -78,6 +78,10 @@ struct LinkTiming {
     int TarselCommandFrameWaitMs = 2000;
     int TarselChangeFrameWaitMs = 1000;
     int TarselAttemptPauseMs = 100;
+    // Wireless monitor: the answer of the instant-arm check stays up this long, and a check that
+    // lost the link starts again this long after the panel is back.
+    int InstantArmShownMs = 1500;
+    int InstantArmRestartMs = 500;
 
     // Session: connect, answer and modem set-up of the main window.
     int PortResetWaitMs = 100;         // after the port was closed and its adapter reset

@@ -425,7 +425,7 @@ TEST_P(Line, AnswersTheSessionStartFrameByFrame)
         at += 2 + quint8(status[at + 1]);
     }
     EXPECT_EQ(at, status.size());
-    const QMap<int, int> lengths{{0, 22}, {3, 5},  {4, 5},   {5, 10},  {6, 9},   {7, 11}, {8, 7},
+    const QMap<int, int> lengths{{0, 22}, {1, 5}, {3, 5},  {4, 5},   {5, 10},  {6, 9},   {7, 11}, {8, 7},
                                  {9, 11}, {10, 11}, {11, 2}, {12, 21}, {13, 21}, {14, 3}};
     EXPECT_EQ(records.keys(), lengths.keys());
     for (auto l = lengths.begin(); l != lengths.end(); ++l)

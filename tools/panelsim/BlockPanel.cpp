@@ -82,6 +82,7 @@ BlockPanel::BlockPanel(int panelType)
     // has a result yet.
     const int lengths[] = {22, 5, 5, 5, 5, 10, 9, 11, 7, 11, 11, 2, 21, 21, 3};
     status_[0] = QByteArray(lengths[0], '\0');
+    status_[1] = QByteArray(lengths[1], '\0');
     for (int type = 3; type <= 14; ++type)
         status_[type] = QByteArray(lengths[type], '\0');
     status_[14] = QByteArray("\x00\x7F\x00", 3);
@@ -167,8 +168,9 @@ void BlockPanel::SetDefaultSets(const QList<Descriptor>& sets)
 void BlockPanel::SetStatusRecord(int type, const QByteArray& value)
 {
     std::lock_guard<std::mutex> lock(lock_);
+    explicit_.insert(type & 0xFF);
     if (value.isEmpty())
-        status_.erase(type);
+        status_.erase(type & 0xFF);
     else
         status_[type & 0xFF] = value.left(255);
 }
@@ -690,10 +692,13 @@ QByteArray BlockPanel::hardwareAnswer() const
 
 QByteArray BlockPanel::statusAnswer() const
 {
-    const QDateTime clock = Live().Clock();
+    const LiveState live = Live().Snapshot();
+    const QDateTime clock = live.clock;
     std::lock_guard<std::mutex> lock(lock_);
     QByteArray records;
     for (auto [type, value] : status_) {
+        if (!explicit_.count(type))
+            value = LivePanel::WirelessBlockRecord(live, type, value);
         if (type == 0 && value.size() >= 12) {
             const QDate d = clock.date();
             const QTime t = clock.time();

@@ -32,10 +32,13 @@
 //    byte and 16 name bytes (padded with blanks; a name given as empty goes out as 16 zero bytes,
 //    which makes the program look the code up).
 //  - 10 (body FF): 10, a 16-bit count and the status records type, length, value in the order of
-//    their types (SetStatusRecord). Record 0 has 22 bytes, with the panel clock (Live().Clock())
-//    in BCD at bytes 6 to 11 (second, minute, hour, year of the century, month, day); records 3
-//    to 14 have the largest lengths the program keeps (5, 5, 10, 9, 11, 7, 11, 11, 2, 21, 21, 3)
-//    and zero bytes, record 14 (the last remote command: sub-code, result, sequence) 0 127 0.
+//    their types. Records 0, 1 and 3 to 14 have the largest lengths the program keeps (22, 5, 5,
+//    5, 10, 9, 11, 7, 11, 11, 2, 21, 21, 3) and carry the live state (Live(),
+//    LivePanel::WirelessBlockRecord: the system state, bell, GSM level and the panel clock in BCD
+//    at bytes 6 to 11 of record 0, the open zones in record 1, the bypassed zones in record 3,
+//    the home-automation units in record 11, the signal level in record 13), zero bytes
+//    elsewhere; record 14 (the last remote command: sub-code, result, sequence) is 0 127 0. A
+//    record given with SetStatusRecord goes out as given (record 0 with the clock).
 //  - 0xA0 + Id, body count, first, segment length s (16-bit each): per segment i from first, as
 //    far as the block has segments (those past its end are not answered), a frame 0xA0 + Id with
 //    i (16-bit) and the block's bytes s * i to s * i + s - 1 (the last one shorter). The block is
@@ -81,6 +84,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pravel::sim {
@@ -99,7 +103,7 @@ public:
     void SetTcp(const QByteArray& clientId = QByteArray());
     // The framed side: the identification and whatever else comes on the framed protocol.
     FramedPanel& Framed() const { return *framed_; }
-    // The panel's clock, in status record 0.
+    // The panel's live state, in the status records.
     LivePanel& Live() const { return framed_->Live(); }
 
     struct Block {
@@ -123,8 +127,8 @@ public:
     void SetLanguages(const QList<Descriptor>& languages);
     void SetDefaultSets(const QList<Descriptor>& sets);
     // The value of a status record of that type (any type 0 to 255, any length up to 255; an
-    // empty value leaves the record out). Record 0 keeps the clock at bytes 6 to 11 when it is
-    // that long.
+    // empty value leaves the record out), in place of what the live state gives. Record 0 keeps
+    // the clock at bytes 6 to 11 when it is that long.
     void SetStatusRecord(int type, const QByteArray& value);
     // The result a remote command of that sub-code reports in record 14 (1: carried out).
     void SetRemoteResult(int subCode, int result);
@@ -227,6 +231,7 @@ private:
     QList<Descriptor> languages_;
     QList<Descriptor> defaultSets_;
     std::map<int, QByteArray> status_;
+    std::set<int> explicit_;  // types given with SetStatusRecord
     std::map<int, int> remoteResults_;
     QByteArray log_;
     int logCapacity_ = 0;  // 0: the type's and version's

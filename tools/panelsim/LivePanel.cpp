@@ -15,7 +15,7 @@ namespace {
 template <class Bits>
 void setBit(Bits& bits, int bit, bool on)
 {
-    bits = Bits(on ? (bits | (1u << bit)) : (bits & ~(1u << bit)));
+    bits = Bits(on ? (bits | (Bits(1) << bit)) : (bits & ~(Bits(1) << bit)));
 }
 
 quint32 lsb32(const QByteArray& b, int at)
@@ -32,9 +32,9 @@ QByteArray lsb32Bytes(quint32 v)
     return b;
 }
 
-quint32 zoneMask(int zones)
+quint64 zoneMask(int zones)
 {
-    return zones >= 32 ? 0xFFFFFFFFu : ((1u << zones) - 1);
+    return zones >= 64 ? ~quint64(0) : ((quint64(1) << zones) - 1);
 }
 
 QString hex16(int address)
@@ -43,11 +43,11 @@ QString hex16(int address)
 }
 
 // "3, 5" for the set bits, counted from 1; "none" when no bit is set.
-QString numbers(quint32 bits, int count)
+QString numbers(quint64 bits, int count)
 {
     QStringList list;
     for (int i = 0; i < count; ++i) {
-        if (bits & (1u << i))
+        if (bits & (quint64(1) << i))
             list.append(QString::number(i + 1));
     }
     return list.isEmpty() ? QStringLiteral("none") : list.join(QStringLiteral(", "));
@@ -87,6 +87,7 @@ LiveFamily LiveFamilyOf(int panelType)
     switch (panelType) {
     case 1: case 4: case 7: case 8: case 9: return LiveFamily::Quimbo;
     case 2: case 3: case 5: case 12: case 14: return LiveFamily::Tarsel;
+    case 6: case 10: case 11: case 15: return LiveFamily::Wireless;
     default: return LiveFamily::None;
     }
 }
@@ -128,7 +129,11 @@ LivePanel::LivePanel(int panelType)
     : type_(panelType), family_(LiveFamilyOf(panelType)), start_(Clock_::now())
 {
     s_.panelType = panelType;
-    s_.zoneCount = family_ == LiveFamily::Quimbo ? (panelType == 1 || panelType == 9 ? 4 : 8) : (panelType == 3 ? 24 : 32);
+    switch (family_) {
+    case LiveFamily::Quimbo: s_.zoneCount = panelType == 1 || panelType == 9 ? 4 : 8; break;
+    case LiveFamily::Wireless: s_.zoneCount = 34; break;
+    default: s_.zoneCount = panelType == 3 ? 24 : 32; break;
+    }
     s_.level202 = panelType == 8 || panelType == 9;
     // An empty log still answers in the records of its type: a wireless panel's reads end at
     // its first 8-byte end record.
@@ -201,7 +206,7 @@ int LivePanel::LogRecordLength() const
 void LivePanel::SetZoneCount(int zones)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    s_.zoneCount = std::clamp(zones, 1, 32);
+    s_.zoneCount = std::clamp(zones, 1, family_ == LiveFamily::Wireless ? 64 : 32);
 }
 
 void LivePanel::SetPartition(int partition, quint8 byte)
@@ -220,11 +225,11 @@ void LivePanel::SetQuimboState(quint8 state)
 void LivePanel::SetZoneOpen(int zone, bool open)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    if (zone >= 1 && zone <= 32)
+    if (zone >= 1 && zone <= 64)
         setBit(s_.zonesOpen, zone - 1, open);
 }
 
-void LivePanel::SetZonesOpen(quint32 bits)
+void LivePanel::SetZonesOpen(quint64 bits)
 {
     std::lock_guard<std::mutex> lock(lock_);
     s_.zonesOpen = bits;
@@ -233,11 +238,11 @@ void LivePanel::SetZonesOpen(quint32 bits)
 void LivePanel::SetZoneBypassed(int zone, bool bypassed)
 {
     std::lock_guard<std::mutex> lock(lock_);
-    if (zone >= 1 && zone <= 32)
+    if (zone >= 1 && zone <= 64)
         setBit(s_.zonesBypassed, zone - 1, bypassed);
 }
 
-void LivePanel::SetZonesBypassed(quint32 bits)
+void LivePanel::SetZonesBypassed(quint64 bits)
 {
     std::lock_guard<std::mutex> lock(lock_);
     s_.zonesBypassed = bits;
@@ -279,6 +284,12 @@ bool LivePanel::SetTrouble(LiveTrouble trouble, bool on)
     } else if (family_ == LiveFamily::Quimbo) {
         byte = &s_.quimboTroubles;
         bit = QuimboTroubleBit(trouble, s_.level202);
+    } else if (family_ == LiveFamily::Wireless) {
+        bool* flag = trouble == LiveTrouble::AcLoss ? &s_.wireless.acLoss
+                     : trouble == LiveTrouble::BatteryLow ? &s_.wireless.batteryLow : nullptr;
+        if (flag)
+            *flag = on;
+        return flag != nullptr;
     }
     if (!byte || bit < 0)
         return false;
@@ -344,6 +355,12 @@ void LivePanel::SetAccessCode(const QByteArray& code)
 {
     std::lock_guard<std::mutex> lock(lock_);
     accessCode_ = code.left(3);
+}
+
+void LivePanel::UpdateWireless(const std::function<void(LiveWireless&)>& change)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    change(s_.wireless);
 }
 
 quint64 LivePanel::CommandsApplied() const
@@ -431,7 +448,7 @@ bool LivePanel::armCodeOk(const QByteArray& r) const
 
 bool LivePanel::ApplyRecord(int address, const QByteArray& record)
 {
-    if (family_ == LiveFamily::None)
+    if (family_ != LiveFamily::Tarsel && family_ != LiveFamily::Quimbo)
         return false;
     static const int tarsel[] = {0x1000, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004};
     static const int quimbo[] = {0x2001, 0x2002, 0x2003, 0x2004, 0x2005};
@@ -689,16 +706,26 @@ void LivePanel::lifeLoop()
         const int roll = int(random() % 100);
         if (roll < 70) {
             const int zone = int(random() % quint32(s_.zoneCount)) + 1;
-            s_.zonesOpen ^= 1u << (zone - 1);
-            lines.append(QStringLiteral("zone %1 %2").arg(zone).arg(s_.zonesOpen & (1u << (zone - 1)) ? QStringLiteral("opened")
-                                                                                                      : QStringLiteral("closed")));
+            const quint64 bit = quint64(1) << (zone - 1);
+            s_.zonesOpen ^= bit;
+            lines.append(QStringLiteral("zone %1 %2").arg(zone).arg(s_.zonesOpen & bit ? QStringLiteral("opened")
+                                                                                       : QStringLiteral("closed")));
         } else {
             const LiveTrouble trouble = roll < 85 ? LiveTrouble::AcLoss : LiveTrouble::BatteryLow;
-            quint8& byte = family_ == LiveFamily::Quimbo ? s_.quimboTroubles : s_.systemByte0;
-            const int bit = family_ == LiveFamily::Quimbo ? QuimboTroubleBit(trouble, s_.level202) : (trouble == LiveTrouble::AcLoss ? 6 : 5);
-            byte ^= quint8(1u << bit);
+            bool came = false;
+            if (family_ == LiveFamily::Wireless) {
+                bool& flag = trouble == LiveTrouble::AcLoss ? s_.wireless.acLoss : s_.wireless.batteryLow;
+                flag = !flag;
+                came = flag;
+            } else {
+                quint8& byte = family_ == LiveFamily::Quimbo ? s_.quimboTroubles : s_.systemByte0;
+                const int bit = family_ == LiveFamily::Quimbo ? QuimboTroubleBit(trouble, s_.level202)
+                                                              : (trouble == LiveTrouble::AcLoss ? 6 : 5);
+                byte ^= quint8(1u << bit);
+                came = (byte & (1u << bit)) != 0;
+            }
             lines.append(QStringLiteral("%1 %2").arg(trouble == LiveTrouble::AcLoss ? QStringLiteral("AC loss") : QStringLiteral("battery low"),
-                                                     byte & (1u << bit) ? QStringLiteral("came") : QStringLiteral("went")));
+                                                     came ? QStringLiteral("came") : QStringLiteral("went")));
         }
         appliedLines_ += lines;
         lock.unlock();
@@ -770,7 +797,7 @@ QByteArray LivePanel::TarselBlock(const LiveState& s, int address)
     switch (address) {
     case 0x2000: return ClockWord(s.clock);
     case 0x2001: return QByteArray(reinterpret_cast<const char*>(s.partitions.data()), 4);
-    case 0x2002: return lsb32Bytes(s.zonesBypassed);
+    case 0x2002: return lsb32Bytes(quint32(s.zonesBypassed));
     case 0x2003: {
         QByteArray b(4, '\0');
         b[0] = char(s.systemByte0);
@@ -779,7 +806,7 @@ QByteArray LivePanel::TarselBlock(const LiveState& s, int address)
         b[3] = char(s.systemByte3);
         return b;
     }
-    case 0x2004: return lsb32Bytes(s.zonesOpen);
+    case 0x2004: return lsb32Bytes(quint32(s.zonesOpen));
     default: return QByteArray();
     }
 }

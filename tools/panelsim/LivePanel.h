@@ -8,11 +8,14 @@
 //  - set state:  SetPartition(p, byte), SetQuimboState(byte), SetZoneOpen(z, on),
 //                SetZonesBypassed(bits), SetRelays(bits), SetTrouble(LiveTrouble::AcLoss, on),
 //                SetSystemByte0/3(byte), SetBellSeconds(s), SetClock(dateTime),
-//                SetTimeRunning(false) to stop the clock and the bell count-down, SetLog(...),
-//                SetAccessCode(code) to refuse arm records with another code.
+//                UpdateWireless([](LiveWireless& w) { ... }) for what only the wireless
+//                families report, SetTimeRunning(false) to stop the clock and the bell
+//                count-down, SetLog(...), SetAccessCode(code) to refuse arm records with another
+//                code.
 //  - read state: Snapshot() (everything at once, the clock and bell as of now), Clock(), Log();
 //                the encoders QuimboStatus(), TarselBlock(), TarselStatus(),
-//                ClockWord() give the bytes the panel answers for a snapshot.
+//                ClockWord(), WirelessStatus(), WirelessBypass(), WirelessBlockRecord() give the
+//                bytes the panel answers for a snapshot.
 //  - wait:       const quint64 seen = live.CommandsApplied(); ...send...;
 //                live.WaitForCommand(seen, 20000) returns once a command changed the state (it
 //                keeps the calling thread's Qt events going, so a TCP link still sends).
@@ -46,7 +49,7 @@
 
 namespace pravel::sim {
 
-enum class LiveFamily { Quimbo, Tarsel, None };
+enum class LiveFamily { Quimbo, Tarsel, Wireless, None };
 LiveFamily LiveFamilyOf(int panelType);
 
 // Troubles a panel can report. The Tarsel family has AcLoss, BatteryLow and LogNearlyFull (system
@@ -59,9 +62,23 @@ int QuimboTroubleBit(LiveTrouble trouble, bool level202OrAbove);
 // "ac", "battery", "log", "tamper", "comm", "keypad1" .. "keypad3", "bell" (case-blind).
 std::optional<LiveTrouble> LiveTroubleNamed(const QString& name);
 
+// What only the wireless families (types 6, 10, 11 and 15) report.
+struct LiveWireless {
+    quint8 armState = 0;         // 0 to 15, the monitor's "System Operation" list
+    bool homeAutomationOff = false;  // the framed answer's system byte, bit 5
+    bool acLoss = false;
+    bool batteryLow = false;
+    bool clockValid = true;      // the flags byte reads 3 (valid) or 0
+    int gsmLevel = 20;           // 255: no GSM module
+    quint8 outputs = 0;          // block protocol: the output byte (record 0, byte 14 as kept)
+    qint8 wifiLevel = 0;         // block protocol: record 0, byte 18 as kept
+    quint8 rssiLevel = 0;        // block protocol: record 13, byte 17 (low four bits)
+    quint16 unitsOn = 0;         // home-automation units, bit u-1 = unit u (record 11)
+};
+
 struct LiveState {
     int panelType = 0;
-    int zoneCount = 32;
+    int zoneCount = 32;         // 1 to 32; the wireless families up to 64
     // Tarsel family
     std::array<quint8, 4> partitions{};
     quint8 relays = 0;        // bit r-1 = relay r (1 to 7)
@@ -71,9 +88,11 @@ struct LiveState {
     quint8 quimboState = 0;   // bits 0-3 the arming state (bit 7, the bell, comes from bellSeconds)
     quint8 quimboTroubles = 0;
     bool level202 = false;
-    // Both
-    quint32 zonesOpen = 0;      // bit z-1 = zone z
-    quint32 zonesBypassed = 0;
+    // Wireless families
+    LiveWireless wireless;
+    // Every family
+    quint64 zonesOpen = 0;      // bit z-1 = zone z
+    quint64 zonesBypassed = 0;
     int bellSeconds = 0;        // seconds until the bell stops, as of the snapshot
     QDateTime clock;            // the panel clock, as of the snapshot
     QByteArray log;           // newest record first (PanelLog.h)
@@ -93,13 +112,13 @@ public:
     int PanelType() const { return type_; }
     LiveFamily Family() const { return family_; }
 
-    void SetZoneCount(int zones);  // 1 to 32
+    void SetZoneCount(int zones);  // 1 to 32 (wireless families: to 64)
     void SetPartition(int partition, quint8 byte);  // partition 1 to 4
     void SetQuimboState(quint8 state);
     void SetZoneOpen(int zone, bool open);
-    void SetZonesOpen(quint32 bits);
+    void SetZonesOpen(quint64 bits);
     void SetZoneBypassed(int zone, bool bypassed);
-    void SetZonesBypassed(quint32 bits);
+    void SetZonesBypassed(quint64 bits);
     void SetRelay(int relay, bool on);
     void SetRelays(quint8 bits);
     void SetSystemByte0(quint8 byte);
@@ -116,6 +135,8 @@ public:
     int SetLog(const QByteArray& records, int recordLength);
     // The first three bytes an arm record must carry (empty: any).
     void SetAccessCode(const QByteArray& code);
+    // Changes what the wireless families report, in one step.
+    void UpdateWireless(const std::function<void(LiveWireless&)>& change);
 
     LiveState Snapshot() const;
     QDateTime Clock() const;
@@ -154,6 +175,29 @@ public:
     static QDateTime FromClockWord(const QByteArray& word);
     // Quimbo clock: minutes since midnight (low byte first), day, month from 0, year-2000, seconds.
     static QByteArray QuimboClockBytes(const QDateTime& clock);
+
+    // The wireless families (WirelessLive.cpp).
+    // The 54 bytes after the echo of the framed status answer ("CPG"): system byte (bits 0-3 the
+    // arming state, bit 5 home automation off, bit 6 battery low, bit 7 AC loss), flags (3: the
+    // clock is valid), the open zones from byte 2 (bit z-1, little-endian, zones 1 to 48), the
+    // bell time at byte 8, the panel clock packed at bytes 9-12 (little-endian: seconds/2 in bits
+    // 0-4, minutes 5-10, hours 11-15, day 16-20, month 21-24, year-2000 25-31), the GSM level at
+    // byte 13, zeros after it.
+    static QByteArray WirelessStatus(const LiveState& s);
+    // The 8 bytes after the echo of the framed bypass answer ("BS"): bit z-1 = zone z bypassed.
+    static QByteArray WirelessBypass(const LiveState& s);
+    // A block-protocol status record of that type in the panel's own form, from the record the
+    // panel holds (its length kept). Record 0: byte 0 the arming state, byte 1 bit 6 battery low
+    // and bit 7 AC loss, byte 2 the clock-valid bits, byte 4 the bell time, byte 5 the GSM
+    // level, bytes 6-11 the clock in BCD (second, minute, hour, year of the century, month, day),
+    // byte 12 the output byte, byte 16 the WiFi level; record 1 the open zones, record 3 the
+    // bypassed zones (bit z-1 from byte 0), record 11 the units on (16 bits, little-endian),
+    // record 13 byte 17 the signal level. Other types come back as given.
+    static QByteArray WirelessBlockRecord(const LiveState& s, int type, QByteArray held);
+    // The bell byte: seconds, on types 10 and 15 tens of seconds (rounded up), at most 255.
+    static quint8 WirelessBellByte(const LiveState& s);
+    // The packed panel clock of the framed answer.
+    static QByteArray WirelessClock(const QDateTime& clock);
 
 private:
     using Clock_ = std::chrono::steady_clock;

@@ -13,9 +13,6 @@ constexpr int kLanguageBytes = 16;
 constexpr int kLanguagesAt0 = 200;
 constexpr int kLanguagesAt3 = 300;
 
-// Bytes of the status answer of the wireless families.
-constexpr int kWirelessStatusBytes = 54;
-
 quint8 check(const QByteArray& bytes)
 {
     quint8 x = 0;
@@ -77,7 +74,7 @@ int frameZones(int type, const QByteArray& ident)
 
 // The commands of long requests, longest first.
 const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO",
-                                 "GL",  "GD"};
+                                 "GL",  "GD",  "BS"};
 
 bool wirelessType(int type)
 {
@@ -662,10 +659,10 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             reply(sim, "DC" + data.left(2), false);
         else
             reply(sim, "DD" + (wireless ? lsb(address + int(bytes.size())) : msb(address + int(bytes.size()))), false);
-    } else if (command == "CPG") {
-        // The status record: system byte, flags, open-zone mask, clock, GSM level and the rest of
-        // the status block of the wireless families (54 bytes).
-        reply(sim, "CPG" + sim.ReadMemory(0x2000, kWirelessStatusBytes), false);
+    } else if (command == "CPG" && family == LiveFamily::Wireless) {
+        reply(sim, "CPG" + LivePanel::WirelessStatus(live_->Snapshot()), false);
+    } else if (command == "BS" && family == LiveFamily::Wireless) {
+        reply(sim, "BS" + LivePanel::WirelessBypass(live_->Snapshot()), false);
     } else if (command == "CPE" && !data.isEmpty() && wirelessType(type_)) {
         const quint8 asked = quint8(data[0]);
         const quint8 echoed = quint8(asked + (misanswered(command, asked) ? 1 : 0));

@@ -111,12 +111,14 @@ public:
     QByteArray Languages() const;
 
     // The live state the status answers report and the monitor commands change (Quimbo and
-    // Tarsel families). Any thread.
+    // Tarsel families; the wireless families only report it). Any thread.
     //  - variant 0, Quimbo: "UA" 0x2000 -> "UD" and 10 bytes (LivePanel::QuimboStatus);
     //  - variant 0, Tarsel: "UA" 0x2000 to 0x2004 -> "UD" and the 4-byte block;
     //  - variant 3: "UD" 0x20 0x00 -> "UD" 0x20 0x00 and LivePanel::TarselStatus (payload 23);
     //  - variant 1: "@" -> a status frame 0x3n (partitions, bypass bytes, open bytes) and a "W"
     //    frame ('W', system bytes 0-2, the clock word);
+    //  - variant 2, wireless families: "CPG" -> "CPG" and LivePanel::WirelessStatus (54 bytes),
+    //    "BS" -> "BS" and LivePanel::WirelessBypass (8 bytes);
     //  - command records written at the pseudo addresses (variants 0 and 3), and the frames 0xE0
     //    and "d" (variant 1), which get no answer, change it.
     LivePanel& Live() const { return *live_; }
@@ -128,7 +130,7 @@ public:
     // itself: "CPE" with a device group's bus address gives its 15-byte signature record (a
     // group the panel does not have gives 15 bytes 0xFF; the groups it has are named by the
     // feature bytes of its identification answer), "GL" and "GD" with an index 0 to 2 the name
-    // of a language or default set, and "CPG" the 54-byte status record. The next `times`
+    // of a language or default set, and "CPG" the status record (see Live). The next `times`
     // answers to command for that index echo the index after it instead (a wrong answer).
     void Misanswer(const QByteArray& command, int index, int times = 1);
 

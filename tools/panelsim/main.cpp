@@ -45,7 +45,7 @@ int fault(QCommandLineParser& parser, const QString& option, ReplyFault::Kind ki
 
 // A list of numbers from 1 to `last` ("1,3") as bits, bit n-1 for n; false with a message on a
 // bad list.
-bool numberBits(const QString& option, const QString& value, int last, quint32& bits)
+bool numberBits(const QString& option, const QString& value, int last, quint64& bits)
 {
     bits = 0;
     for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -56,7 +56,7 @@ bool numberBits(const QString& option, const QString& value, int last, quint32& 
                          qPrintable(option), last, qPrintable(value));
             return false;
         }
-        bits |= 1u << (n - 1);
+        bits |= quint64(1) << (n - 1);
     }
     return true;
 }
@@ -67,18 +67,19 @@ bool setLiveState(QCommandLineParser& parser, LivePanel& live)
     const LiveFamily family = live.Family();
     const QStringList liveOptions = {QStringLiteral("live"), QStringLiteral("zones-open"), QStringLiteral("bypassed"),
                                      QStringLiteral("arm"), QStringLiteral("troubles"), QStringLiteral("clock"),
-                                     QStringLiteral("bell")};
+                                     QStringLiteral("bell"), QStringLiteral("gsm")};
     if (family == LiveFamily::None) {
         for (const QString& option : liveOptions) {
             if (parser.isSet(option)) {
-                std::fprintf(stderr, "pravel-panelsim: --%s needs a panel of the Quimbo or Tarsel family\n", qPrintable(option));
+                std::fprintf(stderr, "pravel-panelsim: --%s needs a panel of the Quimbo, Tarsel or a wireless family\n",
+                             qPrintable(option));
                 return false;
             }
         }
         return true;
     }
     const int zones = live.Snapshot().zoneCount;
-    quint32 bits = 0;
+    quint64 bits = 0;
     if (parser.isSet(QStringLiteral("zones-open"))) {
         if (!numberBits(QStringLiteral("zones-open"), parser.value(QStringLiteral("zones-open")), zones, bits))
             return false;
@@ -103,8 +104,20 @@ bool setLiveState(QCommandLineParser& parser, LivePanel& live)
                 std::fprintf(stderr, "pravel-panelsim: --arm takes the arming state 0 to 15 on this panel type\n");
                 return false;
             }
-            live.SetQuimboState(quint8(state));
+            if (family == LiveFamily::Wireless)
+                live.UpdateWireless([state](LiveWireless& w) { w.armState = quint8(state); });
+            else
+                live.SetQuimboState(quint8(state));
         }
+    }
+    if (parser.isSet(QStringLiteral("gsm"))) {
+        bool ok = false;
+        const int level = parser.value(QStringLiteral("gsm")).toInt(&ok);
+        if (family != LiveFamily::Wireless || !ok || level < 0 || level > 255) {
+            std::fprintf(stderr, "pravel-panelsim: --gsm takes a GSM level 0 to 255 (255: no module) on a wireless panel\n");
+            return false;
+        }
+        live.UpdateWireless([level](LiveWireless& w) { w.gsmLevel = level; });
     }
     if (parser.isSet(QStringLiteral("troubles"))) {
         for (const QString& name : parser.value(QStringLiteral("troubles")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -225,10 +238,11 @@ int main(int argc, char** argv)
         {QStringLiteral("interval"), QStringLiteral("Milliseconds between the changes of --live (default 2000)."), QStringLiteral("ms"), QStringLiteral("2000")},
         {QStringLiteral("zones-open"), QStringLiteral("Zones open at the start, e.g. 1,3."), QStringLiteral("list")},
         {QStringLiteral("bypassed"), QStringLiteral("Zones bypassed at the start, e.g. 2."), QStringLiteral("list")},
-        {QStringLiteral("arm"), QStringLiteral("Partitions armed at the start, e.g. 1,2 (Quimbo family: the arming state, e.g. 1)."), QStringLiteral("list")},
+        {QStringLiteral("arm"), QStringLiteral("Partitions armed at the start, e.g. 1,2 (Quimbo and wireless families: the arming state, e.g. 1)."), QStringLiteral("list")},
         {QStringLiteral("troubles"), QStringLiteral("Troubles at the start: ac, battery, log, tamper, comm, keypad1-3, bell."), QStringLiteral("list")},
         {QStringLiteral("clock"), QStringLiteral("Panel clock at the start, \"yyyy-MM-dd HH:mm\" (default: now)."), QStringLiteral("time")},
         {QStringLiteral("bell"), QStringLiteral("The bell rings for that many seconds from the start."), QStringLiteral("seconds")},
+        {QStringLiteral("gsm"), QStringLiteral("Wireless panels: the GSM level they report (255: no GSM module)."), QStringLiteral("level")},
         {QStringLiteral("log"), QStringLiteral("Event log: \"generated\" (the largest the type keeps), \"generated:N\" (N records), or a "
                                                "file of raw records of the type's record length."), QStringLiteral("log")},
         {QStringLiteral("version"), QStringLiteral("Firmware version the identification answer carries (types 8 and 9: e.g. VZ040000; "
@@ -284,7 +298,6 @@ int main(int argc, char** argv)
             return 1;
         if (!setLiveState(parser, block->Live()))
             return 1;
-        block->Live().SetClock(QDateTime::currentDateTime());
         // The status a panel on a GPRS line reports keeps an idle session up.
         block->SetStatusReports(2000);
         const auto keep = [&](const QByteArray& records, int) { return block->SetLog(records); };
@@ -340,8 +353,10 @@ int main(int argc, char** argv)
                      sim.PanelType(), qPrintable(sim.Address()), qPrintable(sim.Address()));
     std::fprintf(stderr, "Ctrl+C ends it.\n");
     // Started once the address line is out, so that it stays the first line.
-    if (framed && parser.isSet(QStringLiteral("live")))
-        framed->Live().SetLife(true, parser.value(QStringLiteral("seed")).toUInt(), parser.value(QStringLiteral("interval")).toInt());
+    if ((framed || block) && parser.isSet(QStringLiteral("live"))) {
+        LivePanel& live = framed ? framed->Live() : block->Live();
+        live.SetLife(true, parser.value(QStringLiteral("seed")).toUInt(), parser.value(QStringLiteral("interval")).toInt());
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);
