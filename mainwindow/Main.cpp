@@ -225,6 +225,7 @@ void TMainForm::loadForm()
     LowCostPSTN = f.Get<QCheckBox>(QStringLiteral("LowCostPSTN"));
     APassCode = f.Get<TParEdit>(QStringLiteral("APassCode"));
     Msges = qobject_cast<TParameter*>(f.Find(QStringLiteral("Msges")));
+    DevSignMsgs = qobject_cast<TParameter*>(f.Find(QStringLiteral("DevSignMsgs")));
     LngEng = f.Get<QAction>(QStringLiteral("LngEng"));
     LngOther = f.Get<QAction>(QStringLiteral("LngOther"));
 
@@ -243,8 +244,14 @@ void TMainForm::loadForm()
         grid->setColumnStretch(3, 1);
         grid->setColumnStretch(6, 2);
     }
+    // The device rows keep to their texts' width, the first column's versions apart from the
+    // second column's names.
     if (auto* grid = qobject_cast<QGridLayout*>(DevVersionsPanel->layout()))
-        grid->setColumnStretch(1, 1);
+        grid->setColumnStretch(grid->columnCount(), 1);
+    for (int n = 1; n <= 6; ++n) {
+        if (auto* version = f.Get<QLabel>(QStringLiteral("DevSignVerLabel%1").arg(n)))
+            version->setContentsMargins(0, 0, digit * 4, 0);
+    }
 
     ReadWri = new QLabel(QStringLiteral("R"), StatusBar1);
     ReadWri->setObjectName(QStringLiteral("ReadWri"));

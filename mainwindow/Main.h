@@ -72,6 +72,7 @@ public:
     bool PulseDialing() const override { return !PulseDialNumber.isEmpty(); }
     bool SupervisionTimerEnabled() const override;
     void SetSupervisionTimerEnabled(bool enabled) override;
+    void RefreshDockedScreen() override;
     bool CellularDialChecked() const override;
     bool DialOnesChecked() const override;
     bool AutoAnswerChecked() const override;
@@ -122,6 +123,9 @@ public:
     QCheckBox* LowCostPSTN = nullptr;
     TParEdit* APassCode = nullptr;
     TParameter* Msges = nullptr;
+    // The texts of the device signatures (grid captions, device names, "N/A"), translated with
+    // the window; its Range holds the fallback names of the language and default-set lists.
+    TParameter* DevSignMsgs = nullptr;
     QAction* LngEng = nullptr;
     QAction* LngOther = nullptr;
     // An item or action of the form by name (menus by their own action).
@@ -214,6 +218,24 @@ public:
     void ClearLogClick(QObject* sender);
     void UplLangClick(QObject* sender);
     void SLimCodeClick(QObject* sender);
+    // Checks or unchecks "Peripherals SN", which has the next Download write the registered
+    // devices first.
+    void PeriphSNClick(QObject* sender);
+
+    // --- device signatures of the wireless panels (types 10, 11 and 15)
+    // The file keeps what the link read of the connected panel in this connection: its devices'
+    // signature records, and (types 10 and 15) its language tables and language bytes.
+    void SyncDevInfoToNames();
+    void SyncLangTablesToNames();
+    // The panel carries the language the file selects, or that cannot be told.
+    bool LanguageMatchesPanel();
+    // The file's device signatures in the wireless screen's grid and the header's version rows.
+    void ShowDevSignatures();
+    // Header label n (1 to 12) of a device's name (name set) or version: shows the text, and
+    // only when there is one. None for another n.
+    QLabel* SetDevSignLabel(int n, const QString& text, bool name);
+    // Text of line index of DevSignMsgs.
+    QString DevSignText(int index) const;
     void PulseDial();
     // A numbered message with its "?" replaced by the display name of the open file's panel.
     QString PanelMsgText(int number, const QString& fallback) const;
@@ -313,6 +335,7 @@ private:
     void placeHeader(bool onPage);
     void freeDockedScreen();
     void showNoScreenNote(int panelType);
+    void clearDevSignLabels();
     bool lostServerRescue();
     void disableCustomerControls();
     void enableCustomerControls();

@@ -215,9 +215,12 @@ void TMainForm::PaneV18Change(QObject*)
     }
     UpdateTitle();
 
-    // The header: the name and version rows; the wireless types show their device rows below,
-    // and the version row keeps the file's version until those rows fill it.
-    CurDevSignVerCPLabel->setText(FVersion->text());
+    // The header: the name and version rows; on the wireless types that report signatures the
+    // screen's adaptation had the version row and the device rows below it filled.
+    if (type != 10 && type != 11 && type != 15) {
+        CurDevSignVerCPLabel->setText(FVersion->text());
+        clearDevSignLabels();
+    }
     NameLbl->setText(type == 11 ? msgText(Msges, 2, "Control Panel ID") : msgText(Msges, 3, "Name"));
     QString shownName = FName->text();
     if (type == 11) {

@@ -174,6 +174,8 @@ void TMainForm::UploadClick(QObject* sender)
         names->SetBuffer(fresh);
         names->SetModified(true);
     }
+    SyncDevInfoToNames();
+    SyncLangTablesToNames();
     Data1->TakeSnapshot(image->Buffer());
     PaneV18Change(sender);
     UpdateConnectedCPInfo();
@@ -217,6 +219,14 @@ void TMainForm::DnLoadClick(QObject* sender)
         if (NotifyNotCancelled())
             CloseNotify();
     };
+
+    if (!LanguageMatchesPanel()) {
+        const QString ask = MessageOr(85, QStringLiteral("CP does not support the currently selected language. Descriptors "
+                                                         "may not appear as expected on CP display.")) +
+                            QLatin1Char('\n') + question;
+        if (MsgBox(ask, TitleText, MB_YESNO | MB_ICONQUESTION) != mrYes)
+            return;
+    }
 
     const bool devicesDiffer = registeredDevicesDiffer();
     if (devicesDiffer) {

@@ -2,6 +2,7 @@
 
 #include "customers/Data1.h"
 #include "link/DeviceSignature.h"
+#include "mainwindow/DevSignatures.h"
 #include "params/DataInfo.h"
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
@@ -15,21 +16,16 @@ namespace pravel::wle10 {
 namespace {
 
 // Where the parts of the names block lie.
-constexpr int kLanguageBytes = 5;        // the seven language bytes of the link
-constexpr int kLanguageByteCount = 7;
-constexpr int kSlotCodes = 4;            // of them, the codes of language slots 0 to 3
-constexpr int kSignatures = 512;         // the signature records, copied whenever they changed
-constexpr int kSignatureBytes = 360;
-constexpr int kPanelRecord = 32;         // the control panel's record of the log upload
+constexpr int kLanguageBytes = devsign::kNamesLanguageBytes;  // the seven language bytes of the link
+constexpr int kSignatures = devsign::kNamesSignatures;        // the records, copied when they changed
+constexpr int kPanelRecord = 32;  // the control panel's record of the log upload
 constexpr int kLanguagePresent = kSignatures + 5;    // old layout, record 0's language bytes
 constexpr int kDefaultSetPresent = kSignatures + 8;  // old layout, record 0's default-set bytes
-constexpr int kTables = 992;
+constexpr int kTables = devsign::kNamesTables;
 constexpr int kOldDefaultSetNames = 1056;
 constexpr int kOldNames = 3;
 
 // Where the hardware information keeps the same.
-constexpr int kHwTables = 490;
-constexpr int kHwOldPiece = 48;
 constexpr int kHwRecordLanguages = 5;
 constexpr int kHwRecordDefaultSets = 8;
 
@@ -164,21 +160,13 @@ NamesTables ReadNamesTables(const QByteArray& names)
     }
     // Lengths and counts come from the panel: each part must lie inside the block, else the
     // table is not there at all.
-    const qsizetype length = uchar(names[kTables + 1]) | (uchar(names[kTables + 2]) << 8);
-    const qsizetype languageCount = kTables + 3 + length;
-    if (languageCount >= names.size())
-        return t;
-    const qsizetype nl = uchar(names[languageCount]);
-    const qsizetype defaultSetCount = languageCount + 1 + nl;
-    if (defaultSetCount >= names.size())
-        return t;
-    const qsizetype nd = uchar(names[defaultSetCount]);
-    if (defaultSetCount + 1 + nd > names.size())
+    const std::optional<devsign::LanguageTable> table = devsign::ReadLanguageTable(names, kTables);
+    if (!table)
         return t;
     t.layout = NamesTables::Layout::New;
-    t.text = names.mid(kTables + 3, length);
-    t.languageCodes = names.mid(languageCount + 1, nl);
-    t.defaultSetCodes = names.mid(defaultSetCount + 1, nd);
+    t.text = table->text;
+    t.languageCodes = table->languageCodes;
+    t.defaultSetCodes = table->defaultSetCodes;
     return t;
 }
 
@@ -198,56 +186,6 @@ QString NameText(const QByteArray& field)
     while (to > from && uchar(field[to - 1]) < 33)
         --to;
     return ToUnicode(field.mid(from, to - from), ParamCodePage());
-}
-
-bool SyncDevInfoToNames(QByteArray& names, const QByteArray& hw, bool hwRead)
-{
-    if (!hwRead || names.size() < kTables || hw.size() < kSignatureBytes)
-        return false;
-    const QByteArray records = hw.left(kSignatureBytes);
-    if (names.mid(kSignatures, kSignatureBytes) == records)
-        return false;
-    names.replace(kSignatures, kSignatureBytes, records);
-    return true;
-}
-
-bool SyncLangTablesToNames(QByteArray& names, const QByteArray& hw, bool hwRead, const QByteArray& panelLanguages)
-{
-    bool changed = false;
-    const auto copy = [&](int to, int from, qsizetype count) {
-        if (names.mid(to, count) != hw.mid(from, count)) {
-            names.replace(to, count, hw.mid(from, count));
-            changed = true;
-        }
-    };
-    const int marker = byteAt(hw, kHwTables);
-    if (marker > 0) {
-        if (hwRead && names.size() >= kTables + kHwOldPiece && hw.size() >= kHwTables + kHwOldPiece)
-            copy(kTables, kHwTables, kHwOldPiece);
-        if (hwRead && names.size() >= kOldDefaultSetNames + kHwOldPiece && hw.size() >= kHwTables + 2 * kHwOldPiece)
-            copy(kOldDefaultSetNames, kHwTables + kHwOldPiece, kHwOldPiece);
-    } else if (marker == 0 && hw.size() > kHwTables + 2) {
-        // A table whose counts reach past the hardware information was not read whole: keep
-        // what the file holds.
-        const int length = uchar(hw[kHwTables + 1]) | (uchar(hw[kHwTables + 2]) << 8);
-        const int nl = byteAt(hw, kHwTables + 3 + length);
-        const int nd = nl < 0 ? -1 : byteAt(hw, kHwTables + 4 + length + nl);
-        const qsizetype size = qsizetype(length) + nl + nd + 5;
-        if (nd >= 0 && kHwTables + size <= hw.size() && names.size() > kTables)
-            copy(kTables, kHwTables, std::min(size, names.size() - kTables));
-    }
-    if (hwRead && names.size() >= kLanguageBytes + kLanguageByteCount) {
-        for (int i = 0; i < kLanguageByteCount && i < panelLanguages.size(); ++i) {
-            char b = panelLanguages[i];
-            if (i < kSlotCodes && b == 0)
-                b = char(254);
-            if (names[kLanguageBytes + i] != b) {
-                names[kLanguageBytes + i] = b;
-                changed = true;
-            }
-        }
-    }
-    return changed;
 }
 
 // --- language class and characters ----------------------------------------------------------

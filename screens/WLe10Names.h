@@ -92,14 +92,7 @@ int NamesByte(const QByteArray& names, int at);
 // code page.
 QString NameText(const QByteArray& field);
 
-// What the main window copies from the hardware information into the names block after an
-// upload; each returns true when it changed the block. hwRead: the link read the hardware
-// information in this connection. Neither reads or writes outside either block.
-// The signature records (hardware bytes 0 to 359 to names byte 512).
-bool SyncDevInfoToNames(QByteArray& names, const QByteArray& hw, bool hwRead);
-// The language tables (hardware byte 490 on to names byte 992 on) and, when hwRead, the seven
-// language bytes panelLanguages of the link to names bytes 5 to 11.
-bool SyncLangTablesToNames(QByteArray& names, const QByteArray& hw, bool hwRead, const QByteArray& panelLanguages);
+// What the main window copies into the block after an upload is mainwindow/DevSignatures.h.
 
 // --- language class and characters ----------------------------------------------------------
 

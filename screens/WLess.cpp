@@ -3,6 +3,7 @@
 #include "customers/Data1.h"
 #include "foundation/StartupValues.h"
 #include "foundation/Utils.h"
+#include "mainwindow/Main.h"
 #include "params/DataInfo.h"
 #include "params/Maps.h"
 #include "params/ParEdit.h"
@@ -575,6 +576,8 @@ void TpanWLess_6::adapt(const QString& V)
         group->setTitle(QLatin1Char(' ') + Msg(T == 11 ? 18 : 17) + QLatin1Char(' '));
 
     // 23. The device signatures belong to the broadband variant.
+    if (MainForm)
+        MainForm->ShowDevSignatures();
     show("DevSignGrpBox", T == 11);
 
     // 24. Battery types.

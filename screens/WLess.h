@@ -37,7 +37,7 @@ public:
 
     // The class of the panel's language (1 Latin, 4 Hebrew, 14 Chinese, 16 Cyrillic), from the
     // language slots the language editor offers.
-    int GetLanguageClass() const;
+    int GetLanguageClass() const override;
     // The lists and limits of the broadband variant; enable: its firmware has the CP01 rules.
     void AdjustOndrelBBParams(bool enable);
     // Which registration grids may be written.

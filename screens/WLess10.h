@@ -56,7 +56,7 @@ public:
     // arming columns, else 0. One value for the run, as the handlers of every share read it.
     static int ZoneColShift;
     bool SigDevFlag() const { return sigDevFlag_; }
-    void SetSigDevFlag(bool on) { sigDevFlag_ = on; }
+    void SetSigDevFlag(bool on) override { sigDevFlag_ = on; }
     int SdcMin() const { return sdcMin_; }
     int NmMin() const { return nmMin_; }
     // Image bytes 998-1007 when the firmware keeps a changed-device map there, else ten zeros.
@@ -90,7 +90,7 @@ public:
     void UpdateRegisteredState() override;
 
     // --- languages (WLess10Lang.cpp) -----------------------------------------------------------
-    int GetLanguageClass() const;
+    int GetLanguageClass() const override;
     void BuildLanguageLists(bool fromHardwareInfo, bool reload);
     void RefreshLanguageList() override;
 

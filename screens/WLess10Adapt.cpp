@@ -416,9 +416,11 @@ void TpanWLess_10::adapt(const QString& version)
     // 31. and 32.
     if (QWidget* zePgm = widget("ZE_PGM"))
         EnableControl(zePgm, false);
-    // The main window refreshes its device signatures with a later step of the program; until
-    // then no signature sets the flag.
+    // The main window's signature display sets the flag when the file's signatures name a TU
+    // interface.
     sigDevFlag_ = false;
+    if (MainForm)
+        MainForm->ShowDevSignatures();
     sigDevFlag_ = sigDevFlag_ && !isGprs35_;
     ruleCmsReport();
     FillProtocolList();

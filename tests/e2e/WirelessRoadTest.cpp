@@ -4,8 +4,12 @@
 // TCP/IP, where the relay tells the panels apart by the account number of report line 1.
 
 #include "customers/Schema.h"
+#include "foundation/ColGrid.h"
+#include "link/WirelessSignatures.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
+#include "params/ParamModule.h"
+#include "screens/WLess10.h"
 #include "params/Parameter.h"
 #include "tests/e2e/SessionFixture.h"
 
@@ -125,6 +129,101 @@ protected:
             30000);
     }
 
+    // A type-10 panel of the 3.x line on the block protocol over TCP, and a file of its model
+    // connected to it: the relay names the panel by the account of report line 1, which the
+    // file and the panel share. The panel's image as it stands then.
+    QByteArray ConnectBlockPanel()
+    {
+        QByteArray panelImage = DefaultImage("Halvex");
+        EXPECT_EQ(panelImage.size(), 4096);
+        panelImage.replace(4080, 10, "0123456789");  // the production serial number
+        StartBlockPanel(Line::Tcp, panelImage, 10, 3, 1, 7);
+        StartProgram(33, "PanelIdentBy=Account#1\n");
+        NewLibrary();
+        EXPECT_GT(NewFileFromDefault("Smith", "Halvex", "Corner Shop"), 0);
+        EXPECT_EQ(Data1->CPType, 10);
+        TParamGrid* commun = Grid("Commun");
+        const int account = commun ? ColumnOf(commun, "CoAccount") : -1;
+        if (account <= 0) {
+            ADD_FAILURE() << "no account column";
+            return QByteArray();
+        }
+        EnterCell(commun, account, 1, QStringLiteral("1234ABCD"));
+        EXPECT_TRUE(Trigger("FileSave"));
+        TParameter* accountParam = commun->ColParams().value(account - 1);
+        Sim().WriteMemory(accountParam->Address(), Data1->ParData->Buffer().mid(accountParam->Address(), 4));
+        EXPECT_TRUE(ConnectAndIdentify());
+        EXPECT_EQ(Link().LinkVariant.load(), 5);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Link().GprsSessionStarted.load() && !NotifyNotCancelled(); }, 30000));
+        return Sim().ReadMemory(0, 4096);
+    }
+
+    // Upload: while the link reads the panel's signatures the command does nothing, and the
+    // installer clicks again until the upload has run.
+    bool Upload()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                if (!main_->UploadedThisConnection)
+                    Trigger("CommUpl");
+                return main_->UploadedThisConnection && !NotifyNotCancelled();
+            },
+            30000);
+    }
+
+    // Names in 16-byte fields, padded with blanks.
+    static QByteArray NameFields(std::initializer_list<const char*> names)
+    {
+        QByteArray out;
+        for (const char* name : names)
+            out += QByteArray(name).leftJustified(16, ' ');
+        return out;
+    }
+
+    // The signature records the simulated panel reports, in the order of the file's 24 slots:
+    // its device groups with its own record and the further ones given; a group the panel does
+    // not have is left blank.
+    static QByteArray PanelSignatures(const QByteArray& panelRecord, const QList<sim::DeviceGroup>& further = {})
+    {
+        const QList<sim::DeviceGroup> groups = sim::WirelessDeviceGroups() + further;
+        QByteArray records;
+        for (int slot = 0; slot < kSignatureGroups; ++slot) {
+            QByteArray record(15, char(0xFF));
+            for (const sim::DeviceGroup& g : groups) {
+                if (g.address == DeviceSignatureTable()[size_t(slot)].address)
+                    record = g.address == 0x01 ? panelRecord : g.record;
+            }
+            records += record;
+        }
+        return records;
+    }
+
+    // The file selects a language slot the panel left empty; a Download asks first, and No
+    // writes nothing.
+    void DownloadOfAMissingLanguageIsAsked(const std::function<bool()>& wrote)
+    {
+        const auto* language = qobject_cast<TParameter*>(
+            FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("SyLangNew")));
+        ASSERT_NE(language, nullptr);
+        ASSERT_TRUE(main_->LanguageMatchesPanel()) << "the language the panel gave the file";
+        Data1->ParData->Bytes()[language->Address()] = 3;
+        ASSERT_FALSE(main_->LanguageMatchesPanel());
+        const int asked = int(prompter.MessageTexts().size());
+        prompter.AnswerMessage(mrNo);
+        // While the link is busy with the panel's status the command does nothing.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (int(prompter.MessageTexts().size()) == asked)
+                    Trigger("CommDnl");
+                return int(prompter.MessageTexts().size()) > asked;
+            },
+            30000));
+        EXPECT_EQ(prompter.MessageTexts().value(asked),
+                  QStringLiteral("CP does not support the currently selected language. Descriptors may not appear as "
+                                 "expected on CP display.\nContinue with download ?"));
+        EXPECT_FALSE(wrote()) << "nothing is written after No";
+    }
+
     static std::set<int> Differing(const QByteArray& a, const QByteArray& b)
     {
         std::set<int> at;
@@ -227,7 +326,7 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_EQ(panel->LastClientId(), QByteArray("1234ABCD"));
     const QString version = QString::fromLatin1(Link().FirmwareVersionText.Get());
     const QByteArray fileBefore = Data1->ParData->Buffer();
-    ASSERT_TRUE(Trigger("CommUpl"));
+    ASSERT_TRUE(Upload());
     const QByteArray uploaded = Data1->ParData->Buffer();
     // The panel's memory as it stands: its own type byte and serial number among the settings.
     panelImage = Sim().ReadMemory(0, panelImage.size());
@@ -271,29 +370,9 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
 // the disconnect ends the panel's session.
 TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesDisconnect)
 {
-    QByteArray panelImage = DefaultImage("Halvex");
-    ASSERT_EQ(panelImage.size(), 4096);
-    panelImage.replace(4080, 10, "0123456789");  // the production serial number
-    StartBlockPanel(Line::Tcp, panelImage, 10, 3, 1, 7);
-    StartProgram(33, "PanelIdentBy=Account#1\n");
-    NewLibrary();
-    ASSERT_GT(NewFileFromDefault("Smith", "Halvex", "Corner Shop"), 0);
-    ASSERT_EQ(Data1->CPType, 10);
-    TParamGrid* commun = Grid("Commun");
-    ASSERT_NE(commun, nullptr);
-    const int account = ColumnOf(commun, "CoAccount");
-    ASSERT_GT(account, 0);
-    EnterCell(commun, account, 1, QStringLiteral("1234ABCD"));
-    ASSERT_TRUE(Trigger("FileSave"));
-    TParameter* accountParam = commun->ColParams().value(account - 1);
-    ASSERT_NE(accountParam, nullptr);
-    Sim().WriteMemory(accountParam->Address(), Data1->ParData->Buffer().mid(accountParam->Address(), 4));
-    panelImage = Sim().ReadMemory(0, 4096);
-
-    ASSERT_TRUE(ConnectAndIdentify());
-    EXPECT_EQ(Link().LinkVariant.load(), 5);
-    ASSERT_TRUE(QTest::qWaitFor([] { return Link().GprsSessionStarted.load() && !NotifyNotCancelled(); }, 30000));
-    ASSERT_TRUE(Trigger("CommUpl"));
+    const QByteArray panelImage = ConnectBlockPanel();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Upload());
     EXPECT_EQ(Data1->ParData->Buffer(), panelImage) << "every block read whole";
     const QByteArray uploaded = Data1->ParData->Buffer();
 
@@ -326,6 +405,80 @@ TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesDis
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_GE(blockPanel->SessionEnds(), 1) << "the panel was told the session ends";
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// After an Upload of a type-10 panel the file keeps what the panel told of itself: the signature
+// records of its devices, its language and default-set names and its language bytes; the
+// screen's signature grid and the header show the devices. A file that selects a language the
+// panel does not carry is downloaded only after a question.
+TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADownloadAsksForAMissingLanguage)
+{
+    StartPanel(Line::Modem, DefaultImage("Ondrel Pelmar Hybrid"), 10, 2);
+    StartProgram();
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel Pelmar Hybrid", "Corner Shop"), 0);
+    ASSERT_EQ(Data1->CPType, 10);
+    ASSERT_EQ(Data1->Names->Buffer().mid(512, 360), QByteArray(360, char(0xFF))) << "a new file knows no devices";
+
+    ASSERT_TRUE(ConnectAndIdentify());
+    ASSERT_TRUE(Upload());
+    const QByteArray names = Data1->Names->Buffer();
+    const QByteArray signatures = PanelSignatures(QByteArray("CP\x02\x13\x05\x00\x00\x05\x00\x00\x01\x11\x22\x01\x03", 15));
+    EXPECT_EQ(names.mid(512, 360).toHex(' ').toStdString(), signatures.toHex(' ').toStdString());
+    // The panel's names in the old layout: three languages at 992, three default sets at 1056.
+    EXPECT_EQ(names.mid(992, 48), NameFields({"English", "Francais", "Deutsch"}));
+    EXPECT_EQ(names.mid(1056, 48), NameFields({"Residential", "Commercial", "Industrial"}));
+    EXPECT_EQ(names.mid(5, 7).toHex(' '), QByteArray("fe fe 05 ff 0c 0d 00")) << "0 kept as 254 in the slot codes";
+    EXPECT_TRUE(Data1->Names->Modified());
+
+    // The Upload docked the screen again: its grid lists the devices in slot order, the header
+    // the control panel's version and the devices after it.
+    auto* grid = main_->findChild<TColGrid*>(QStringLiteral("HWDevSignatures"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->RowCount(), 2);
+    EXPECT_EQ(grid->Text(0, 0), QStringLiteral("CP"));
+    EXPECT_EQ(grid->Text(0, 2), QStringLiteral(" 2.13.05"));
+    EXPECT_EQ(main_->CurDevSignVerCPLabel->text(), QStringLiteral("CP  2.13.05"));
+    auto* first = main_->findChild<QLabel*>(QStringLiteral("DevSignLabel1"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), grid->Text(1, 0));
+    EXPECT_FALSE(first->isHidden());
+    auto* screen = DynFormAs<TpanWLess_10>(QStringLiteral("panWLess_10"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->SigDevFlag()) << "the panel's TU interface is offered among the interfaces";
+
+    // "Peripherals SN" is a check mark of its own for the next Download.
+    ASSERT_TRUE(Trigger("PeriphSN"));
+    EXPECT_TRUE(main_->Item(QStringLiteral("PeriphSN"))->isChecked());
+    ASSERT_TRUE(Trigger("PeriphSN"));
+    EXPECT_FALSE(main_->Item(QStringLiteral("PeriphSN"))->isChecked());
+
+    DownloadOfAMissingLanguageIsAsked([this] { return !panel->Writes().isEmpty(); });
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// The block protocol reports the language tables in the new layout: they go to the file whole.
+TEST_F(WirelessRoad, BlockProtocolUploadKeepsTheDeviceSignaturesAndLanguageTablesAndADownloadAsksForAMissingLanguage)
+{
+    ConnectBlockPanel();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Upload());
+    const QByteArray names = Data1->Names->Buffer();
+    // The panel's own record carries the version of its identification and its language codes;
+    // its home-automation module comes as an entry of its own.
+    const QByteArray signatures =
+        PanelSignatures(QByteArray("CP\x03\x01\x07\x00\x02\x01\x00\x00\x01\x11\x22\x01\x03", 15),
+                        {{0x41, QByteArray("GM\x21\x03\x01\x00\x00\x00\x00\x00\x00\x07\x00\x08\x50", 15)}});
+    EXPECT_EQ(names.mid(512, 360).toHex(' ').toStdString(), signatures.toHex(' ').toStdString());
+    const QByteArray text = NameFields({"English", "French", "German"}) + "|" + NameFields({"Standard", "UK", "US"});
+    QByteArray table(1, '\0');
+    table += char(text.size()) + QByteArray(1, '\0') + text + "\x03" + QByteArray("\x00\x02\x01", 3) + "\x03" +
+             QByteArray("\x00\x01\x07", 3);
+    EXPECT_EQ(names.mid(992, table.size()).toHex(' ').toStdString(), table.toHex(' ').toStdString());
+    EXPECT_EQ(names.mid(5, 3).toHex(' '), QByteArray("fe 02 01"));
+
+    DownloadOfAMissingLanguageIsAsked([this] { return !blockPanel->Writes().isEmpty(); });
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

@@ -1,6 +1,7 @@
 #include "screens/WLe10Names.h"
 
 #include "foundation/Program.h"
+#include "mainwindow/DevSignatures.h"
 #include "params/FieldChecks.h"
 #include "params/Maps.h"
 #include "params/ParamModule.h"
@@ -127,16 +128,16 @@ TEST(WLe10NamesTest, TheUploadCopiesTablesAndLanguageBytesIntoTheBlock)
     const QByteArray link("\x00\x04\x21\xFF\x00\x01\x02", 7);
 
     QByteArray names(kNamesBlockSize, '\0');
-    EXPECT_TRUE(SyncLangTablesToNames(names, hw, true, link));
+    EXPECT_TRUE(devsign::SyncLangTablesToNames(names, hw, true, link));
     EXPECT_EQ(names.mid(992, table.size()), table);
     EXPECT_EQ(names.mid(5, 7), QByteArray("\xFE\x04\x21\xFF\x00\x01\x02", 7)) << "0 is 254 in the four slot codes only";
     EXPECT_EQ(names.size(), kNamesBlockSize);
-    EXPECT_FALSE(SyncLangTablesToNames(names, hw, true, link)) << "nothing changes the second time";
+    EXPECT_FALSE(devsign::SyncLangTablesToNames(names, hw, true, link)) << "nothing changes the second time";
 
     // The new layout is taken even when the block was not read in this connection, but the
     // language bytes are not.
     QByteArray other(kNamesBlockSize, '\0');
-    EXPECT_TRUE(SyncLangTablesToNames(other, hw, false, link));
+    EXPECT_TRUE(devsign::SyncLangTablesToNames(other, hw, false, link));
     EXPECT_EQ(other.mid(992, table.size()), table);
     EXPECT_EQ(other.mid(5, 7), QByteArray(7, '\0'));
 
@@ -145,15 +146,15 @@ TEST(WLe10NamesTest, TheUploadCopiesTablesAndLanguageBytesIntoTheBlock)
     cut[491] = char(0xF0);
     cut[492] = char(0x21);  // L = 8688
     QByteArray kept(kNamesBlockSize, '\0');
-    EXPECT_FALSE(SyncLangTablesToNames(kept, cut, false, link));
+    EXPECT_FALSE(devsign::SyncLangTablesToNames(kept, cut, false, link));
     EXPECT_EQ(kept, QByteArray(kNamesBlockSize, '\0'));
 
     // The old layout: two 48-byte pieces, only from a block read in this connection.
     QByteArray oldHw(8943, char(0xFF));
     oldHw.replace(490, 96, OldNamesBlock({0}).mid(992, 48) + OldNamesBlock({0}).mid(1056, 48));
     QByteArray oldNames(kNamesBlockSize, '\0');
-    EXPECT_FALSE(SyncLangTablesToNames(oldNames, oldHw, false, link));
-    EXPECT_TRUE(SyncLangTablesToNames(oldNames, oldHw, true, link));
+    EXPECT_FALSE(devsign::SyncLangTablesToNames(oldNames, oldHw, false, link));
+    EXPECT_TRUE(devsign::SyncLangTablesToNames(oldNames, oldHw, true, link));
     EXPECT_EQ(oldNames.mid(992, 48), OldNamesBlock({0}).mid(992, 48));
     EXPECT_EQ(oldNames.mid(1056, 48), OldNamesBlock({0}).mid(1056, 48));
     EXPECT_EQ(oldNames.mid(1040, 16), QByteArray(16, '\0'));
@@ -163,11 +164,11 @@ TEST(WLe10NamesTest, TheUploadCopiesTablesAndLanguageBytesIntoTheBlock)
     for (int i = 0; i < 360; ++i)
         records[i] = char(i);
     QByteArray signatures(kNamesBlockSize, '\0');
-    EXPECT_FALSE(SyncDevInfoToNames(signatures, records, false));
-    EXPECT_TRUE(SyncDevInfoToNames(signatures, records, true));
+    EXPECT_FALSE(devsign::SyncDevInfoToNames(signatures, records, false));
+    EXPECT_TRUE(devsign::SyncDevInfoToNames(signatures, records, true));
     EXPECT_EQ(signatures.mid(512, 360), records.left(360));
     EXPECT_EQ(signatures.mid(872, 1), QByteArray(1, '\0'));
-    EXPECT_FALSE(SyncDevInfoToNames(signatures, records, true));
+    EXPECT_FALSE(devsign::SyncDevInfoToNames(signatures, records, true));
 }
 
 // --- language class ------------------------------------------------------------------------
