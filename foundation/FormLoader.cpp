@@ -98,6 +98,18 @@ QObject* FormBuildContext::Resolve(const FormProperty& property) const
     return target;
 }
 
+void FormBuildContext::DeclareBefore(QObject* component, const QString& className, const QObject* before)
+{
+    qsizetype at = declared_.size();
+    for (qsizetype i = 0; i < declared_.size(); ++i) {
+        if (declared_[i].object == before) {
+            at = i;
+            break;
+        }
+    }
+    declared_.insert(at, {component, className});
+}
+
 QString FormBuildContext::Text(const FormProperty& property) const
 {
     if (property.value.IsList())
@@ -232,8 +244,11 @@ LoadedForm FormLoader::Load(QObject* root, const FormNode& tree, const HandlerTa
     createTree(tree, root, ctx, built, ctx.byName_);
 
     QHash<QObject*, const ComponentClass*> classOf;
-    for (const Built& b : std::as_const(built))
+    for (const Built& b : std::as_const(built)) {
         classOf.insert(b.object, b.cls);
+        if (b.parent)
+            ctx.declared_.append({b.object, b.cls->name});
+    }
     for (const Built& b : std::as_const(built)) {
         ctx.SetCurrent(b.node);
         applyProperties(b, ctx);
@@ -262,6 +277,9 @@ LoadedForm FormLoader::Load(QObject* root, const FormNode& tree, const HandlerTa
         if (b.parent)
             form.order_.append(b.object);
     }
+    // Only windows are translated; parameter maps hold thousands of components and need no record.
+    if (root->isWidgetType())
+        RecordDeclaredComponents(root, ctx.declared_);
     return form;
 }
 

@@ -5,6 +5,7 @@
 // table; references to parameters ("Map.Param", or ".Param" for one of the form's own) are
 // resolved once while loading. Anything unknown stops the load with the resource and line.
 
+#include "foundation/FormComponents.h"
 #include "foundation/FormResource.h"
 
 #include <QHash>
@@ -116,6 +117,9 @@ public:
     int Choice(const FormProperty& property, const QStringList& allowed) const;
 
     void SetCurrent(const FormNode* node) { current_ = node; }
+    // A component a container makes for a declared one (the caption label of a form row): it
+    // counts as declared just before that one.
+    void DeclareBefore(QObject* component, const QString& className, const QObject* before);
 
 private:
     friend class FormLoader;
@@ -124,6 +128,7 @@ private:
     const HandlerTable* handlers_ = nullptr;
     QHash<QString, QObject*> byName_;
     const FormNode* current_ = nullptr;
+    QList<DeclaredComponent> declared_;
 };
 
 // The components of a loaded form, by name and in declaration order.

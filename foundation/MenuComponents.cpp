@@ -202,6 +202,7 @@ void registerAll()
         if (!source)
             c.Fail(p.line, QStringLiteral("unknown action %1").arg(c.Text(p)));
         mirror(itemAction(o), source);
+        o->setProperty(kBoundActionProperty, true);
     });
     item.events = {
         {QStringLiteral("OnClick"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {

@@ -20,6 +20,8 @@ public:
     virtual bool PulseDialing() const = 0;
     virtual bool SupervisionTimerEnabled() const = 0;
     virtual void SetSupervisionTimerEnabled(bool enabled) = 0;
+    // Shows the docked panel screen's values again (its lookup names may have changed).
+    virtual void RefreshDockedScreen() {}
 };
 
 class TranslationServices {

@@ -176,6 +176,8 @@ void placeInLayout(QObject* parent, QObject* child, const FormNode& node, FormBu
             auto* buddy = new QLabel(ctx.Text(*label), host);
             buddy->setBuddy(widget);
             buddy->setObjectName(widget->objectName() + QLatin1String("Label"));
+            // It stands for the label the row had in the old forms, and is translated as one.
+            ctx.DeclareBefore(buddy, QStringLiteral("TLabel"), widget);
             form->addRow(buddy, widget);
         } else {
             form->addRow(widget);
@@ -673,6 +675,12 @@ QStringList RadioGroup::Items() const
     for (QAbstractButton* b : buttons_->buttons())
         out.append(b->text());
     return out;
+}
+
+void RadioGroup::SetItemText(int index, const QString& text)
+{
+    if (QAbstractButton* b = buttons_->button(index))
+        b->setText(text);
 }
 
 int RadioGroup::ItemIndex() const

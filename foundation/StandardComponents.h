@@ -18,6 +18,8 @@ public:
     explicit RadioGroup(QWidget* parent = nullptr);
     void SetItems(const QStringList& items);
     QStringList Items() const;
+    // Renames one item; the chosen one stays chosen.
+    void SetItemText(int index, const QString& text);
     int ItemIndex() const;
     void SetItemIndex(int index);
 

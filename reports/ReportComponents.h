@@ -47,6 +47,8 @@ public:
 
 class TQRLabel : public TQRPrintable {
     Q_OBJECT
+    // By name for the translation, which does not link the reports.
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
 public:
     explicit TQRLabel(QObject* parent = nullptr) : TQRPrintable(parent) {}
 
@@ -94,6 +96,7 @@ private:
 // The page number (after Text) or the date and time of printing.
 class TQRSysData : public TQRLabel {
     Q_OBJECT
+    Q_PROPERTY(QString Text MEMBER Text)
 public:
     enum class Kind { PageNumber, DateTime };
     explicit TQRSysData(QObject* parent = nullptr) : TQRLabel(parent) {}
