@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,45 @@
 namespace pravel {
 
 namespace {
+
+// While one of the prompter's windows is up, the windows the toolkit opens from it on its own (a
+// file chooser's question whether to replace a file) carry the same captions.
+class CaptionsWhileShown final : public QObject {
+public:
+    explicit CaptionsWhileShown(const ButtonTexts& texts) : texts_(texts) { qApp->installEventFilter(this); }
+    ~CaptionsWhileShown() override { qApp->removeEventFilter(this); }
+    CaptionsWhileShown(const CaptionsWhileShown&) = delete;
+    CaptionsWhileShown& operator=(const CaptionsWhileShown&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* w = qobject_cast<QDialog*>(watched))
+                ApplyStandardButtonTexts(*w, texts_);
+        }
+        return false;
+    }
+
+private:
+    ButtonTexts texts_;
+};
+
+QString chooseFile(const FileRequest& r, QFileDialog::AcceptMode mode, QFileDialog::FileMode files)
+{
+    QFileDialog dialog(r.parent, r.caption, r.folder, r.filter);
+    // The toolkit's own chooser, whose buttons can carry the program's captions; the desktop's
+    // would speak the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(files);
+    if (files == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    ApplyStandardButtonTexts(dialog, r.buttonTexts);
+    const CaptionsWhileShown captions(r.buttonTexts);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
 
 class QtPrompter final : public Prompter {
 public:
@@ -33,15 +74,7 @@ public:
         if (r.buttons.testFlag(MsgDlgButton::OK)) buttons |= QMessageBox::Ok;
         if (r.buttons.testFlag(MsgDlgButton::Cancel)) buttons |= QMessageBox::Cancel;
         box.setStandardButtons(buttons);
-        const auto caption = [&box](QMessageBox::StandardButton which, const QString& text) {
-            if (QAbstractButton* b = box.button(which); b && !text.isEmpty())
-                b->setText(text);
-        };
-        caption(QMessageBox::Ok, r.buttonTexts.ok);
-        caption(QMessageBox::Cancel, r.buttonTexts.cancel);
-        caption(QMessageBox::Yes, r.buttonTexts.yes);
-        caption(QMessageBox::No, r.buttonTexts.no);
-        caption(QMessageBox::Close, r.buttonTexts.close);
+        ApplyStandardButtonTexts(box, r.buttonTexts);
         // The first button is the default one; Escape means Cancel, or No when there is none.
         if (buttons & QMessageBox::Yes)
             box.setDefaultButton(QMessageBox::Yes);
@@ -69,20 +102,25 @@ public:
 
     QString ChooseOpenFile(const FileRequest& r) override
     {
-        return QFileDialog::getOpenFileName(r.parent, r.caption, r.folder, r.filter);
+        return chooseFile(r, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     }
 
     QString ChooseSaveFile(const FileRequest& r) override
     {
-        return QFileDialog::getSaveFileName(r.parent, r.caption, r.folder, r.filter);
+        return chooseFile(r, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     }
 
     QString ChooseFolder(const FileRequest& r) override
     {
-        return QFileDialog::getExistingDirectory(r.parent, r.caption, r.folder);
+        return chooseFile(r, QFileDialog::AcceptOpen, QFileDialog::Directory);
     }
 
-    int ExecDialog(QDialog& dialog) override { return dialog.exec(); }
+    int ExecDialog(QDialog& dialog) override
+    {
+        // The toolkit's dialogs among them (input, print) build their buttons as they are shown.
+        const CaptionsWhileShown captions(StandardButtonTexts());
+        return dialog.exec();
+    }
 };
 
 QtPrompter g_qtPrompter;
@@ -102,6 +140,30 @@ void SetStandardButtonTexts(const ButtonTexts& texts)
 {
     std::lock_guard<std::mutex> lock(g_buttonTextsLock);
     g_buttonTexts = texts;
+}
+
+void ApplyStandardButtonTexts(QWidget& window, const ButtonTexts& texts)
+{
+    // A file chooser sets its Cancel caption again whenever it lays out its buttons.
+    if (auto* chooser = qobject_cast<QFileDialog*>(&window); chooser && !texts.cancel.isEmpty())
+        chooser->setLabelText(QFileDialog::Reject, texts.cancel);
+    const struct {
+        QDialogButtonBox::StandardButton which;
+        const QString& text;
+    } captions[] = {
+        {QDialogButtonBox::Ok, texts.ok}, {QDialogButtonBox::Cancel, texts.cancel},
+        {QDialogButtonBox::Yes, texts.yes}, {QDialogButtonBox::No, texts.no},
+        {QDialogButtonBox::Close, texts.close},
+    };
+    for (QDialogButtonBox* box : window.findChildren<QDialogButtonBox*>()) {
+        // Only the window's own buttons, not those of a window it owns.
+        if (box->window() != &window)
+            continue;
+        for (const auto& c : captions) {
+            if (QPushButton* b = box->button(c.which); b && !c.text.isEmpty())
+                b->setText(c.text);
+        }
+    }
 }
 
 Prompter& CurrentPrompter()

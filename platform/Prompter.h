@@ -29,6 +29,10 @@ struct ButtonTexts {
 };
 ButtonTexts StandardButtonTexts();
 void SetStandardButtonTexts(const ButtonTexts& texts);
+// Puts the captions on the standard OK, Cancel, Yes, No and Close buttons of a window of the
+// toolkit (a message box, a file chooser, an input or print dialog); a button without such a
+// caption, and every other button, keeps its text.
+void ApplyStandardButtonTexts(QWidget& window, const ButtonTexts& texts);
 
 // Results of message boxes and modal dialogs.
 enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -48,6 +52,7 @@ struct FileRequest {
     QString folder;
     QString filter;  // Qt filter text, e.g. "Parameter files (*.zqe)"
     QWidget* parent = nullptr;
+    ButtonTexts buttonTexts = StandardButtonTexts();
 };
 
 class Prompter {
