@@ -40,8 +40,7 @@ TClSock::TClSock(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this
     });
     connect(socket_, &QTcpSocket::readyRead, this, [this] {
         // The answer may come in several pieces; each adds to it.
-        answer_ += socket_->readAll();
-        answered_ = true;
+        take(socket_->readAll());
     });
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
         // The server reads the request to its end: the sending direction closes once it is out.
@@ -65,6 +64,22 @@ bool TClSock::Active() const
     return socket_->state() != QAbstractSocket::UnconnectedState;
 }
 
+void TClSock::take(const QByteArray& bytes)
+{
+    if (refused_ || bytes.isEmpty())
+        return;
+    if (answer_.size() + bytes.size() > maxAnswer_) {
+        // Nothing of an answer this large is kept; the server is not heard any further.
+        refused_ = true;
+        answered_ = false;
+        answer_.clear();
+        socket_->abort();
+        return;
+    }
+    answer_ += bytes;
+    answered_ = true;
+}
+
 void TClSock::send()
 {
     sent_ = true;
@@ -79,15 +94,14 @@ bool TClSock::GetRequest(const QByteArray& request)
     answered_ = false;
     request_ = request;
     answer_.clear();
+    refused_ = false;
     exchanging_ = true;
     if (socket_->state() == QAbstractSocket::ConnectedState)
         send();
     waitFor(socket_, [this] { return !Active(); }, deadline);
     // Once the server has closed, nothing more can come: what it sent is in.
-    if (!Active() && socket_->bytesAvailable() > 0) {
-        answer_ += socket_->readAll();
-        answered_ = true;
-    }
+    if (!Active() && socket_->bytesAvailable() > 0)
+        take(socket_->readAll());
     exchanging_ = false;
     return answered_;
 }

@@ -25,6 +25,12 @@ public:
     bool Active() const;
     int Timeout() const { return timeoutMs_; }
     void SetTimeout(int ms) { timeoutMs_ = ms; }
+    // The largest answer taken (1 MiB until set). A server that sends more is cut off: the
+    // exchange ends at once without an answer, and Refused() says why.
+    static constexpr qint64 kDefaultMaxAnswer = 1 << 20;
+    qint64 MaxAnswer() const { return maxAnswer_; }
+    void SetMaxAnswer(qint64 bytes) { maxAnswer_ = bytes; }
+    bool Refused() const { return refused_; }
 
     // Sends request and waits for the answer while serving the events of the thread. True when
     // an answer arrived within the time-out.
@@ -35,6 +41,8 @@ public:
 
 private:
     void send();
+    // Adds received bytes to the answer, or refuses the answer when they make it too large.
+    void take(const QByteArray& bytes);
 
     QTcpSocket* socket_;
     QByteArray request_;
@@ -42,7 +50,9 @@ private:
     bool sent_ = false;
     bool answered_ = false;
     bool exchanging_ = false;
+    bool refused_ = false;
     int timeoutMs_ = 60000;
+    qint64 maxAnswer_ = kDefaultMaxAnswer;
 };
 
 }  // namespace pravel

@@ -296,6 +296,16 @@ int TCommModem::GetCommEvent()
 
 void TCommModem::raise(int code)
 {
+    if (code == ceReceived && dialing_.load()) {
+        // The modem's answer to a dial belongs to the dial, not to the session's receiver.
+        const QByteArray input = GetInput();
+        {
+            std::lock_guard<std::mutex> lock(dialLock_);
+            dialAnswer_ += input;
+        }
+        dialCv_.notify_all();
+        return;
+    }
     EventHandler handler;
     {
         std::lock_guard<std::mutex> lock(handlerLock_);
@@ -407,22 +417,6 @@ QStringList TCommModem::GetProvList() const
     return lines ? lines->LineNames() : QStringList();
 }
 
-bool TCommModem::DropCall()
-{
-    HangupCall(true);
-    return true;
-}
-
-bool TCommModem::ConnectAddress(const QString&)
-{
-    return false;
-}
-
-bool TCommModem::DialAddress(const QString&)
-{
-    return false;
-}
-
 bool TCommModem::AnswerCall()
 {
     // A pass-through line is answered with the program's own commands; a call exists while
@@ -436,11 +430,6 @@ bool TCommModem::GenDigits(int, const QString&, int)
 }
 
 QString TCommModem::GetCallerID() const
-{
-    return QString();
-}
-
-QString TCommModem::GetConnBRate() const
 {
     return QString();
 }

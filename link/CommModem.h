@@ -139,8 +139,14 @@ public:
     // Ends the call and closes the port, ending both threads.
     void HangupCall(bool keepLineOpen = false);
 
-    // Modem lines and calls. The program dials with its own AT commands through SetOutput, so
-    // the telephony calls below have no work to do here.
+    // Modem lines and calls. The session dials with its own AT commands through SetOutput; these
+    // calls are the component's own way to a modem line. A call opens the line's port in
+    // pass-through mode; with a number the modem dials it ("ATD" and the number) and the call
+    // stands once the modem reports "CONNECT" within CallTimeOut (raising 4096, the rate kept for
+    // GetConnBRate); "BUSY", "NO CARRIER", "NO ANSWER", "NO DIALTONE", "ERROR" or the time-out
+    // end it (8193 or 8199 with DisconnectReason) and close the port. Dropping a call lowers
+    // DTR (the modem hangs up) and closes the port.
+    int CallTimeOut = 60000;  // ms
     QStringList GetProvList() const;
     bool DropCall();
     bool ConnectAddress(const QString& number);
@@ -168,6 +174,9 @@ public:
     int DisconnectCode = 0;
 
 private:
+    bool makeCall(const QString& number);
+    // The result line of a dial among the bytes received so far; empty while none has come.
+    static QByteArray dialResult(const QByteArray& received, const QByteArray& command);
     bool IO_Setup(const PortRef& port);
     bool fail(const QString& text);
     bool statusBit(int bit) const;
@@ -191,6 +200,13 @@ private:
     std::mutex handlerLock_;
     EventHandler handler_;
     std::atomic<bool> hangingUp_{false};
+
+    // A dial in progress takes the port's received bytes for its result line.
+    std::atomic<bool> dialing_{false};
+    mutable std::mutex dialLock_;  // guards the three below
+    std::condition_variable dialCv_;
+    QByteArray dialAnswer_;
+    QString connectRate_;
 
     std::mutex synchLock_;
     std::condition_variable synchCv_;

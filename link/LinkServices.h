@@ -65,6 +65,12 @@ public:
     virtual void AutoDisconnect() {}
     // Draws the window now.
     virtual void RepaintWindow() {}
+
+    // The direct cable's detection: sets the port number from the settings, tells whether the
+    // open file's panel is reached over the USB cable, and starts or stops the link tick.
+    virtual void ApplyCommPortSetting() {}
+    virtual bool PanelUsesUsbLink() const { return false; }
+    virtual void SetLinkTickEnabled(bool on) { (void)on; }
 };
 LinkWindowServices* LinkWindowService();
 void SetLinkWindowService(LinkWindowServices* service);

@@ -1,5 +1,7 @@
 #include "link/LinkState.h"
 
+#include "link/DirectCable.h"
+
 #include <algorithm>
 
 namespace pravel {
@@ -77,6 +79,7 @@ void LinkState::Reset()
     GprsSessionStarted = false;
     GprsLogRecords = 512;
     BusCableMode = false;
+    Bus().Reset();
     BusCodesType11 = false;
     LastRingTick = 0;
     for (auto& length : SlotLength)

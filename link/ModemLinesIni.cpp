@@ -15,6 +15,15 @@ namespace {
 QMutex g_configLock;
 QHash<QString, QByteArray> g_configs;
 
+// The program reaches a modem only through its port in pass-through mode: a line whose modem
+// cannot give its port that way ("PassThrough=NO") is not offered.
+bool passThrough(const IniFile& ini, const QString& name)
+{
+    const QString value =
+        ini.ReadString(QStringLiteral("ModemLine ") + name, QStringLiteral("PassThrough"), QStringLiteral("YES")).trimmed();
+    return value.compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0 && value != QLatin1String("0");
+}
+
 }  // namespace
 
 QString IniModemLines::file() const
@@ -28,9 +37,13 @@ QStringList IniModemLines::LineNames() const
     if (path.isEmpty())
         return {};
     QStringList names;
-    const StringList keys = IniFile(path).ReadSection(QStringLiteral("ModemLines"));
-    for (int i = 0; i < keys.Count(); ++i)
-        names.append(keys[i].trimmed());
+    const IniFile ini(path);
+    const StringList keys = ini.ReadSection(QStringLiteral("ModemLines"));
+    for (int i = 0; i < keys.Count(); ++i) {
+        const QString name = keys[i].trimmed();
+        if (passThrough(ini, name))
+            names.append(name);
+    }
     return names;
 }
 
@@ -40,7 +53,7 @@ std::optional<ModemLineInfo> IniModemLines::FindLine(const QString& name) const
     if (path.isEmpty() || name.isEmpty())
         return std::nullopt;
     const IniFile ini(path);
-    if (!ini.ValueExists(QStringLiteral("ModemLines"), name))
+    if (!ini.ValueExists(QStringLiteral("ModemLines"), name) || !passThrough(ini, name))
         return std::nullopt;
     const QString device = ini.ReadString(QStringLiteral("ModemLines"), name, QString()).trimmed();
     ModemLineInfo line;

@@ -13,6 +13,7 @@
 //   StandardCommand=B0
 //   BellCommand=B1
 //   DialSuffix=;
+//   PassThrough=YES      (NO: the modem cannot hand over its port; the line is not offered)
 //
 // A modem's device configuration is kept by the program as it is given (the Device Setup
 // dialog stores it in [ModemDrivers]); there is no driver to hand it to.

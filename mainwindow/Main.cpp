@@ -605,6 +605,12 @@ bool TMainForm::LinkTickEnabled() const
     return protocolTimer_ && protocolTimer_->Enabled();
 }
 
+void TMainForm::SetLinkTickEnabled(bool on)
+{
+    if (protocolTimer_)
+        protocolTimer_->SetEnabled(on);
+}
+
 bool TMainForm::NewestWirelessScreenExists() const
 {
     return DynFormInstance(QStringLiteral("panWLess_10")) != nullptr;

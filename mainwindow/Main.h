@@ -78,6 +78,7 @@ public:
     bool AutoAnswerChecked() const override;
     bool ViewErrorCountChecked() const override;
     bool LinkTickEnabled() const override;
+    void SetLinkTickEnabled(bool on) override;
     bool NewestWirelessScreenExists() const override;
     QString ScreenMessage(const QString& screen, int value) const override;
     QString Caption() const override { return windowTitle(); }
@@ -177,8 +178,8 @@ public:
     void FormDestroy();
 
     // --- settings
-    void ApplyCommPortSetting();
-    bool PanelUsesUsbLink() const;
+    void ApplyCommPortSetting() override;
+    bool PanelUsesUsbLink() const override;
 
     // --- messages from the timer threads, and the application's hooks
     void HandleUserMessage(int code);

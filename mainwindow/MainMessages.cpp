@@ -163,13 +163,17 @@ void TMainForm::HandleUserMessage(int code)
                 disconnectGuard_ = true;
                 // A dialled line that never came up within the error limit: dialling again
                 // would meet the same silent line, so the connect ends and says why.
-                const bool noCarrier = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
-                                       !link.PanelIdentified && !Settings.TcpMode && !link.PcConnectMode;
+                const bool neverUp = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
+                                     !link.PanelIdentified && !Settings.TcpMode;
+                const bool noCarrier = neverUp && !link.PcConnectMode;
+                // Likewise a direct cable on which no panel ever came up: the detection found none
+                // of the cables it knows, or no panel answered behind the one it found.
+                const bool silentCable = neverUp && link.PcConnectMode;
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
                     if (link.LinkVariant != 5)
                         link.PanelIdentified = false;
-                } else if (cancelled || ServerLost || noCarrier) {
+                } else if (cancelled || ServerLost || noCarrier || silentCable) {
                     link.ReconnectsLeft = 0;
                 }
                 // A wait for the panel's callback ends here too.
@@ -194,6 +198,11 @@ void TMainForm::HandleUserMessage(int code)
                 link.TransferActive = false;
                 if (noCarrier)
                     MsgBox(QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer."),
+                           TitleText, MB_ICONINFORMATION);
+                if (silentCable)
+                    MsgBox(QStringLiteral("Connection failed. No control panel answered on the direct cable: neither a USB "
+                                          "cable, the serial cable nor an old cable with a panel behind it was found on "
+                                          "the port. Check the cable and the port chosen in Device Setup."),
                            TitleText, MB_ICONINFORMATION);
                 disconnectGuard_ = false;
             }

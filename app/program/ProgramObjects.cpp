@@ -8,6 +8,7 @@
 #include "customers/Log.h"
 #include "customers/Open.h"
 #include "foundation/Notify.h"
+#include "link/DirectCable.h"
 #include "link/GprsProt.h"
 #include "link/WirelessSignatures.h"
 #include "mainwindow/LogoBMap.h"
@@ -35,6 +36,7 @@ void ProvideProgramObjects(StartupSequence& s)
     RegisterCustomerForms();
     InstallWirelessSignatureReads();
     InstallBlockProtocol();
+    InstallDirectCable();
     SetLogoFactory([] { return new TspeLogoBMap; });
     s.Provide(Permanent::Data1, []() -> QObject* {
         auto data = std::make_unique<TData1>();

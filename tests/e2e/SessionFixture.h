@@ -32,6 +32,7 @@
 #include "tests/customers/CustomersFixture.h"
 #include "tests/link/LinkTestSupport.h"
 #include "tools/panelsim/BlockPanel.h"
+#include "tools/panelsim/CablePanel.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
 
@@ -47,6 +48,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace pravel::test {
 
@@ -155,8 +157,9 @@ inline LinkTiming PatientTiming()
     return t;
 }
 
-// The line interface dials by DTR pulses and connects on the carrier the panel's side raises.
-enum class Line { Tcp, Modem, LineInterface };
+// The line interface dials by DTR pulses and connects on the carrier the panel's side raises; a
+// direct cable (PC Connect) is found by the detection of the connect command.
+enum class Line { Tcp, Modem, LineInterface, Cable };
 
 class SessionTest : public CustomersTest {
 protected:
@@ -231,6 +234,24 @@ protected:
         }
     }
 
+    // A panel speaking a variant of the framed protocol behind a direct cable of the PC Connect
+    // mode, on a pseudo-terminal.
+    void StartCablePanel(sim::CableKind kind, const QByteArray& image, int type, int variant)
+    {
+        line_ = Line::Cable;
+        panel = std::make_shared<sim::FramedPanel>(type, variant);
+        if (kind == sim::CableKind::Serial)
+            panel->SetReplyRoom(sim::kBusReplyRoom);
+        cable = std::make_shared<sim::CablePanel>(kind, panel, type == 11);
+        gate = std::make_shared<SwitchablePanel>(cable);
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetPanelType(type);
+        sim_->LoadImage(image);
+        sim_->SetResponder(gate);
+        QString error;
+        ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+    }
+
     // A modem of the test's own on the pseudo-terminal, in place of the simulated one.
     void StartModem(std::shared_ptr<sim::Responder> modemSide)
     {
@@ -248,6 +269,8 @@ protected:
         QByteArray ini = "[Configuration]\nMaxSubSeqErrs=" + QByteArray::number(maxErrors) + "\nDialMode=1\n" + moreSettings;
         if (line_ == Line::Tcp) {
             ini += "TCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=" + QByteArray::number(sim_->TcpPort()) + "\n";
+        } else if (line_ == Line::Cable) {
+            ini += "ModemType=2\nCommPort=9\n[CommPorts]\n9=" + sim_->Address().toUtf8() + "\n";
         } else if (line_ == Line::Modem) {
             ini += "ModemType=1\nModemDriver=Sim Modem\nCommPort=9\n[ModemLines]\nSim Modem=9\n[CommPorts]\n9=" +
                    sim_->Address().toUtf8() + "\n";
@@ -403,12 +426,24 @@ protected:
 
     static int Drive(QDialog& d, const std::function<void()>& steps) { return DriveDialog(d, steps); }
 
+    // The positions at which two images differ.
+    static std::set<int> Differing(const QByteArray& a, const QByteArray& b)
+    {
+        std::set<int> at;
+        for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
+            if (a[i] != b[i])
+                at.insert(i);
+        }
+        return at;
+    }
+
     ScopedLinkTiming timing{SessionTiming()};
     OpenFileDialogs files;
     std::shared_ptr<sim::FramedPanel> panel;
     std::shared_ptr<sim::BlockPanel> blockPanel;
     std::shared_ptr<SwitchablePanel> gate;
     std::shared_ptr<sim::ModemResponder> modem;
+    std::shared_ptr<sim::CablePanel> cable;
     TMainForm* main_ = nullptr;
 
 private:

@@ -120,6 +120,30 @@ TEST(ClSock, AServerThatNeverClosesEndsTheExchangeAtTheTimeOut)
     EXPECT_EQ(sock.GetResult(), QByteArray("PARTIAL"));
 }
 
+TEST(ClSock, AnAnswerLargerThanAllowedIsRefusedAtOnce)
+{
+    // The server keeps sending and never closes: the exchange ends once the answer is too large,
+    // not at the time-out, and keeps nothing of it.
+    AnswerServer server(
+        [](int fd) {
+            const QByteArray chunk(64, 'A');
+            for (int i = 0; i < 8; ++i)
+                [[maybe_unused]] const ssize_t n = ::write(fd, chunk.constData(), size_t(chunk.size()));
+        },
+        true);
+    TClSock sock;
+    sock.SetTimeout(30000);
+    sock.SetMaxAnswer(200);
+    sock.Open(QStringLiteral("127.0.0.1"), server.Port());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(sock.GetRequest("HELLO"));
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(sock.Refused());
+    EXPECT_TRUE(sock.GetResult().isEmpty());
+    EXPECT_FALSE(sock.Active()) << "the server is cut off";
+}
+
 TEST(ClSock, AServerThatClosesWithoutAnsweringGivesNoAnswer)
 {
     AnswerServer server([](int) {});

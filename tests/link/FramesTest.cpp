@@ -16,17 +16,6 @@ namespace {
 
 using namespace test;
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray withCheck(QByteArray bytes)
-{
-    bytes.append(char(FrameCheck(bytes)));
-    return bytes;
-}
-
 TEST(Frames, RequestsHaveTheirExactBytes)
 {
     struct Row {

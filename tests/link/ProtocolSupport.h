@@ -8,6 +8,7 @@
 #include "link/CommModem.h"
 #include "link/Identify.h"
 #include "link/LinkServices.h"
+#include "link/Frames.h"
 #include "link/LinkState.h"
 #include "link/ReceiveParser.h"
 #include "link/ReplyWait.h"
@@ -144,6 +145,17 @@ inline int TestImageSize(int type)
                                          {7, 189}, {8, 158}, {9, 158}, {10, 4096}, {11, 4096}, {12, 500},
                                          {14, 742}, {15, 4096}};
     return sizes.value(type, 0);
+}
+
+// Bytes written in hexadecimal, and a frame of the framed protocol with its check byte.
+inline QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+inline QByteArray withCheck(QByteArray bytes)
+{
+    bytes.append(char(FrameCheck(bytes)));
+    return bytes;
 }
 
 inline QByteArray Pattern(int size, int seed)
