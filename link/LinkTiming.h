@@ -21,6 +21,16 @@ struct LinkTiming {
     // USB serial adapter reset.
     int UsbReenableWaitMs = 3000;  // how long the reset waits for the port to come back
 
+    // Direct cable detection.
+    int CableBreakMs = 40;            // line break before the first probe of the serial cable
+    int CableProbeGapMs = 70;         // between two probes
+    int CableProbeWindowMs = 2000;    // how long the probes wait for the cable's acknowledgement
+    int CableSetupLeadMs = 10;        // before the set-up start
+    int CableSetupGapMs = 100;        // between two set-up requests
+    int CableSetupWindowMs = 2000;    // how long the set-up waits for the bus unit
+    int UsbDetectPasses = 700;        // USB cable: looks at the identification, at most
+    int UsbDetectPassMs = 10;         // USB cable: pause of a look that found the link busy
+
     // Frame sender.
     int SendLeadMs = 200;          // paced links: pause before a request
     int SendTrailMs = 300;         // paced links: pause after a request
@@ -82,6 +92,12 @@ struct LinkTiming {
     // lost the link starts again this long after the panel is back.
     int InstantArmShownMs = 1500;
     int InstantArmRestartMs = 500;
+    // Wireless monitor commands: the progress window stays up this long after a command and
+    // after a page read; a reply of another command is followed by this pause and by
+    // WrongAnswerWaitMs.
+    int WirelessCommandShownMs = 1000;
+    int WirelessPageShownMs = 500;
+    int WirelessWrongEchoPauseMs = 1000;
 
     // Session: connect, answer and modem set-up of the main window.
     int PortResetWaitMs = 100;         // after the port was closed and its adapter reset

@@ -365,12 +365,6 @@ bool TmonWLess_6::IsRefreshButtonVisible() const
     return false;
 }
 
-void TmonWLess_6::PageControl1Change(QObject*)
-{
-    if (QPushButton* refresh = Cmd(30))
-        refresh->setEnabled(IsRefreshButtonVisible());
-}
-
 void TmonWLess_6::RebuildExpanderGrid()
 {
     const bool block = Link().LinkVariant.load() == 5;
@@ -481,14 +475,6 @@ void TmonWLess_6::BellCutOfSecondsBeforeSetText(QObject* sender, QString& text)
     text = sender == BellCutOfMinutes ? BellMinutesText(ok ? value : 0, tens) : BellSecondsText(ok ? value : 0, tens);
 }
 
-// --- commands: laid out and enabled by their rules; what they send is not built yet -------------
-
-void TmonWLess_6::Cmd8Click(QObject*) {}
-
-void TmonWLess_6::OndrelArmButClick(QObject*) {}
-
-void TmonWLess_6::Cmd30Click(QObject*) {}
-
-void TmonWLess_6::Cmd31Click(QObject*) {}
+// The commands are in MonWLessCommands.cpp, the page reads in MonWLessPages.cpp.
 
 }  // namespace pravel

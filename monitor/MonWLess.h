@@ -57,6 +57,12 @@ public:
     // code 3.
     void StatusArrived() override;
 
+    // What a command the panel took changes at once, before its next status tells it: the
+    // bits of mask in the status byte of home-automation unit (or output) u, and the arming
+    // state.
+    void SetUnitState(int unit, int bits, int mask);
+    void SetArmState(quint8 state);
+
     // Whether commands may go out now (link state and, on types 10 and 15, a known instant-arm
     // capability). Any thread.
     bool CommandsAllowed() const;
@@ -195,6 +201,32 @@ public:
     // Cmd3 to Cmd31 by number (nullptr where the form has none).
     QPushButton* Cmd(int number) const;
 
+    // Commands (MonWLessCommands.cpp). Sends PendingCommand and PendingData (the framed link)
+    // or the remote command of the sub-code set (block protocol), up to three attempts; true
+    // when the panel answered with the echo expected (empty: PendingCommand).
+    bool SendCommandText(int state, const QByteArray& echo);
+    // A one-code remote command of the block protocol (14 quick registration, 15 service mode)
+    // under its own progress window, with the panel's refusal told.
+    bool SendShortCommand(int subCode, int value);
+    // The remote-command sub-code the next SendCommandText uses on the block protocol.
+    void SetRemoteSubCode(int subCode);
+
+    // Pages (MonWLessPages.cpp). The registration table of the connected panel, read once per
+    // connection after the operator agreed; true when it is there.
+    bool UploadRegDevices();
+    // The device status bytes: read on the framed link, rebuilt from the status records on the
+    // block protocol.
+    bool UploadDeviceStatus();
+    // One home-automation poll ("HS", status request on the block protocol): true when a state
+    // word was stored.
+    bool PollHomeAutomation();
+    // The Lanveto status ("CPI"): true when the grid was filled.
+    bool ReadLanvetoStatus();
+    // Whether a device of that registration number reports its AC status.
+    bool HasAcStatus(quint32 registration) const;
+    bool ExpandersShown() const { return Data().ExpandersRead.load(); }
+    bool LanvetoRead() const { return lanvetoRead_; }
+
 protected:
     void FormShow() override;
     int FormClose(int requested) override;
@@ -218,6 +250,36 @@ private:
     void checkInstantArm();
     bool readInstantArmByte(int type, int address, quint8& value);
     WirelessPanel panelFacts() const;
+
+    // Commands (MonWLessCommands.cpp).
+    struct Command;
+    bool buildCommand(int state, QObject* sender, Command& c);
+    int clearLogFeature();
+    bool registrationItem(QObject* sender, int& address) const;
+    void homeAutomationCommands(int state, bool& ok);
+    void afterSuccess(int state);
+    bool framedEchoMatches(const QByteArray& echo) const;
+    void commandFailed(bool cancelled);
+    // Pages (MonWLessPages.cpp).
+    void refreshDeviceStatus();
+    void rebuildDeviceStatusFromRecords();
+    void showHomeAutomationWord(quint32 word, bool block);
+    void fillLanvetoGrid(const QByteArray& data);
+    bool readPageBlock(TDataInfo& block, int message);
+    // A framed request sent and its reply waited for, up to three times: the reply's payload when
+    // it echoes the command and carries minLength bytes, else empty.
+    QByteArray framedPoll(const QByteArray& command, int minLength);
+    // The progress window stays up a moment, then closes; false when this window went meanwhile.
+    bool closeNotifyAfter(int ms);
+    QWidget* lastPage_ = nullptr;
+    QWidget* currentPage_ = nullptr;
+    bool pageGoingBack_ = false;
+    int remoteSubCode_ = 0;
+    int lastLimitedUser_ = 0;
+    bool commandRunning_ = false;
+    // The registration table as the panel gave it: the link rebuilds the connected panel's
+    // information block when it learns more of the panel, and the page must not lose it.
+    QByteArray regTable_;
 
     // The form's components in the order of the form, as the refresh walks them.
     QList<QObject*> order_;

@@ -290,27 +290,6 @@ void TmonWLess_6::showModuleVersions()
     CurHAVerLbl->setText(haShown && !homeAutomation.isEmpty() ? moduleVersion(homeAutomation) : missing);
 }
 
-void TmonWLess_6::FillRegDevGrid()
-{
-    // The rows come with the registered devices read from the panel; until then the grid shows
-    // its columns.
-    const int type = Link().LinkPanelType.load();
-    const QString version = linkVersion();
-    const bool older = type == 11 || (type == 6 && VersionFeature(version, 15, 6));
-    const bool late = older && (type == 11 || VersionFeature(version, 18, 6));
-    for (const char* name : {"ParamWLess.StaRDOSy", "ParamWLess.StaRDLowBa", "ParamWLess.StaRDSig", "ParamWLess.StaRDTam",
-                             "ParamWLess.StaRDOn"}) {
-        if (auto* p = mapComponent<TParameter>(name))
-            p->SetItemCount(late ? 76 : older ? 65 : 60);
-    }
-    RegDev->Loaded();
-    RegDev->setRowCount(1);
-    for (int col = 1; col < RegDev->ColCount(); ++col)
-        RegDev->SetEditText(col, 1, QString());
-    RegDev->SetEditText(0, 0, RegDev->FixedColText().Count() > 0 ? RegDev->FixedColText()[0] : QString());
-    RegDev->SetEditText(0, 1, QString());
-}
-
 // --- instant arm -------------------------------------------------------------------------------
 
 bool TmonWLess_6::readInstantArmByte(int type, int address, quint8& value)

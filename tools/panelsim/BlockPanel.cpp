@@ -457,10 +457,15 @@ bool BlockPanel::carryOut(PanelSim& sim, const Frame& f)
             return false;
         const int subCode = quint8(body[0]);
         const bool sequenced = subCode == 14 || subCode == 15;
+        // The arm command carries its mode alone; the others name their sub-code first.
+        const bool arm = body.size() == 1 && subCode != 7 && subCode != 12;
+        const bool done = arm ? Live().ApplyRemoteCommand(1, body)
+                              : Live().ApplyRemoteCommand(subCode, sequenced ? QByteArray() : body.mid(1));
         {
             std::lock_guard<std::mutex> lock(lock_);
             const auto result = remoteResults_.find(subCode);
-            status_[14] = QByteArray(1, char(subCode)) + char(result == remoteResults_.end() ? 1 : result->second) +
+            // A command the panel cannot carry out is reported refused.
+            status_[14] = QByteArray(1, char(subCode)) + char(result != remoteResults_.end() ? result->second : done ? 1 : 3) +
                           char(sequenced && body.size() > 1 ? body[1] : 0);
         }
         if (answer)

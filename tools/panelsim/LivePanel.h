@@ -74,6 +74,25 @@ struct LiveWireless {
     qint8 wifiLevel = 0;         // block protocol: record 0, byte 18 as kept
     quint8 rssiLevel = 0;        // block protocol: record 13, byte 17 (low four bits)
     quint16 unitsOn = 0;         // home-automation units, bit u-1 = unit u (record 11)
+    // The registered devices' states, one byte a device in the layout of the framed answer
+    // ("CPW" at 0): bits 0-1 battery (0: low), bit 2 out of sync, bit 3 tamper, bit 4 on, bits
+    // 5-7 the signal strength. The block protocol reports them in its status records.
+    QByteArray deviceStatus = QByteArray(78, char(0x01));
+    // The zone expanders 1 to 4 ("CPW" at 255; type 10 in its record form, where the panel's
+    // identification tells which are there): bit 0 AC loss, bit 1 battery low, bits 2-3
+    // supervision (1 OK, 3 lost; 0 and 2: not there).
+    std::array<quint8, 4> expanders{};
+    // The Lanveto module of type 11 ("CPI"): the status word, IP and MAC address.
+    quint32 lanvetoStatus = 0;
+    QByteArray lanvetoIp = QByteArray("\xC0\xA8\x01\x0A", 4);
+    QByteArray lanvetoMac = QByteArray("\x00\x1A\x2B\x3C\x4D\x5E", 6);
+    // What the commands of the monitor left: the last limited code (user number and its 18
+    // bytes), the modes entered, the system resets.
+    int limitedUser = 0;
+    QByteArray limitedCode;
+    int quickRegistrations = 0;
+    int serviceModes = 0;
+    int resets = 0;
 };
 
 struct LiveState {
@@ -162,6 +181,17 @@ public:
     // clock word. partCount and zoneByteCount give the layout of the system block.
     bool ApplyFrame(quint8 command, const QByteArray& data, int partCount, int zoneByteCount);
 
+    // A command of the wireless monitor (WirelessCommands.cpp). Framed link: the command text
+    // ("CPA" and the arm digit, "CPB", "CPC", "CPT", "CPD", "CPZ", "CPR", "HA", "C" and the user
+    // number) and its data; the answer's payload is set (empty: none). False when it is none of
+    // these or malformed: nothing changes then. "HS" and "CPI" are answered and change nothing.
+    bool ApplyWirelessCommand(const QByteArray& command, const QByteArray& data, QByteArray& answer);
+    // A remote command of the block protocol: its sub-code and the bytes after it. False when
+    // the panel does not know it.
+    bool ApplyRemoteCommand(int subCode, const QByteArray& body);
+    // The framed "CPW" window from an address: the device states from 0, the expanders from 255.
+    static QByteArray WirelessWindow(const LiveState& s, int address, int count);
+
     // The bytes the panel answers, for a snapshot:
     // Quimbo "UA" 0x2000: D0 state and bell, D1 troubles, D2 bypass, D3 open, D4..D9 clock.
     static QByteArray QuimboStatus(const LiveState& s);
@@ -213,6 +243,9 @@ private:
     bool applyTarsel(int address, const QByteArray& r, QStringList& lines);
     bool armCodeOk(const QByteArray& r) const;
     void clearLogLocked(QStringList& lines);
+    // Sets the state to what an arm command leaves; the lines say what it did.
+    void armWireless(int state, QStringList& lines);
+    void setWirelessClock(const QDate& date, int hour, int minute, QStringList& lines);
     void tell(const QStringList& lines);
 
     const int type_;

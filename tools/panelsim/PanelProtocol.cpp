@@ -73,8 +73,9 @@ int frameZones(int type, const QByteArray& ident)
 }
 
 // The commands of long requests, longest first.
-const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "DP", "PS", "UA", "UD", "DA", "DD", "DC", "DH", "HO",
-                                 "GL",  "GD",  "BS"};
+const char* const kCommands[] = {"CPL", "CPW", "CPE", "CPG", "CPA", "CPB", "CPC", "CPT", "CPD", "CPZ", "CPR", "CPK",
+                                 "CPI", "DP",  "PS",  "UA",  "UD",  "DA",  "DD",  "DC",  "DH",  "HO",  "GL",  "GD",
+                                 "BS",  "HA",  "HS"};
 
 bool wirelessType(int type)
 {
@@ -82,24 +83,25 @@ bool wirelessType(int type)
 }
 
 // The device groups a wireless panel has, by bus address, with their 15-byte signature records
-// (kind, version major, minor, build, language, default set, software/hardware byte, feature
-// byte, hardware code). The panel's own record (0x01) carries the version of its identification.
+// (the device's two-letter abbreviation, version major, minor, build, language, default set,
+// software/hardware byte, feature byte, hardware code). The panel's own record (0x01) carries
+// the version of its identification.
 struct DeviceRecord {
     quint8 address;
     const char* record;
 };
 const DeviceRecord kDeviceGroups[] = {
     {0x01, "CP\x02\x13\x05\x00\x00\x05\x00\x00\x01\x11\x22\x01\x03"},
-    {0xEF, "KP\x01\x04\x02\x00\x00\x05\x00\x00\x01\x12\x00\x02\x07"},
-    {0xF3, "GS\x03\x01\x00\x00\x00\x05\xFF\xFF\xFF\x00\x00\x03\x01"},
-    {0x11, "ZE\x01\x02\x03\x00\x00\x00\x00\x00\x00\x00\x00\x04\x10"},
-    {0x12, "ZE\x01\x02\x04\x00\x00\x00\x00\x00\x00\x00\x00\x04\x11"},
-    {0x21, "WZ\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x05\x20"},
-    {0xE2, "HA\x01\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x06\x30"},
-    {0xF7, "RP\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x07\x40"},
+    {0xEF, "VM\x01\x04\x02\x00\x00\x05\x00\x00\x01\x12\x00\x02\x07"},
+    {0xF3, "PS\x03\x01\x00\x00\x00\x05\xFF\xFF\xFF\x00\x00\x03\x01"},
+    {0x11, "KP\x01\x02\x03\x00\x00\x00\x00\x00\x00\x00\x00\x04\x10"},
+    {0x12, "KP\x01\x02\x04\x00\x00\x00\x00\x00\x00\x00\x00\x04\x11"},
+    {0x21, "ZE\x02\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x05\x20"},
+    {0xE2, "RF\x01\x00\x07\x00\x00\x00\x00\x00\x00\x00\x00\x06\x30"},
+    {0xF7, "TU\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x07\x40"},
 };
 // The identification bytes that name those groups to the program (a clear bit: the group is
-// there): mask bits 0-7 the expanders 0x11-0x18; flag byte bits 0-3 the wide-zone groups
+// there): mask bits 0-7 the keypads 0x11-0x18; flag byte bits 0-3 the wide-zone groups
 // 0x21-0x24, bit 4 0xEF, bit 5 0xF4, bit 6 0xF3, bit 7 0x41; group flags bits 5, 6, 7 the groups
 // 0xF7, 0xE1, 0xE2 of the wide-zone firmware.
 constexpr quint8 kGroupMask = 0xFC;
@@ -565,6 +567,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
     int readCount = 4;
     int ackAddress = 0;
     int writeLimit = 0;
+    int dataRoom = 59;  // bytes of a read reply after the command and its index or address
     QByteArray ident;
     QByteArray log;
     int logRecord = 5;
@@ -575,6 +578,7 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         ackAddress = writeAckAddress_;
         writeLimit = writeLimit_;
         ident = ident_;
+        dataRoom = replyRoom_ - 4;
     }
     log = live_->Log();
     logRecord = live_->LogRecordLength();
@@ -623,15 +627,15 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         reply(sim, "UD" + data.left(2) + LivePanel::TarselStatus(live_->Snapshot()), false);
     } else if (command == "UD" && variant_ == 3 && family == LiveFamily::Tarsel && data.size() >= 2 && msb16(data, 0) >= 1 &&
                msb16(data, 0) <= 0x100) {
-        reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), 59), false);
+        reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), dataRoom), false);
     } else if (command == "CPL" && !data.isEmpty()) {
         const int first = quint8(data[0]);
-        const int last = tcp && data.size() >= 2 ? quint8(data[1]) : first + 59 / logRecord - 1;
+        const int last = tcp && data.size() >= 2 ? quint8(data[1]) : first + dataRoom / logRecord - 1;
         reply(sim, "CPL" + data.left(1) + logRecords(first, (last - first + 1) * logRecord), false);
     } else if (command == "UD" && data.size() >= 2) {
         const bool wireless = variant_ == 2;
         const int address = wireless ? lsb16(data, 0) : msb16(data, 0);
-        int count = 59;
+        int count = dataRoom;
         if (wireless && tcp && data.size() >= 4)
             count = std::clamp(lsb16(data, 2) - address + 1, 1, 112);
         reply(sim, "UD" + data.left(2) + sim.ReadMemory(address, count).leftJustified(count, '\0'), false);
@@ -663,6 +667,36 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         reply(sim, "CPG" + LivePanel::WirelessStatus(live_->Snapshot()), false);
     } else if (command == "BS" && family == LiveFamily::Wireless) {
         reply(sim, "BS" + LivePanel::WirelessBypass(live_->Snapshot()), false);
+    } else if (command == "CPK" && data.size() == 6 && family == LiveFamily::Wireless) {
+        // A registration number written into the registered-device table.
+        noteWrite(sim, lsb16(data, 0), data.mid(2));
+        reply(sim, body, false);
+    } else if (command == "CPW" && !data.isEmpty() && family == LiveFamily::Wireless) {
+        const int address = quint8(data[0]);
+        // The last address travels in one byte as well, so it may have wrapped.
+        const int count = tcp && data.size() >= 2 ? std::clamp(((quint8(data[1]) - address) & 0xFF) + 1, 1, 111) : 58;
+        // The window's bytes follow the address, and one byte more ends the answer.
+        reply(sim, "CPW" + data.left(1) + LivePanel::WirelessWindow(live_->Snapshot(), address, count) + '\0', false);
+    } else if (family == LiveFamily::Wireless && command != "CPE" &&
+               (command.startsWith("CP") || command.startsWith("H") || (body.startsWith("C") && body.size() >= 20))) {
+        // The monitor's commands (the signature reads "CPE" are answered below): "CPA" carries
+        // its arm digit, "C" the user number (the 18 bytes of the code follow it).
+        QByteArray text = command;
+        QByteArray rest = data;
+        if (command == "CPA" && !data.isEmpty()) {
+            text += data.left(1);
+            rest = data.mid(1);
+        } else if (command.isEmpty()) {
+            text = body.left(body.size() - 18);
+            rest = body.right(18);
+        }
+        QByteArray answer;
+        if (live_->ApplyWirelessCommand(text, rest, answer) && !answer.isEmpty()) {
+            // A wrong answer asked for: that of the bypass query instead.
+            if (misanswered(text.left(3), 0))
+                answer = "BS" + LivePanel::WirelessBypass(live_->Snapshot());
+            reply(sim, answer, false);
+        }
     } else if (command == "CPE" && !data.isEmpty() && wirelessType(type_)) {
         const quint8 asked = quint8(data[0]);
         const quint8 echoed = quint8(asked + (misanswered(command, asked) ? 1 : 0));
@@ -682,6 +716,12 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
         reply(sim, command + QByteArray(1, char(echoed)) + name + (name.size() < 16 ? QByteArray(1, '\0') : QByteArray()),
               false);
     }
+}
+
+void FramedPanel::SetReplyRoom(int payload)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    replyRoom_ = std::clamp(payload, 8, 63);
 }
 
 void FramedPanel::Misanswer(const QByteArray& command, int index, int times)

@@ -77,6 +77,9 @@ public:
     // Variants 2 and 3: a "DD" write takes at most this many bytes (0: all) and answers with the
     // address after them.
     void SetWriteLimit(int bytes);
+    // The largest payload (P) of a reply (63 until set): memory and log reads answer with as
+    // many bytes as fit it. A cable that carries frames of its own leaves less room.
+    void SetReplyRoom(int payload);
 
     // The panel's event log, records of recordLength bytes in the layout of the panel type,
     // newest first (PanelLog.h). It is the live state's log: the panel keeps the newest records
@@ -118,7 +121,11 @@ public:
     //  - variant 1: "@" -> a status frame 0x3n (partitions, bypass bytes, open bytes) and a "W"
     //    frame ('W', system bytes 0-2, the clock word);
     //  - variant 2, wireless families: "CPG" -> "CPG" and LivePanel::WirelessStatus (54 bytes),
-    //    "BS" -> "BS" and LivePanel::WirelessBypass (8 bytes);
+    //    "BS" -> "BS" and LivePanel::WirelessBypass (8 bytes); the monitor's commands ("CPA" and
+    //    its digit, "CPB", "CPC", "CPT", "CPD", "CPZ", "CPR", "HA", "C" and a user number, and the
+    //    polls "HS" and "CPI") as LivePanel::ApplyWirelessCommand answers them; "CPK" writes a
+    //    registration number and echoes the request; "CPW" with a window address (and over TCP
+    //    the last, both one byte) -> "CPW", the address, LivePanel::WirelessWindow and one byte 0;
     //  - command records written at the pseudo addresses (variants 0 and 3), and the frames 0xE0
     //    and "d" (variant 1), which get no answer, change it.
     LivePanel& Live() const { return *live_; }
@@ -131,7 +138,9 @@ public:
     // group the panel does not have gives 15 bytes 0xFF; the groups it has are named by the
     // feature bytes of its identification answer), "GL" and "GD" with an index 0 to 2 the name
     // of a language or default set, and "CPG" the status record (see Live). The next `times`
-    // answers to command for that index echo the index after it instead (a wrong answer).
+    // answers to command for that index echo the index after it instead (a wrong answer). The
+    // monitor's commands ("CPC", "CPA", "HA" ..., the first three characters, index 0) are
+    // carried out and answered with the bypass answer ("BS") instead of their own.
     void Misanswer(const QByteArray& command, int index, int times = 1);
 
     // Writes the panel carried out: the address and bytes of each.
@@ -185,6 +194,7 @@ private:
     int readCount_ = 4;
     int writeAckAddress_ = 4096;
     int writeLimit_ = 0;
+    int replyRoom_ = 63;
     int pointer_ = 0;
     QByteArray languages_;
     bool logReadOpen_ = false;

@@ -136,11 +136,12 @@ void ModemResponder::line(PanelSim& sim, const QByteArray& text)
     }
     if (command.startsWith("ATD") && command.endsWith(';')) {
         // Dials and stays in command mode.
+        dialledInCommandMode_ = true;
         sim.SendRaw("\r\nOK\r\n");
     } else if (command.startsWith("ATD")) {
         connect(sim);
     } else if (command.startsWith("ATA")) {
-        if (ringing_)
+        if (ringing_ || dialledInCommandMode_)
             connect(sim);
         else
             sim.SendRaw("\r\nNO CARRIER\r\n");
@@ -155,6 +156,7 @@ void ModemResponder::line(PanelSim& sim, const QByteArray& text)
 void ModemResponder::connect(PanelSim& sim)
 {
     ringing_ = false;
+    dialledInCommandMode_ = false;
     dataMode_.store(true);
     sim.SendRaw("\r\n" + connectLine_ + "\r\n");
     const auto lines = sim.Lines();
@@ -167,6 +169,7 @@ void ModemResponder::connect(PanelSim& sim)
 void ModemResponder::hangUp(PanelSim& sim)
 {
     dataMode_.store(false);
+    dialledInCommandMode_ = false;
     if (const auto lines = sim.Lines())
         lines->SetInput(ModemLines::Rlsd, false);
 }
@@ -354,7 +357,38 @@ void PanelSim::WriteMemory(int address, const QByteArray& bytes)
 
 void PanelSim::Reply(const QByteArray& bytes)
 {
-    post([this, bytes] { sendReply(bytes); });
+    std::function<QByteArray(const QByteArray&)> wrap;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        wrap = replyWrap_;
+    }
+    const QByteArray out = wrap ? wrap(bytes) : bytes;
+    post([this, out] { sendReply(out); });
+}
+
+void PanelSim::SetReplyWrap(std::function<QByteArray(const QByteArray&)> wrap)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    replyWrap_ = std::move(wrap);
+}
+
+int PanelSim::LineBaud() const
+{
+    termios t{};
+    if (masterFd_ < 0 || ::tcgetattr(masterFd_, &t) != 0)
+        return 0;
+    switch (cfgetospeed(&t)) {
+    case B300: return 300;
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
 }
 
 void PanelSim::SendRaw(const QByteArray& bytes)

@@ -94,6 +94,9 @@ private:
     QList<QByteArray> commands_;
     std::atomic<bool> dataMode_{false};
     bool ringing_ = false;
+    // A number dialled with ";" (the modem stays in command mode): the answer command that
+    // follows connects, as a Bell 103 call that originates in answer mode does.
+    bool dialledInCommandMode_ = false;
     bool dtrAtConnect_ = false;
     int dtrDropsAtConnect_ = 0;
 };
@@ -170,6 +173,13 @@ public:
     void SetLatency(int ms);
     static QByteArray Noise(int count, quint32 seed);
 
+    // The speed the program set on the pseudo-terminal (what a serial line would carry at), 0 on
+    // TCP. A cable that talks at another speed hears only noise.
+    int LineBaud() const;
+    // Every reply passes through wrap before its faults: a cable's converter that puts the
+    // panel's frames into frames of its own. Empty: replies go as they are.
+    void SetReplyWrap(std::function<QByteArray(const QByteArray&)> wrap);
+
     // While false the simulator reads nothing, so the program's writes back up (a stalled peer).
     void SetReading(bool reading);
 
@@ -242,6 +252,7 @@ private:
     int splitGapMs_ = 0;
     int baud_ = 0;
     int latencyMs_ = 0;
+    std::function<QByteArray(const QByteArray&)> replyWrap_;
     qint64 ringOffAt_ = 0;  // milliseconds
 
     // Thread only.

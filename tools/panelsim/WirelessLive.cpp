@@ -31,6 +31,15 @@ void put(QByteArray& held, int offset, const QByteArray& bytes)
     std::copy(bytes.constBegin(), bytes.constEnd(), held.begin() + offset);
 }
 
+// Bit k set where the status byte of expander k + 1 has the bits of mask equal to value.
+quint8 expanderBits(const LiveWireless& w, quint8 mask, quint8 value)
+{
+    quint8 bits = 0;
+    for (int k = 0; k < 4; ++k)
+        bits |= quint8((w.expanders[k] & mask) == value ? 1u << k : 0u);
+    return bits;
+}
+
 }  // namespace
 
 quint8 LivePanel::WirelessBellByte(const LiveState& s)
@@ -99,6 +108,47 @@ QByteArray LivePanel::WirelessBlockRecord(const LiveState& s, int type, QByteArr
     case 11:
         put(held, 0, lsbBytes(w.unitsOn, 2));
         return held;
+    case 5:
+    case 7:
+    case 9: {
+        // Zones 1 to 32 (devices 0 to 31): tamper (record 5 from byte 5), out of sync (record 7
+        // from byte 2), low battery (record 9 from byte 4).
+        const int from = type == 5 ? 5 : type == 7 ? 2 : 4;
+        quint64 bits = 0;
+        for (int i = 0; i < 32 && i < w.deviceStatus.size(); ++i) {
+            const quint8 d = quint8(w.deviceStatus[i]);
+            const bool on = type == 5 ? (d & 0x08) : type == 7 ? (d & 0x04) : (d & 0x03) == 0;
+            bits |= quint64(on ? 1 : 0) << i;
+        }
+        if (held.size() < from + 4)
+            held.resize(from + 4, '\0');
+        put(held, from, lsbBytes(bits, 4));
+        if (type == 9)
+            held[1] = char(expanderBits(w, 0x02, 0x02));
+        return held;
+    }
+    case 6:
+    case 8:
+        // The zone expanders: supervision lost (record 6, byte 2), AC loss (record 8, byte 0).
+        if (held.size() < 3)
+            held.resize(3, '\0');
+        if (type == 6)
+            held[2] = char(expanderBits(w, 0x0C, 0x0C));
+        else
+            held[0] = char((quint8(held[0]) & 0xF0) | expanderBits(w, 0x01, 0x01));
+        return held;
+    case 12: {
+        // The signal strength of devices 0 to 41, two to a byte (the even one low).
+        if (held.size() < 21)
+            held.resize(21, '\0');
+        for (int i = 0; i < 42 && i < w.deviceStatus.size(); ++i) {
+            const quint8 level = (quint8(w.deviceStatus[i]) >> 5) & 0x07;
+            quint8 b = quint8(held[i / 2]);
+            b = i % 2 == 0 ? quint8((b & 0xF0) | level) : quint8((b & 0x0F) | (level << 4));
+            held[i / 2] = char(b);
+        }
+        return held;
+    }
     case 13:
         put(held, 17, QByteArray(1, char(w.rssiLevel & 0x0F)));
         return held;

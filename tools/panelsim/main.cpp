@@ -3,6 +3,7 @@
 // panel carried out ("armed partition 1 (normal)") and for each change of its own (--live).
 
 #include "tools/panelsim/BlockPanel.h"
+#include "tools/panelsim/CablePanel.h"
 #include "tools/panelsim/PanelLog.h"
 #include "tools/panelsim/PanelProtocol.h"
 #include "tools/panelsim/PanelSim.h"
@@ -220,6 +221,8 @@ int main(int argc, char** argv)
         {QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1 instead of a pseudo-terminal.")},
         {QStringLiteral("port"), QStringLiteral("TCP port to listen on (default: any free one)."), QStringLiteral("port"), QStringLiteral("0")},
         {QStringLiteral("modem"), QStringLiteral("Answer AT commands as a modem in front of the panel.")},
+        {QStringLiteral("cable"), QStringLiteral("Answer as a panel behind a direct cable of the PC Connect mode: usb (115200 baud), "
+                                                 "serial (the new cable, 57600 baud, internal-bus frames) or old (2400 baud)."), QStringLiteral("kind")},
         {QStringLiteral("type"), QStringLiteral("Panel type (default 1)."), QStringLiteral("type"), QStringLiteral("1")},
         {QStringLiteral("variant"), QStringLiteral("Link variant 0 to 3 the panel speaks (default: that of its type)."), QStringLiteral("n")},
         {QStringLiteral("block"), QStringLiteral("Speak the block protocol of the newest wireless panels (types 10 and 15, firmware 3.x).")},
@@ -334,6 +337,26 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(QStringLiteral("modem")))
         panel = std::make_shared<ModemResponder>(panel);
+    if (parser.isSet(QStringLiteral("cable"))) {
+        const auto cable = CableNamed(parser.value(QStringLiteral("cable")));
+        if (!cable) {
+            std::fprintf(stderr, "pravel-panelsim: --cable takes usb, serial or old\n");
+            return 1;
+        }
+        // The panels of the block protocol are reached over the USB cable only: their frames do
+        // not fit the new cable's bus frames.
+        if ((!framed && !(block && *cable == CableKind::Usb)) || parser.isSet(QStringLiteral("tcp")) ||
+            parser.isSet(QStringLiteral("modem"))) {
+            std::fprintf(stderr, "pravel-panelsim: --cable needs a panel of the framed protocol (--block: only with "
+                                 "--cable usb) on a pseudo-terminal\n");
+            return 1;
+        }
+        if (*cable == CableKind::Serial && framed)
+            framed->SetReplyRoom(kBusReplyRoom);
+        panel = std::make_shared<CablePanel>(*cable, panel, type == 11);
+        std::fprintf(stderr, "Behind the %s cable: the panel answers at %d baud only.\n",
+                     qPrintable(parser.value(QStringLiteral("cable"))), CableBaud(*cable));
+    }
     sim.SetResponder(panel);
 
     QString error;

@@ -1,0 +1,422 @@
+// The wireless monitor's commands and pages against a simulated wireless panel, on the framed
+// link (variant 2) and on the block protocol (variant 5): each command reaches the panel as the
+// frame of its link, changes the panel's state and shows in the monitor; the refusals while the
+// link is lost or busy; a reply of another command is not taken; the registered devices, zone
+// expanders, home automation and Lanveto pages read when opened.
+
+#include "foundation/ColGrid.h"
+#include "link/GprsProt.h"
+#include "link/LinkState.h"
+#include "link/LinkTiming.h"
+#include "monitor/MonWLess.h"
+#include "params/ParEdit.h"
+#include "params/ParamGrid.h"
+#include "params/ParamModule.h"
+#include "params/Parameter.h"
+#include "platform/Prompter.h"
+#include "tests/common/Shots.h"
+#include "tests/monitor/MonitorFixture.h"
+#include "tools/panelsim/LivePanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace pravel {
+namespace {
+
+using namespace test;
+
+constexpr int kWait = 30000;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+struct LinkCase {
+    const char* name;
+    int type;
+    bool block;
+    Line line;
+    const char* model;
+    int major, minor, build;
+};
+
+const LinkCase kType6Framed{"Type6Framed", 6, false, Line::Modem, "Ondrel", 0, 0, 0};
+const LinkCase kType10Block{"Type10Block", 10, true, Line::Tcp, "Halvex", 3, 1, 7};
+
+class WirelessCommandsTest : public MonitorSession {
+protected:
+    static LinkTiming Timing()
+    {
+        LinkTiming t = WirelessMonitorTiming();
+        t.WirelessWrongEchoPauseMs = 10;
+        t.WrongAnswerWaitMs = 10;
+        return t;
+    }
+
+    void ConnectCase(const LinkCase& c, const std::function<void(QByteArray&)>& prepare = nullptr)
+    {
+        QString version;
+        QByteArray image = ModelImage(c.model, &version);
+        ASSERT_EQ(image.size(), 4096);
+        if (prepare)
+            prepare(image);
+        StartWirelessPanel(c.block, c.line, image, c.type, c.major, c.minor, c.build);
+        Live().SetClock(QDateTime(QDate(2026, 5, 11), QTime(20, 7), Qt::UTC));
+        Live().SetBellSeconds(90);
+        Live().SetZonesBypassed(0x2);
+        Live().SetLog(QByteArray(8 * 3, '\x11'), 8);
+        StartProgram(10);
+        OpenFile(image, version, QStringLiteral("5551234"), c.type);
+        ASSERT_TRUE(ConnectAndIdentify());
+        ASSERT_EQ(Link().LinkVariant.load(), c.block ? 5 : 2);
+        monitor = WaitMonitor<TmonWLess_6>("monWLess_6");
+        ASSERT_NE(monitor, nullptr);
+    }
+
+    sim::LivePanel& Live() { return LiveOf(); }
+
+    QString Outcome() const { return monitor->CurCmdResult->text(); }
+
+    // Clicks and waits until the command has ended (its outcome is told).
+    ::testing::AssertionResult Run(const std::function<void()>& click)
+    {
+        monitor->CurCmdResult->clear();
+        click();
+        if (QTest::qWaitFor([&] { return !Outcome().isEmpty(); }, kWait) && Outcome() == QLatin1String("The panel took the command."))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Outcome().toStdString();
+    }
+
+    // The last frame of a remote command the block panel saw (command, body).
+    QByteArray LastRemote() const
+    {
+        const auto frames = blockPanel->RemoteCommands();
+        return frames.isEmpty() ? QByteArray() : QByteArray(1, char(frames.last().command)) + frames.last().body;
+    }
+    QByteArray LastRequest() const
+    {
+        const auto requests = panel->Requests();
+        for (qsizetype i = requests.size() - 1; i >= 0; --i) {
+            if (!requests[i].startsWith("CPG") && !requests[i].startsWith("BS"))
+                return requests[i];
+        }
+        return QByteArray();
+    }
+
+    // Waits for the monitor to show the text in ParEdit16 / the zone grid.
+    bool Shows(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWait); }
+
+    ScopedLinkTiming patient{Timing()};
+    TmonWLess_6* monitor = nullptr;
+};
+
+class WirelessCommandsOnLink : public WirelessCommandsTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// Every command reaches the panel as the frame of its link, changes the panel's state, and the
+// monitor shows the new state.
+TEST_P(WirelessCommandsOnLink, EachCommandChangesThePanelAndShows)
+{
+    const LinkCase c = GetParam();
+    ConnectCase(c);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog& d) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        const auto sent = [&](const QByteArray& framed, const QByteArray& remote) {
+            return c.block ? LastRemote() == remote : LastRequest() == framed;
+        };
+
+        ASSERT_TRUE(Run([&] { m->Cmd(9)->click(); }));
+        ShootWindow(d, QStringLiteral("Armed") + QLatin1String(c.name));
+        EXPECT_TRUE(sent("CPA1", bytes({11, 0x01})));
+        EXPECT_EQ(Live().Snapshot().wireless.armState, 1);
+        EXPECT_TRUE(Shows([&] { return m->ParEdit16->text() == QLatin1String("Full Armed"); })) << m->ParEdit16->text().toStdString();
+
+        // Zone 2 is bypassed, zone 3 not: marking both swaps them.
+        for (int zone : {2, 3}) {
+            m->ZoneGrd->SetRow(zone);
+            QChar space(QLatin1Char(' '));
+            m->ZoneGrdKeyPress(m->ZoneGrd, space);
+        }
+        ASSERT_TRUE(m->Cmd(5)->isEnabled());
+        ASSERT_TRUE(Run([&] { m->Cmd(5)->click(); }));
+        EXPECT_TRUE(sent(QByteArray("CPB") + bytes({0x04, 0, 0, 0, 0, 0}), bytes({11, 6, 0x04, 0, 0, 0, 0, 0})));
+        EXPECT_EQ(Live().Snapshot().zonesBypassed, 0x4u);
+        EXPECT_TRUE(Shows([&] { return m->ZoneGrd->GetEditText(2, 3) == QLatin1String("Bypassed") &&
+                                       m->ZoneGrd->GetEditText(2, 2) != QLatin1String("Bypassed"); }));
+        EXPECT_FALSE(m->ZoneGrd->RowSelected(3)) << "the marks are cleared";
+
+        ASSERT_TRUE(Run([&] { m->Cmd(3)->click(); }));
+        EXPECT_TRUE(sent("CPC", bytes({11, 7})));
+        EXPECT_EQ(Live().Snapshot().bellSeconds, 0);
+
+        // A new date: "CPD" with year, month, day, seconds, minutes, hours and the summer flag.
+        m->Day->setText(QStringLiteral("24"));
+        m->Month->setText(QStringLiteral("12"));
+        m->Year->setText(QStringLiteral("2026"));
+        m->HourEd->setText(QStringLiteral("18"));
+        m->MinEd->setText(QStringLiteral("45"));
+        ASSERT_TRUE(Run([&] { m->Cmd(4)->click(); }));
+        const char summer = QDateTime::currentDateTime().isDaylightTime() ? 1 : 0;
+        if (c.block) {
+            const auto frames = blockPanel->RemoteCommands();
+            ASSERT_GE(frames.size(), 2);
+            EXPECT_EQ(frames[frames.size() - 2].body, bytes({10, 0x00, 0x45, 0x18}));
+            EXPECT_EQ(frames.last().body, bytes({11, 0x26, 0x12, 0x24}));
+        } else {
+            EXPECT_EQ(LastRequest(), QByteArray("CPD") + bytes({0x26, 0x12, 0x24, 0, 0x45, 0x18, summer}));
+        }
+        EXPECT_EQ(Live().Clock(), QDateTime(QDate(2026, 12, 24), QTime(18, 45), Qt::UTC));
+        // The same date again: the time alone, "CPT" with its four bytes.
+        ASSERT_TRUE(Shows([&] { return m->GetSysDTime().startsWith(QLatin1String("24")); })) << m->GetSysDTime().toStdString();
+        m->MinEd->setText(QStringLiteral("50"));
+        ASSERT_TRUE(Run([&] { m->Cmd(4)->click(); }));
+        EXPECT_TRUE(sent(QByteArray("CPT") + bytes({0, 0x50, 0x18, summer}), bytes({11, 10, 0x00, 0x50, 0x18})));
+        EXPECT_EQ(Live().Clock(), QDateTime(QDate(2026, 12, 24), QTime(18, 50), Qt::UTC));
+
+        // The main window's log clear goes through the monitor.
+        ASSERT_FALSE(Live().Log().isEmpty());
+        ASSERT_TRUE(Run([] { EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Handed); }));
+        EXPECT_TRUE(sent("CPZ", bytes({11, 12})));
+        EXPECT_TRUE(Live().Log().isEmpty());
+
+        ASSERT_TRUE(Run([&] { m->Cmd(6)->click(); }));
+        EXPECT_EQ(Live().Snapshot().zonesBypassed, 0u);
+        ASSERT_TRUE(Run([&] { m->Cmd(8)->click(); }));
+        EXPECT_TRUE(sent("CPA0", bytes({11, 0x00})));
+        EXPECT_EQ(Live().Snapshot().wireless.armState, 0);
+        EXPECT_TRUE(Shows([&] { return m->ParEdit16->text() == QLatin1String("Disarmed"); }));
+
+        if (c.block) {
+            // Quick registration goes with its rolling number; the panel's refusal is told.
+            ASSERT_TRUE(m->SendShortCommand(14, 0));
+            EXPECT_EQ(LastRemote().mid(0, 2), bytes({11, 14}));
+            EXPECT_EQ(Live().Snapshot().wireless.quickRegistrations, 1);
+            blockPanel->SetRemoteResult(15, 3);
+            prompter.AnswerMessage(mrOk);
+            EXPECT_TRUE(m->SendShortCommand(15, 0));
+            EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("Control panel rejected the command."));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WirelessCommandsOnLink, ::testing::Values(kType6Framed, kType10Block),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// A limited code goes as "C" and the user number with the code and the name the image holds;
+// units switch one "HA" command each.
+TEST_F(WirelessCommandsTest, LimitedCodeAndHomeAutomationOnTheFramedLink)
+{
+    ConnectCase(kType6Framed);
+    if (HasFatalFailure())
+        return;
+    auto* code = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLess.UserCode"), nullptr));
+    auto* name = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLess.UserName"), nullptr));
+    ASSERT_TRUE(code && name);
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        QString text = QStringLiteral("4321");
+        code->UpdValues(text, 3, 'W');
+        text = QStringLiteral("Night guard");
+        name->UpdValues(text, 3, 'W');
+        Link().LimitedCodeIndex.store(3);
+        QObject item;
+        item.setObjectName(QStringLiteral("SLimCode"));
+        ASSERT_TRUE(Run([&] { m->Cmd8Click(&item); }));
+        const sim::LiveState s = Live().Snapshot();
+        EXPECT_EQ(s.wireless.limitedUser, 3);
+        const int value = code->GetIntValue(3);
+        EXPECT_EQ(s.wireless.limitedCode.left(2), bytes({value & 0xFF, value >> 8}));
+        auto* image = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.ParData"), nullptr));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(s.wireless.limitedCode.mid(2), image->Buffer().mid(name->Address() + 2 * name->ItemOffset(), 16));
+        EXPECT_TRUE(LastRequest().startsWith("C3"));
+
+        // Units 2 and 5 on, then all off: sixteen commands.
+        for (int unit : {2, 5}) {
+            m->HAGrd->SetRow(unit);
+            QChar space(QLatin1Char(' '));
+            m->ZoneGrdKeyPress(m->HAGrd, space);
+        }
+        ASSERT_TRUE(m->Cmd(20)->isEnabled());
+        ASSERT_TRUE(Run([&] { m->Cmd(20)->click(); }));
+        EXPECT_EQ(Live().Snapshot().wireless.unitsOn, quint16(0x12));
+        EXPECT_FALSE(m->HAGrd->RowSelected(2));
+        panel->ClearWrites();
+        const int before = int(panel->Requests().size());
+        ASSERT_TRUE(Run([&] { m->Cmd(22)->click(); }));
+        EXPECT_EQ(Live().Snapshot().wireless.unitsOn, 0);
+        int haCommands = 0;
+        const auto requests = panel->Requests();
+        for (qsizetype i = before; i < requests.size(); ++i)
+            haCommands += requests[i].startsWith("HA") ? 1 : 0;
+        EXPECT_EQ(haCommands, 16);
+    });
+}
+
+// A reply of another command is not taken: the command goes again, and after three wrong
+// answers the operator is told the panel does not respond.
+TEST_F(WirelessCommandsTest, AReplyOfAnotherCommandIsNotTaken)
+{
+    ConnectCase(kType6Framed);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        panel->Misanswer("CPC", 0, 1);
+        const int before = int(panel->Commands().count("CPC"));
+        ASSERT_TRUE(Run([&] { m->Cmd(3)->click(); }));
+        EXPECT_EQ(panel->Commands().count("CPC"), before + 2) << "the wrong answer was not taken";
+
+        panel->Misanswer("CPC", 0, 3);
+        prompter.AnswerMessage(mrOk);
+        m->Cmd(3)->click();
+        ASSERT_TRUE(Shows([&] { return !Outcome().isEmpty() && Outcome() != QLatin1String("The panel took the command."); }));
+        EXPECT_EQ(Outcome(), QStringLiteral("Control Panel is not responding."));
+        EXPECT_EQ(panel->Commands().count("CPC"), before + 5);
+    });
+}
+
+// While a transfer holds the link, or once the link is lost, a command is refused with a
+// message and nothing is sent.
+TEST_P(WirelessCommandsOnLink, RefusedWhileTheLinkIsBusyOrLost)
+{
+    const LinkCase c = GetParam();
+    ConnectCase(c);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        const auto commandsSent = [&] { return c.block ? int(blockPanel->RemoteCommands().size()) : int(panel->Commands().count("CPC")); };
+        const int before = commandsSent();
+        ASSERT_TRUE(QTest::qWaitFor([] { return Link().TryClaimTransfer(); }, kWait));
+        prompter.AnswerMessage(mrOk);
+        m->Cmd8Click(m->Cmd(3));
+        Link().ReleaseTransfer();
+        ASSERT_FALSE(prompter.Messages().isEmpty());
+        EXPECT_FALSE(Outcome().isEmpty());
+        EXPECT_EQ(commandsSent(), before);
+
+        // The block protocol keeps a quiet line: its panel goes away instead.
+        if (c.block)
+            Sim().Stop();
+        else
+            gate->silentFrom = gate->requests.load() + 1;
+        ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));
+        prompter.AnswerMessage(mrOk);
+        m->Cmd8Click(m->Cmd(3));
+        EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("The panel is not connected. The command was not sent."));
+        EXPECT_EQ(commandsSent(), before);
+    });
+}
+
+// The registered devices: read once per connection after the operator agreed, each with its
+// descriptor and state; declining goes back to the page shown before.
+TEST_P(WirelessCommandsOnLink, TheRegisteredDevicesPageListsThePanelsDevices)
+{
+    const LinkCase c = GetParam();
+    // The panel's registered-device table: 16 bytes an entry from 320 on the framed link, 4 from
+    // 2816 on the block protocol. Zones 1 and 2 and the first keyfob registered, every other slot
+    // empty.
+    const int first = c.block ? 2816 : 320;
+    const int step = c.block ? 4 : 16;
+    ConnectCase(c, [&](QByteArray& image) {
+        image.replace(first, 78 * step, QByteArray(78 * step, '\0'));
+        image.replace(first, 4, bytes({0x11, 0x22, 0x33, 0x01}));
+        image.replace(first + step, 4, bytes({0x44, 0x55, 0x66, 0x02}));
+        image.replace(first + 32 * step, 4, bytes({0x77, 0x88, 0x99, 0x03}));
+    });
+    if (HasFatalFailure())
+        return;
+    Live().UpdateWireless([](sim::LiveWireless& w) {
+        w.deviceStatus[0] = char(0x08 | 0x00 | (3 << 5));  // tamper, low battery, signal 3
+        w.deviceStatus[1] = char(0x01 | (5 << 5));         // battery good, signal 5
+    });
+    WithMonitorShown([&](QDialog& d) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        // No: back to the panel page, nothing read.
+        prompter.AnswerMessage(mrNo);
+        m->PageControl1->setCurrentWidget(m->RDev);
+        EXPECT_EQ(m->PageControl1->currentWidget(), m->PanelSheet);
+        EXPECT_FALSE(m->RegisteredDevicesRead());
+
+        prompter.AnswerMessage(mrYes);
+        m->PageControl1->setCurrentWidget(m->RDev);
+        ASSERT_EQ(m->PageControl1->currentWidget(), m->RDev);
+        ASSERT_TRUE(m->RegisteredDevicesRead());
+        TParamGrid* g = m->RegDev;
+        ASSERT_EQ(g->RowCount(), 4) << "zones 1 and 2 and a keyfob";
+        EXPECT_TRUE(g->GetEditText(0, 1).endsWith(QLatin1String(" 1")));
+        EXPECT_TRUE(g->GetEditText(0, 2).endsWith(QLatin1String(" 2")));
+        EXPECT_TRUE(g->GetEditText(0, 3).endsWith(QLatin1String(" 1"))) << "the keyfobs count from 1";
+        auto* battery = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLess.StaRDLowBa"), nullptr));
+        auto* tamper = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLess.StaRDTam"), nullptr));
+        ASSERT_TRUE(battery && tamper);
+        EXPECT_EQ(g->GetEditText(3, 1), battery->ValName(battery->GetLookUpList(), 0));
+        EXPECT_EQ(g->GetEditText(3, 2), battery->ValName(battery->GetLookUpList(), 1));
+        EXPECT_EQ(g->GetEditText(5, 1), tamper->ValName(tamper->GetLookUpList(), 1));
+        EXPECT_EQ(g->GetEditText(5, 2), tamper->ValName(tamper->GetLookUpList(), 0));
+        EXPECT_TRUE(g->GetEditText(5, 3).isEmpty()) << "a keyfob has no tamper";
+        EXPECT_EQ(g->GetEditText(8, 1).isEmpty(), !c.block) << "SV loss only on the block protocol";
+        ShootWindow(d, QStringLiteral("RegisteredDevices"));
+
+        // A second visit asks nothing; Refresh reads the new state.
+        Live().UpdateWireless([](sim::LiveWireless& w) { w.deviceStatus[1] = char(0x08 | 0x01); });
+        m->PageControl1->setCurrentWidget(m->PanelSheet);
+        const int asked = int(prompter.Messages().size());
+        m->PageControl1->setCurrentWidget(m->RDev);
+        EXPECT_EQ(int(prompter.Messages().size()), asked);
+        EXPECT_TRUE(Shows([&] { return g->GetEditText(5, 2) == tamper->ValName(tamper->GetLookUpList(), 1); }));
+    });
+}
+
+// The zone expanders of type 10 on the framed link, read when their page opens; a line lost
+// during a Refresh ends it with a message and the page keeps what it showed.
+TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
+{
+    ConnectCase(LinkCase{"Type10Framed", 10, false, Line::Tcp, "Ondrel Pelmar Hybrid", 0, 0, 0});
+    if (HasFatalFailure())
+        return;
+    // Expander 1 (the one the panel's identification names) with AC loss, a low battery, and lost.
+    Live().UpdateWireless([](sim::LiveWireless& w) { w.expanders = {0x0B, 0x00, 0x00, 0x00}; });
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        ASSERT_TRUE(m->PageControl1->isTabVisible(m->PageControl1->indexOf(m->ZoExpTabSheet)));
+        m->PageControl1->setCurrentWidget(m->ZoExpTabSheet);
+        ASSERT_EQ(m->PageControl1->currentWidget(), m->ZoExpTabSheet);
+        ASSERT_TRUE(m->ExpandersShown());
+        TParamGrid* g = m->ZoExpGrd;
+        EXPECT_EQ(g->ColCount(), 4) << "three status columns on the framed link";
+        ASSERT_EQ(g->RowCount(), 2);
+        EXPECT_EQ(g->GetEditText(0, 1), QStringLiteral("1 (Zones 1-8)"));
+        EXPECT_EQ(g->GetEditText(1, 1), QStringLiteral("AC Loss"));
+        EXPECT_EQ(g->GetEditText(2, 1), QStringLiteral("Battery Low"));
+        EXPECT_EQ(g->GetEditText(3, 1), QStringLiteral("Supervision Loss"));
+
+        // The line goes silent during a Refresh: the grid keeps what it showed.
+        gate->silentFrom = gate->requests.load() + 1;
+        Live().UpdateWireless([](sim::LiveWireless& w) { w.expanders = {0x00, 0x00, 0x00, 0x00}; });
+        prompter.AnswerMessage(mrOk);
+        m->Cmd30Click(nullptr);
+        EXPECT_EQ(g->GetEditText(1, 1), QStringLiteral("AC Loss"));
+        EXPECT_FALSE(Outcome().isEmpty());
+    });
+}
+
+}  // namespace
+}  // namespace pravel
