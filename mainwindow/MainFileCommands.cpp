@@ -13,6 +13,7 @@
 #include "foundation/Notify.h"
 #include "foundation/StandardComponents.h"
 #include "foundation/StartupValues.h"
+#include "foundation/Utils.h"
 #include "link/CommModem.h"
 #include "link/DeviceSignature.h"
 #include "link/ThrTimer.h"
@@ -728,7 +729,11 @@ void TMainForm::FormResize()
     const qreal s = screen && screen->logicalDotsPerInch() > 0 ? screen->logicalDotsPerInch() / 96.0 : 1.0;
     StatusBar1->SetPanelWidth(0, -1);
     StatusBar1->SetPanelWidth(1, int(60 * s));
-    StatusBar1->SetPanelWidth(2, int(130 * s));
+    // The panel clock ("RT: " with a date and time) is shown whole also where the desktop's font
+    // is wider than the one the widths were made for.
+    const QString clock = QStringLiteral("RT: ") + FormatDateStamp(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), 0);
+    const int clockWidth = StatusBar1->fontMetrics().horizontalAdvance(clock) + 12;
+    StatusBar1->SetPanelWidth(2, std::max(int(130 * s), clockWidth));
     StatusBar1->SetPanelWidth(3, int(180 * s));
     StatusBar1->SetPanelWidth(4, int(160 * s));
 }

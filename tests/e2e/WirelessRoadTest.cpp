@@ -1,27 +1,34 @@
 // The installer's roads with the wireless panels: a new customer file from the model's default
 // file, connect, upload, rename a zone (and on the older family change a packed setting) on the
 // screen, and download only what changed - the older family behind a modem, the newest one over
-// TCP/IP, where the relay tells the panels apart by the account number of report line 1.
+// TCP/IP, where the relay tells the panels apart by the account number of report line 1. The
+// newest panels' roads go on into the monitor, which names the zone as the file now does and shows
+// it open once it is opened at the panel.
 
 #include "customers/Schema.h"
 #include "foundation/ColGrid.h"
 #include "link/WirelessSignatures.h"
+#include "monitor/MonWLess.h"
+#include "params/DataInfo.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
 #include "screens/WLess10.h"
 #include "params/Parameter.h"
-#include "tests/e2e/SessionFixture.h"
+#include "tests/common/Shots.h"
+#include "tests/monitor/MonitorFixture.h"
+#include "tools/panelsim/LivePanel.h"
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <set>
 
 namespace pravel::test {
 namespace {
 
-class WirelessRoad : public SessionTest {
+class WirelessRoad : public MonitorSession {
 protected:
     ScopedLinkTiming patient{PatientTiming()};
 
@@ -129,6 +136,34 @@ protected:
             30000);
     }
 
+    // The Monitor command: the monitor lists zone 1 by the name the file gave it, normal; the zone
+    // opened at the panel shows open, and closed again normal.
+    void MonitorShowsZoneOneOpenedAtThePanel(sim::LivePanel& live, const QString& name, const QString& shot)
+    {
+        auto* monitor = WaitMonitor<TmonWLess_6>("monWLess_6");
+        ASSERT_NE(monitor, nullptr) << "the monitor is made once the panel is identified";
+        const auto zoneOne = [monitor](int col) { return monitor->ZoneGrd->GetEditText(col, 1).trimmed(); };
+        const auto shows = [&](int col, const QString& text) {
+            return QTest::qWaitFor([&] { return zoneOne(col) == text; }, 30000);
+        };
+        WithMonitorShown([&](QDialog& d) {
+            EXPECT_TRUE(shows(1, name)) << zoneOne(1).toStdString();
+            EXPECT_TRUE(shows(2, QStringLiteral("Normal"))) << zoneOne(2).toStdString();
+            live.SetZoneOpen(1, true);
+            EXPECT_TRUE(shows(2, QStringLiteral("Open"))) << zoneOne(2).toStdString();
+            ShootWindow(d, shot);
+            live.SetZoneOpen(1, false);
+            EXPECT_TRUE(shows(2, QStringLiteral("Normal"))) << zoneOne(2).toStdString();
+        });
+    }
+
+    // The hardware information the link reads of a newest wireless panel.
+    static TDataInfo* HardwareInfo()
+    {
+        return qobject_cast<TDataInfo*>(
+            FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
+    }
+
     // A type-10 panel of the 3.x line on the block protocol over TCP, and a file of its model
     // connected to it: the relay names the panel by the account of report line 1, which the
     // file and the panel share. The panel's image as it stands then.
@@ -223,16 +258,6 @@ protected:
                                  "expected on CP display.\nContinue with download ?"));
         EXPECT_FALSE(wrote()) << "nothing is written after No";
     }
-
-    static std::set<int> Differing(const QByteArray& a, const QByteArray& b)
-    {
-        std::set<int> at;
-        for (int i = 0; i < std::min(a.size(), b.size()); ++i) {
-            if (a[i] != b[i])
-                at.insert(i);
-        }
-        return at;
-    }
 };
 
 TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadChanges)
@@ -294,7 +319,7 @@ TEST_F(WirelessRoad, NewFileConnectUploadRenameZoneChangeCallAttemptsDownloadCha
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
-TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadChangesDisconnect)
+TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadChangesMonitorDisconnect)
 {
     // The panel runs the firmware of the Pelmar Hybrid line, with a zone name of its own.
     QByteArray panelImage = DefaultImage("Ondrel Pelmar Hybrid");
@@ -359,6 +384,9 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     for (int i : Differing(panelImage, memory))
         EXPECT_EQ(memory.at(i), file.at(i)) << "byte " << i << " is neither the panel's nor the file's";
 
+    MonitorShowsZoneOneOpenedAtThePanel(panel->Live(), QStringLiteral("FRONT DOOR"),
+                                        QStringLiteral("RoadMonitorType10Framed"));
+
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
@@ -366,15 +394,19 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
 }
 
 // A type-10 panel of the 3.x line speaks the block protocol: over TCP the file is uploaded
-// block by block, a zone renamed, and Download Changes sends the one block that holds the name;
-// the disconnect ends the panel's session.
-TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesDisconnect)
+// block by block with the panel's device signatures into its names, a zone renamed, and Download
+// Changes sends the one block that holds the name; the monitor shows the zone by its new name and
+// open once it is opened at the panel; the disconnect ends the panel's session.
+TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesMonitorDisconnect)
 {
     const QByteArray panelImage = ConnectBlockPanel();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(Upload());
     EXPECT_EQ(Data1->ParData->Buffer(), panelImage) << "every block read whole";
     const QByteArray uploaded = Data1->ParData->Buffer();
+    const QByteArray devices = HardwareInfo()->Buffer().left(360);
+    EXPECT_EQ(devices.left(2), QByteArray("CP"));
+    EXPECT_EQ(Data1->Names->Buffer().mid(512, 360), devices) << "the panel's devices go into the file's names";
 
     TParameter* zoneName = NameZoneOne(QStringLiteral("FRONT DOOR"));
     ASSERT_NE(zoneName, nullptr);
@@ -401,6 +433,9 @@ TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesDis
     for (int i : changed)
         EXPECT_EQ(memory.at(i), Data1->ParData->Buffer().at(i)) << "byte " << i << " of the name";
     EXPECT_EQ(Differing(panelImage, memory), changed);
+
+    MonitorShowsZoneOneOpenedAtThePanel(blockPanel->Live(), QStringLiteral("FRONT DOOR"),
+                                        QStringLiteral("RoadMonitorType10Block"));
 
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());
@@ -444,6 +479,14 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->text(), grid->Text(1, 0));
     EXPECT_FALSE(first->isHidden());
+    ShootWindow(*main_, QStringLiteral("MainWindowType10Devices"));
+    if (auto* panes = main_->findChild<QTabWidget*>(QStringLiteral("Panes"))) {
+        for (int i = 0; i < panes->count(); ++i) {
+            if (panes->widget(i)->isAncestorOf(grid))
+                panes->setCurrentIndex(i);
+        }
+        ShootWindow(*main_, QStringLiteral("MainWindowType10SignatureGrid"));
+    }
     auto* screen = DynFormAs<TpanWLess_10>(QStringLiteral("panWLess_10"));
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->SigDevFlag()) << "the panel's TU interface is offered among the interfaces";
@@ -456,6 +499,51 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
 
     DownloadOfAMissingLanguageIsAsked([this] { return !panel->Writes().isEmpty(); });
     EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// The panel stops answering in the middle of an Upload, after the link has read its devices and
+// languages: the file keeps its image and its names as they were.
+TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsTheyWere)
+{
+    StartPanel(Line::Modem, DefaultImage("Ondrel Pelmar Hybrid"), 10, 2);
+    StartProgram(2);
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel Pelmar Hybrid", "Corner Shop"), 0);
+    const QByteArray image = Data1->ParData->Buffer();
+    const QByteArray names = Data1->Names->Buffer();
+    const bool namesModified = Data1->Names->Modified();
+
+    ASSERT_TRUE(ConnectAndIdentify());
+    TDataInfo* hw = HardwareInfo();
+    ASSERT_NE(hw, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
+                                30000))
+        << "the link reads the panel's devices and languages first";
+    ASSERT_NE(hw->Buffer().left(360), names.mid(512, 360));
+
+    // The panel falls silent a few requests into the image.
+    bool silenced = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!silenced && NotifyNotCancelled() && speNotify()->Message->text().startsWith(QLatin1String("Uploading"))) {
+            gate->silentFrom = gate->requests.load() + 4;
+            silenced = true;
+        }
+    });
+    watch.start(1);
+    // While the link is busy with the panel's status the command does nothing.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!silenced)
+                Trigger("CommUpl");
+            return silenced;
+        },
+        30000));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_FALSE(main_->UploadedThisConnection);
+    EXPECT_EQ(Data1->ParData->Buffer(), image);
+    EXPECT_EQ(Data1->Names->Buffer().toHex(' ').toStdString(), names.toHex(' ').toStdString());
+    EXPECT_EQ(Data1->Names->Modified(), namesModified);
 }
 
 // The block protocol reports the language tables in the new layout: they go to the file whole.

@@ -108,7 +108,7 @@ TEST_P(GroupReads, ReadsTheEnabledGroupsIntoTheirPositions)
     EXPECT_EQ(Record(block, 0).left(5), QByteArray("CP\x02\x13\x05", 5));
     EXPECT_TRUE(Link().TransferActive) << "left as the caller had it";
     if (c.type == 10) {
-        EXPECT_EQ(Record(block, 1).left(2), "KP");
+        EXPECT_EQ(Record(block, 1).left(2), "VM");
         EXPECT_EQ(block.Buffer().mid(kSerialNumberAt, kSerialNumberBytes), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00", 10));
         EXPECT_FALSE(CpTypeHighBitClear());
         EXPECT_TRUE(NotifyNotCancelled()) << "the descriptors follow in the same window";
@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Panels, GroupReads,
     ::testing::Values(
         // A wide-zone panel with the feature of the group flags: the mask, flag byte and group
-        // flags of the simulated panel name the keypad, two expanders, one wide-zone group and
-        // two of the three groups of the group flags.
+        // flags of the simulated panel name the voice memory, the PSTN module, two keypads, one
+        // wide-zone group and two of the three groups of the group flags.
         GroupCase{"Type10Pty", 10, Transport::Pty, -1, {0, 1, 2, 5, 6, 14, 19, 20}},
         GroupCase{"Type10Tcp", 10, Transport::Tcp, -1, {0, 1, 2, 5, 6, 14, 19, 20}},
         GroupCase{"Type10NoExpanders", 10, Transport::Pty, 0xFF, {0, 1, 2, 14, 19, 20}},
@@ -187,7 +187,7 @@ TEST_F(WirelessSignaturesTest, WrongAnswersAreAskedAgain)
         link.panel->Misanswer("CPE", 0xEF, 2);
         ASSERT_TRUE(ReadDeviceSignaturesInto(*maps.Newest));
         EXPECT_EQ(GroupsAsked(*link.panel).count(0xEF), 3);
-        EXPECT_EQ(Record(*maps.Newest, 1).left(2), "KP");
+        EXPECT_EQ(Record(*maps.Newest, 1).left(2), "VM");
 
         link.panel->Misanswer("GD", 1);
         ASSERT_TRUE(ReadPanelDescriptorsInto(*maps.Newest));
@@ -230,7 +230,7 @@ TEST_F(WirelessSignaturesTest, EndsWhenTheWindowTheLinkOrThePanelGoes)
         if (act) {
             EXPECT_TRUE(act->Fired());
         }
-        EXPECT_EQ(Record(*maps.Newest, 1).left(2), "KP");
+        EXPECT_EQ(Record(*maps.Newest, 1).left(2), "VM");
         EXPECT_EQ(Record(*maps.Newest, 2), QByteArray(15, char(0xFF))) << "the group not answered";
         EXPECT_FALSE(Link().TransferActive);
         link.sim->ClearFaults();

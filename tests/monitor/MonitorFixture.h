@@ -5,6 +5,7 @@
 // on. The monitor opens as the Monitor command opens it (modally, through the prompter), and the
 // test's steps run while it is on screen.
 
+#include "customers/Schema.h"
 #include "foundation/DBControls.h"
 #include "link/MonitorHooks.h"
 #include "tests/common/DriveDialog.h"
@@ -27,6 +28,34 @@ inline int PutReply(const QByteArray& frame)
     l.PublishReply(slot);
     l.CompleteSlot();
     return slot;
+}
+
+// A model's factory settings, and its firmware version, as a new customer file gets them; empty
+// for a model there is none of.
+inline QByteArray ModelImage(const char* model, QString* version = nullptr)
+{
+    for (const DefaultFileSeed& seed : DefaultFileSeeds()) {
+        if (QLatin1String(seed.name) == QLatin1String(model)) {
+            if (version)
+                *version = QString::fromLatin1(seed.version);
+            return DefaultFileImage(seed);
+        }
+    }
+    return QByteArray();
+}
+
+// The patient session timings with the wireless monitor's own pauses short: the instant-arm
+// answer, the session start and the signature reads, and the progress after a command.
+inline LinkTiming WirelessMonitorTiming()
+{
+    LinkTiming t = PatientTiming();
+    t.InstantArmShownMs = 10;
+    t.GprsSessionWaitMs = 0;
+    t.GprsSessionShownMs = 0;
+    t.SignatureWaitMs = 0;
+    t.WirelessCommandShownMs = 10;
+    t.WirelessPageShownMs = 10;
+    return t;
 }
 
 class MonitorSession : public SessionTest {
@@ -52,6 +81,20 @@ protected:
         }
         ASSERT_TRUE(WaitIdentified());
     }
+
+    // A wireless panel of the type with its image: on the block protocol with that firmware, or
+    // on the framed link (variant 2). The image gets the production serial number that names a
+    // panel over TCP; the panel's clock stands still.
+    void StartWirelessPanel(bool block, Line line, QByteArray& image, int type, int major = 0, int minor = 0, int build = 0)
+    {
+        image.replace(4080, 10, "0123456789");
+        if (block)
+            StartBlockPanel(line, image, type, major, minor, build);
+        else
+            StartPanel(line, image, type, 2);
+        LiveOf().SetTimeRunning(false);
+    }
+    sim::LivePanel& LiveOf() { return blockPanel ? blockPanel->Live() : panel->Live(); }
 
     // The monitor of the connected panel, once the supervision has created it (hidden).
     template <class Monitor>

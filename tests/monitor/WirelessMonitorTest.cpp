@@ -11,12 +11,12 @@
 #include "params/ParamGrid.h"
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
+#include "tests/common/Shots.h"
 #include "tests/monitor/MonitorFixture.h"
 #include "tools/panelsim/LivePanel.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -206,18 +206,7 @@ protected:
     }
 
     // With PRAVEL_SHOT_DIR set, the monitor as it stands is saved there as a picture.
-    void Shoot(QWidget& window, const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("PRAVEL_SHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        // On a real display the window manager's answers to the last resize come late: the
-        // picture waits for them (pictures only; no test result hangs on it).
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(500);
-        window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    static void Shoot(QWidget& window, const QString& name) { ShootWindow(window, name); }
 
     ScopedLinkTiming patient{Timing()};
     TmonWLess_6* monitor = nullptr;
