@@ -488,6 +488,8 @@ bool DownloadDataInfo(TDataInfo& block, bool cancelable, int message, const Tran
     l.OnlyChanges.store(false);
     l.ForceWrite.store(savedForce);
     l.CommandBlockWrite.store(false);
+    // What the panel knew of its settings before may have changed with this write.
+    l.DownloadRuns.fetch_add(1);
     if (!state.complete)
         l.ExpectReply();
     SetProgressBar(-1);

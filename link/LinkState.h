@@ -163,6 +163,9 @@ public:
     std::atomic<bool> ForceWrite{false};
     // A monitor's command record is being written on variant 3; the Download engine clears it.
     std::atomic<bool> CommandBlockWrite{false};
+    // The Download engine's runs: a monitor that read a setting of the panel (the wireless
+    // monitor's instant-arm switch) reads it again after one.
+    std::atomic<quint32> DownloadRuns{0};
     SharedList SkipRanges;
     // The block the variant-2 reader fills (its numeric address and length bound the request).
     std::atomic<TDataInfo*> CurrentReadBlock{nullptr};

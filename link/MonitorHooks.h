@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -30,6 +31,10 @@ public:
     // A status was stored: the data work that follows it, then user code 3 is posted so that the
     // window refreshes.
     virtual void StatusArrived() = 0;
+    // The wireless monitor's home-automation poll, made by an exchange that already holds the
+    // link (the descriptor read): one try, whose state word goes into the status. True when a
+    // word was stored, false when no usable answer came; no value from a monitor without one.
+    virtual std::optional<bool> PollHomeAutomation() { return std::nullopt; }
 };
 
 // The data halves of the monitors that exist, by registry name. A window registers its half

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace pravel {
 
@@ -372,15 +373,30 @@ bool ReadPanelDescriptors(QByteArray& descriptors, bool closeAtEnd, bool transfe
     }
 
     l.ClearErrors();
-    const Stop why = retry([](bool& ended, bool& wrong) { return statusAnswer(ended, wrong); });
+    Stop why = retry([](bool& ended, bool& wrong) { return statusAnswer(ended, wrong); });
     if (why != Stop::Good)
         return stopped(why);
     ShowProgress(kDescriptorMessage, Percent(++done, total));
-    // The monitor takes the answer as a status; its home-automation poll is the last item. The
-    // monitor's home-automation poll is not part of its link interface, so the read ends here
-    // either way: the connection's progress window still goes, as after a complete read.
-    if (const auto monitor = MonitorStatusOf(QStringLiteral("monWLess_6")))
+    // The wireless monitor takes the answer as a status, and on firmware with home automation
+    // polls the units as the last item. Without the monitor (or its poll) the read ends after
+    // the status answer with its outcome; the connection's progress window still goes, as after
+    // a complete read, so that the session does not keep it up.
+    const auto monitor = MonitorStatusOf(QStringLiteral("monWLess_6"));
+    if (monitor)
         monitor->StoreStatusFrame(0);
+    if (monitor && homeAutomation) {
+        l.ClearErrors();
+        bool noPoll = false;
+        why = retry([&](bool&, bool&) {
+            const std::optional<bool> stored = monitor->PollHomeAutomation();
+            noPoll = !stored.has_value();
+            return stored.value_or(true);
+        });
+        if (why != Stop::Good)
+            return stopped(why);
+        if (!noPoll)
+            ShowProgress(kDescriptorMessage, Percent(++done, total));
+    }
     endRead(true, closeAtEnd, transferActiveAtEnd);
     return true;
 }

@@ -52,8 +52,9 @@ bool ReadDeviceSignatures(QByteArray& signatures, bool closeAtEnd, QByteArray* s
                           bool transferActiveAtEnd);
 
 // Reads the names of the languages and default sets into descriptors (kDescriptorAreaBytes,
-// blank-padded), then the status answer that the wireless monitor takes. True when the read
-// completed, or ended after the status answer for want of the wireless monitor; false when the
+// blank-padded), then the status answer that the wireless monitor takes, and on firmware with
+// home automation the monitor's poll of the units ("HS"). True when the read completed, or
+// ended after the status answer for want of the wireless monitor; false when the
 // progress window went or the panel did not answer within the error limit; when the link or the
 // identification was lost, the outcome of the last exchange. Only for types 10 and 15.
 bool ReadPanelDescriptors(QByteArray& descriptors, bool closeAtEnd, bool transferActiveAtEnd);

@@ -8,6 +8,7 @@
 // window serves every type, firmware and link: what it offers is decided when it is shown
 // (MonWLessLayout.h).
 
+#include "mainwindow/WirelessMonitorApi.h"
 #include "monitor/MonWLessLayout.h"
 #include "monitor/MonitorForm.h"
 #include "platform/StringList.h"
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -61,11 +63,20 @@ public:
     // bits of mask in the status byte of home-automation unit (or output) u, and the arming
     // state.
     void SetUnitState(int unit, int bits, int mask);
+    // The state word of one home-automation poll into units 1 to 16 and the two programmable
+    // outputs; block: it was built from the block protocol's status records.
+    void TakeHomeAutomationWord(quint32 word, bool block);
+    // One framed "HS" poll inside an exchange that holds the link already (the descriptor read
+    // of the link); the window's own poll takes the link itself.
+    std::optional<bool> PollHomeAutomation() override;
     void SetArmState(quint8 state);
 
     // Whether commands may go out now (link state and, on types 10 and 15, a known instant-arm
     // capability). Any thread.
     bool CommandsAllowed() const;
+    // A Download may have changed the panel's instant-arm switch: the answer of the check is
+    // forgotten after one, so that it is asked again. Any thread.
+    void ForgetInstantArmAfterDownload();
 
     // From the window (user-interface thread).
     void SetZoneRows(int rows);
@@ -102,6 +113,8 @@ private:
     int framedDataLength_ = 0;
     quint8 rssiByte_ = 0;
     quint8 outputByte_ = 0;
+    // The Download runs of the link when the instant-arm answer was last taken as current.
+    std::atomic<quint32> downloadsSeen_{0};
     // The open zones of the last full record; a bypass-only store uses it.
     quint64 openMask_ = 0;
     std::array<quint8, 4> expanders_{};
@@ -110,7 +123,7 @@ private:
     bool feature63_ = false;
 };
 
-class TmonWLess_6 : public MonitorForm, public RegisteredDevicesSource {
+class TmonWLess_6 : public MonitorForm, public RegisteredDevicesSource, public WirelessMonitorApi {
     Q_OBJECT
 public:
     explicit TmonWLess_6(QWidget* parent = nullptr);
@@ -207,7 +220,7 @@ public:
     bool SendCommandText(int state, const QByteArray& echo);
     // A one-code remote command of the block protocol (14 quick registration, 15 service mode)
     // under its own progress window, with the panel's refusal told.
-    bool SendShortCommand(int subCode, int value);
+    bool SendShortCommand(int subCode, int value) override;
     // The remote-command sub-code the next SendCommandText uses on the block protocol.
     void SetRemoteSubCode(int subCode);
 
@@ -263,7 +276,6 @@ private:
     // Pages (MonWLessPages.cpp).
     void refreshDeviceStatus();
     void rebuildDeviceStatusFromRecords();
-    void showHomeAutomationWord(quint32 word, bool block);
     void fillLanvetoGrid(const QByteArray& data);
     bool readPageBlock(TDataInfo& block, int message);
     // A framed request sent and its reply waited for, up to three times: the reply's payload when

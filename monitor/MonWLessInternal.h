@@ -48,6 +48,14 @@ inline QByteArray Le16(int value)
     return QByteArray(1, char(value & 0xFF)) + char((value >> 8) & 0xFF);
 }
 
+inline quint32 Le32(const QByteArray& b, int at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4 && at + i < b.size(); ++i)
+        v |= quint32(quint8(b[at + i])) << (8 * i);
+    return v;
+}
+
 inline quint8 Bcd(int value)
 {
     return quint8(((value / 10 % 10) << 4) | (value % 10));
@@ -64,5 +72,12 @@ inline QByteArray FramedPayload(const QByteArray& frame)
         return QByteArray();
     return frame.mid(2, announced);
 }
+
+// One framed request without data and the wait for its reply: the reply's payload when it
+// echoes the command and carries minLength bytes, else empty. The caller holds the link.
+QByteArray FramedExchange(const QByteArray& command, int minLength);
+
+// The "HS" answer: the echo and the 32-bit state word.
+inline constexpr int kHomeAutomationReply = 6;
 
 }  // namespace pravel::wless

@@ -53,14 +53,6 @@ int sizeOf(const char* name)
     return p ? p->ItemCount() * p->ItemOffset() : 0;
 }
 
-quint32 le32(const QByteArray& b, int at)
-{
-    quint32 v = 0;
-    for (int i = 0; i < 4 && at + i < b.size(); ++i)
-        v |= quint32(quint8(b[at + i])) << (8 * i);
-    return v;
-}
-
 // Bit k of the little-endian number in bytes first to last of a status record.
 bool recordBit(int record, int first, int last, int k)
 {
@@ -540,7 +532,7 @@ void TmonWLess_6::FillRegDevGrid()
         const bool restart = v == 0 || v == z || v == k || v == p || v == s || (newest && v == r) || (sirenLayout && v == e + kEntryBytes);
         number = restart ? 1 : number + 1;
         const int at = table->Address() + i * step;
-        const quint32 registration = le32(bytes, at);
+        const quint32 registration = Le32(bytes, at);
         const quint8 top = quint8(registration >> 24);
         if (registration == 0 || (type == 11 && i >= 40 && i <= 50) || (!f63 && top >= 240) || (f63 && top == 252) ||
             (i >= 76 && !VersionFeature(version, 66, type)))
@@ -606,36 +598,11 @@ void TmonWLess_6::FillRegDevGrid()
 
 // --- home automation and Lanveto -----------------------------------------------------------------
 
-void TmonWLess_6::showHomeAutomationWord(quint32 w, bool block)
-{
-    const int type = Link().LinkPanelType.load();
-    const bool f63 = VersionFeature(LinkVersion(), 63, type);
-    const quint8 output = Gprs().Status.Byte(0, 14);
-    for (int u = 1; u <= 16; ++u)
-        Data().SetUnitState(u, ((w >> (u - 1)) & 1) ? 0x04 : 0x00, 0x0C);
-    // The programmable outputs: the state bit, and the marker of an output that is not reported.
-    for (int u = 17; u <= 18; ++u) {
-        const int shift = u == 17 ? 16 : 18;
-        const bool marker = (w >> (shift + 1)) & 1;
-        bool on = (w >> shift) & 1;
-        if (block && !marker)
-            on = u == 17 ? ((f63 && (output & 0x01)) || (output & 0x02)) : (f63 && (output & 0x02));
-        Data().SetUnitState(u, (on ? 0x04 : 0) | (marker ? 0x08 : 0), 0x0C);
-    }
-}
-
 QByteArray TmonWLess_6::framedPoll(const QByteArray& command, int minLength)
 {
     LinkState& l = Link();
     for (int attempt = 0; attempt < 3 && l.LinkConnected.load() && l.PanelIdentified.load() && NotifyNotCancelled(); ++attempt) {
-        l.ExpectReply();
-        SendRequest(command, QByteArray());
-        if (!WaitReply(false))
-            continue;
-        const QByteArray payload = FramedPayload(MonitorStatusBase::ReplyFrame());
-        l.ExpectReply();
-        // Another command's answer, or one cut short, is not taken.
-        if (payload.startsWith(command) && payload.size() >= minLength)
+        if (QByteArray payload = FramedExchange(command, minLength); !payload.isEmpty())
             return payload;
     }
     return QByteArray();
@@ -652,10 +619,10 @@ bool TmonWLess_6::PollHomeAutomation()
         return false;
     }
     if (!block) {
-        const QByteArray payload = framedPoll("HS", 6);
+        const QByteArray payload = framedPoll("HS", kHomeAutomationReply);
         if (!self || payload.isEmpty())
             return false;
-        showHomeAutomationWord(le32(payload, 2), false);
+        Data().TakeHomeAutomationWord(Le32(payload, 2), false);
         return true;
     }
     for (int attempt = 0; attempt < 3 && l.LinkConnected.load() && l.PanelIdentified.load() && NotifyNotCancelled(); ++attempt) {
@@ -679,7 +646,7 @@ bool TmonWLess_6::PollHomeAutomation()
         } else if (!(output & 0x01)) {
             w |= 1u << 17;
         }
-        showHomeAutomationWord(w, true);
+        Data().TakeHomeAutomationWord(w, true);
         return true;
     }
     return false;
@@ -687,7 +654,7 @@ bool TmonWLess_6::PollHomeAutomation()
 
 void TmonWLess_6::fillLanvetoGrid(const QByteArray& data)
 {
-    const quint32 s = le32(data, 0);
+    const quint32 s = Le32(data, 0);
     const auto text = [this](int line, const char* fallback) {
         const QString t = msg(line);
         return t.isEmpty() ? QString::fromLatin1(fallback) : t;
@@ -708,14 +675,14 @@ void TmonWLess_6::fillLanvetoGrid(const QByteArray& data)
     static const Item items[] = {
         {15, "IP Parameters", {12, 13, 14}, {"Bad", "Not set", "Not used"}},
         {16, "QZAS Parameters", {12, 13, 14}, {"Bad", "Not set", "Not used"}},
-        {17, "DHCP", {29, 30, 13}, {"Disabled", "Failed", "Not set"}},
-        {18, "Network", {31, 13, 14}, {"Trouble", "Not set", "Not used"}},
-        {19, "Authentication", {30, 13, 14}, {"Failed", "Not set", "Not used"}},
-        {20, "QZAS", {31, 13, 14}, {"Trouble", "Not set", "Not used"}},
-        {21, "I Am Alive", {30, 13, 14}, {"Failed", "Not set", "Not used"}},
-        {22, "Last QZAS Task", {30, 13, 14}, {"Failed", "Not set", "Not used"}},
-        {23, "Last event report", {30, 13, 14}, {"Failed", "Not set", "Not used"}},
-        {24, "Security", {30, 13, 14}, {"Failed", "Not set", "Not used"}},
+        {17, "DHCP", {31, 29, 13}, {"Disabled", "Failed", "Not set"}},
+        {18, "Network", {30, 13, 14}, {"Trouble", "Not set", "Not used"}},
+        {19, "Authentication", {29, 13, 14}, {"Failed", "Not set", "Not used"}},
+        {20, "QZAS", {30, 13, 14}, {"Trouble", "Not set", "Not used"}},
+        {21, "I Am Alive", {29, 13, 14}, {"Failed", "Not set", "Not used"}},
+        {22, "Last QZAS Task", {29, 13, 14}, {"Failed", "Not set", "Not used"}},
+        {23, "Last event report", {29, 13, 14}, {"Failed", "Not set", "Not used"}},
+        {24, "Security", {29, 13, 14}, {"Failed", "Not set", "Not used"}},
     };
     for (int i = 0; i < 10; ++i) {
         const int value = int((s >> (2 * i)) & 3);

@@ -338,6 +338,7 @@ bool TmonWLess_6::readInstantArmByte(int type, int address, quint8& value)
 void TmonWLess_6::checkInstantArm()
 {
     WirelessStatus& data = Data();
+    data.ForgetInstantArmAfterDownload();
     LinkState& l = Link();
     const int type = l.LinkPanelType.load();
     auto* enable = mapComponent<TParameter>("ParamWLe10.SyIArmEn");

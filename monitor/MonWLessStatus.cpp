@@ -10,6 +10,8 @@
 #include "link/LinkState.h"
 #include "link/ReplyWait.h"
 #include "link/Sender.h"
+#include "monitor/MonWLessInternal.h"
+#include "params/Versions.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -58,6 +60,17 @@ WirelessStatus::WirelessStatus() : MonitorStatusBase(kStatusLength)
     for (int b = 3; b <= 18; ++b)
         status_[b] = char(quint8(status_[b]) | 0xF8);
     const LinkState& l = Link();
+    InstantArmChecked.store(l.LinkPanelType.load() == 10 && l.LinkVariant.load() == 5);
+    downloadsSeen_.store(l.DownloadRuns.load());
+}
+
+void WirelessStatus::ForgetInstantArmAfterDownload()
+{
+    const LinkState& l = Link();
+    const quint32 runs = l.DownloadRuns.load();
+    if (downloadsSeen_.exchange(runs) == runs)
+        return;
+    // Type 10 on the block protocol needs no check: its answer stays known.
     InstantArmChecked.store(l.LinkPanelType.load() == 10 && l.LinkVariant.load() == 5);
 }
 
@@ -212,8 +225,53 @@ void WirelessStatus::bypassQuery()
     applyBypass(lsb64(mask, 0));
 }
 
+void WirelessStatus::TakeHomeAutomationWord(quint32 w, bool block)
+{
+    const int type = Link().LinkPanelType.load();
+    const bool f63 = VersionFeature(wless::LinkVersion(), 63, type);
+    const quint8 output = Gprs().Status.Byte(0, 14);
+    for (int u = 1; u <= 16; ++u)
+        SetUnitState(u, ((w >> (u - 1)) & 1) ? 0x04 : 0x00, 0x0C);
+    // The programmable outputs: the state bit, and the marker of an output that is not reported.
+    for (int u = 17; u <= 18; ++u) {
+        const int shift = u == 17 ? 16 : 18;
+        const bool marker = (w >> (shift + 1)) & 1;
+        bool on = (w >> shift) & 1;
+        if (block && !marker)
+            on = u == 17 ? ((f63 && (output & 0x01)) || (output & 0x02)) : (f63 && (output & 0x02));
+        SetUnitState(u, (on ? 0x04 : 0) | (marker ? 0x08 : 0), 0x0C);
+    }
+}
+
+std::optional<bool> WirelessStatus::PollHomeAutomation()
+{
+    // Only the framed link has a poll of its own; on the block protocol the status records
+    // carry the units.
+    if (Link().LinkVariant.load() == 5)
+        return std::nullopt;
+    const QByteArray payload = wless::FramedExchange("HS", wless::kHomeAutomationReply);
+    if (payload.isEmpty())
+        return false;
+    TakeHomeAutomationWord(wless::Le32(payload, 2), false);
+    return true;
+}
+
+QByteArray wless::FramedExchange(const QByteArray& command, int minLength)
+{
+    LinkState& l = Link();
+    l.ExpectReply();
+    SendRequest(command, QByteArray());
+    if (!WaitReply(false))
+        return QByteArray();
+    const QByteArray payload = FramedPayload(MonitorStatusBase::ReplyFrame());
+    l.ExpectReply();
+    // Another command's answer, or one cut short, is not taken.
+    return payload.startsWith(command) && payload.size() >= minLength ? payload : QByteArray();
+}
+
 void WirelessStatus::StatusArrived()
 {
+    ForgetInstantArmAfterDownload();
     if (Visible() && CommandsAllowed()) {
         if (Link().LinkVariant.load() == 5) {
             blockProtocolWork();

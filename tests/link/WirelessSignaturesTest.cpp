@@ -5,7 +5,9 @@
 #include "link/WirelessSignatures.h"
 
 #include "link/LinkTick.h"
+#include "link/MonitorHooks.h"
 #include "link/Transfer.h"
+#include "params/Versions.h"
 #include "tests/link/ProtocolSupport.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +200,47 @@ TEST_F(WirelessSignaturesTest, WrongAnswersAreAskedAgain)
         EXPECT_TRUE(link.panel->Commands().contains("CPG"));
         EXPECT_TRUE(NotifyNotCancelled()) << "the window of a read outside the session stays";
         EXPECT_FALSE(Link().TransferActive);
+    }
+}
+
+// A monitor that takes the status answer and has no home-automation poll of its own.
+class StatusOnlyMonitor : public MonitorStatus {
+public:
+    bool StoreStatusFrame(int) override
+    {
+        ++stored;
+        return true;
+    }
+    void StatusArrived() override {}
+    int stored = 0;
+};
+
+// On firmware with home automation the units are the last item, polled by the wireless monitor;
+// without that monitor, or with one that has no poll, the read ends after the status answer and
+// still counts as done.
+TEST_F(WirelessSignaturesTest, WithoutTheMonitorsPollTheReadEndsAfterTheStatusAnswer)
+{
+    for (const bool registered : {false, true}) {
+        Link().Reset();
+        PanelLink link(10, 2, Transport::Pty);
+        QByteArray ident = sim::FramedPanel::IdentAnswer(10, 2);
+        ident[3] = 0x01, ident[4] = 0x06, ident[5] = 0x00;  // version 1.06.00
+        link.panel->SetIdentAnswer(ident);
+        ASSERT_TRUE(link.Identify());
+        ASSERT_TRUE(VersionFeature(QString::fromLatin1(Link().FirmwareVersionText.Get()), 41, 10));
+        maps.Newest->Allocate(8943, char(0xFF));
+        const auto monitor = std::make_shared<StatusOnlyMonitor>();
+        if (registered)
+            RegisterMonitorStatus(QStringLiteral("monWLess_6"), monitor);
+        Link().TransferActive = true;
+        EXPECT_TRUE(ReadPanelDescriptorsInto(*maps.Newest)) << registered;
+        UnregisterMonitorStatus(QStringLiteral("monWLess_6"), monitor.get());
+        const QList<QByteArray> commands = link.panel->Commands();
+        EXPECT_EQ(commands.last(), "CPG");
+        EXPECT_FALSE(commands.contains("HS"));
+        EXPECT_EQ(monitor->stored, registered ? 1 : 0);
+        EXPECT_FALSE(NotifyNotCancelled()) << "the session's window goes all the same";
+        EXPECT_TRUE(Link().TransferActive);
     }
 }
 

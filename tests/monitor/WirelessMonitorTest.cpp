@@ -4,8 +4,10 @@
 
 #include "customers/Schema.h"
 #include "foundation/DBControls.h"
+#include "foundation/Notify.h"
 #include "foundation/Utils.h"
 #include "link/LinkState.h"
+#include "link/Transfer.h"
 #include "monitor/MonWLess.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
@@ -379,6 +381,39 @@ TEST_P(WirelessInstantArm, TheCheckOpensTheCommandsAndInstantArmFollowsTheSwitch
         EXPECT_EQ(monitor->Data().InstantArmEnabled.load(), on);
         EXPECT_TRUE(monitor->Cmd(12)->isVisible());
         EXPECT_EQ(monitor->Cmd(12)->isEnabled(), on);
+    });
+}
+
+// A Download can switch instant arm at the panel: the monitor forgets the answer of its check and
+// asks the panel again when it is next shown.
+TEST_F(WirelessMonitorTest, ADownloadHasTheInstantArmSwitchReadAgain)
+{
+    ConnectCase({"", 10, false, Line::Tcp, "Ondrel Pelmar Hybrid", 0, 0, 0, true, true}, firstState(), 0x00);
+    WithMonitorShown([&](QDialog&) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Cmd(12)->isEnabled(); }, kWait));
+    });
+
+    auto* instantArm = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLe10.SyIArmEn"), nullptr));
+    ASSERT_NE(instantArm, nullptr);
+    TDataInfo& image = *Data1->ParData;
+    TransferOptions changes;
+    changes.onlyChanges = true;
+    changes.snapshot = image.Buffer();
+    QByteArray edited = image.Buffer();
+    edited[instantArm->Address()] = char(0x28);
+    ASSERT_TRUE(image.SetBuffer(edited));
+    // The engines run under the progress window, as the main window opens it.
+    ShowNotify(QString(), QStringLiteral("Download"), false);
+    const bool written = DownloadDataInfo(image, true, 0, changes);
+    CloseNotify();
+    ASSERT_TRUE(written);
+    ASSERT_EQ(Sim().ReadMemory(instantArm->Address(), 1), QByteArray(1, char(0x28)));
+
+    WithMonitorShown([&](QDialog&) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Cmd(8)->isEnabled(); }, kWait));
+        EXPECT_TRUE(monitor->Data().InstantArmChecked.load());
+        EXPECT_FALSE(monitor->Data().InstantArmEnabled.load());
+        EXPECT_FALSE(monitor->Cmd(12)->isEnabled());
     });
 }
 
