@@ -219,6 +219,9 @@ public:
     void ClearLogClick(QObject* sender);
     void UplLangClick(QObject* sender);
     void SLimCodeClick(QObject* sender);
+    // "Enter Quick Registration Mode" / "Enter Service Mode": after a confirmation, the
+    // wireless monitor sends the one-code command.
+    void EnterQRegModeClick(QObject* sender);
     // Checks or unchecks "Peripherals SN", which has the next Download write the registered
     // devices first.
     void PeriphSNClick(QObject* sender);

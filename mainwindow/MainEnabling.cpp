@@ -76,7 +76,7 @@ const QList<QPair<QString, QStringList>>& sessionItems()
         {QStringLiteral("MonitorClick"), {QStringLiteral("CommMon")}},
         {QStringLiteral("PeriphSNClick"), {QStringLiteral("PeriphSN")}},
         {QStringLiteral("Z2WRFClick"), {QStringLiteral("Z2WRF")}},
-        {QStringLiteral("SendAdvCmdClick"), {QStringLiteral("SendAdvCmdMenu")}},
+        {QStringLiteral("EnterQRegModeClick"), {QStringLiteral("EnterQRegMode"), QStringLiteral("EnterServiceMode")}},
         {QStringLiteral("SLimCodeClick"), {QStringLiteral("SLimCode")}},
         {QStringLiteral("SDefUserCodesClick"), {QStringLiteral("SDefUserCodes")}},
         {QStringLiteral("ModInitClick"), {QStringLiteral("ModInit")}},

@@ -15,6 +15,7 @@
 #include "link/ThrTimer.h"
 #include "link/Transfer.h"
 #include "mainwindow/PanelScreenApi.h"
+#include "mainwindow/WirelessMonitorApi.h"
 #include "mainwindow/WirelessScreenApi.h"
 #include "params/DataInfo.h"
 #include "params/ParamModule.h"
@@ -208,6 +209,20 @@ void TMainForm::SLimCodeClick(QObject*)
     }
     Link().LimitedCodeIndex.store(slot);
     monitor->Cmd8Click(Item(QStringLiteral("SLimCode")));
+}
+
+void TMainForm::EnterQRegModeClick(QObject* sender)
+{
+    auto* monitor = DynFormAs<WirelessMonitorApi>(QStringLiteral("monWLess_6"));
+    const QString name = sender ? sender->objectName() : QString();
+    const int code = name == QLatin1String("EnterQRegMode") ? 14 : name == QLatin1String("EnterServiceMode") ? 15 : 0;
+    if (!monitor || code == 0)
+        return;
+    const QString ask =
+        MessageOr(132, QStringLiteral("Successful execution of this command will end your Pravel session. Continue?"));
+    if (MsgBox(ask, TitleText, MB_YESNO | MB_ICONQUESTION) != mrYes)
+        return;
+    monitor->SendShortCommand(code, 0);
 }
 
 }  // namespace pravel

@@ -59,7 +59,7 @@ const QStringList& SessionCommandNames()
         QStringLiteral("UplLogClick"),        QStringLiteral("ViewLogClick"),
         QStringLiteral("ClearLogClick"),      QStringLiteral("MonitorClick"),
         QStringLiteral("PeriphSNClick"),      QStringLiteral("Z2WRFClick"),
-        QStringLiteral("SendAdvCmdClick"),    QStringLiteral("SLimCodeClick"),
+        QStringLiteral("EnterQRegModeClick"), QStringLiteral("SLimCodeClick"),
         QStringLiteral("SDefUserCodesClick"), QStringLiteral("ModInitClick"),
         QStringLiteral("CompareClick"),       QStringLiteral("ConverttoVersionClick"),
         QStringLiteral("EnAllGrpsClick"),     QStringLiteral("DefHexParClick"),

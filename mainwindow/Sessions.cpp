@@ -33,6 +33,7 @@ void InstallSessions(TMainForm& main)
     SetMainCommand(QStringLiteral("ClearLogClick"), [w](QObject* s) { w->ClearLogClick(s); });
     SetMainCommand(QStringLiteral("UplLangClick"), [w](QObject* s) { w->UplLangClick(s); });
     SetMainCommand(QStringLiteral("SLimCodeClick"), [w](QObject* s) { w->SLimCodeClick(s); });
+    SetMainCommand(QStringLiteral("EnterQRegModeClick"), [w](QObject* s) { w->EnterQRegModeClick(s); });
     SetMainCommand(QStringLiteral("PeriphSNClick"), [w](QObject* s) { w->PeriphSNClick(s); });
     // An entry the focused editor refuses is corrected before the monitor covers it.
     SetMainCommand(QStringLiteral("MonitorClick"), [](QObject*) {

@@ -12,6 +12,7 @@
 #include "params/Parameter.h"
 #include "params/Versions.h"
 #include "screens/WLessLogic.h"
+#include "screens/WLessMonitorRoute.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -96,6 +97,7 @@ TpanWLess_6::TpanWLess_6(QWidget* parent) : PanelScreen(parent)
     AddHandler(h, QStringLiteral("KPadSVSetText"), &TpanWLess_6::KPadSVSetText);
     AddHandler(h, QStringLiteral("SyCutOffTimeSBeforeSetText"), &TpanWLess_6::SyCutOffTimeSBeforeSetText);
     AddHandler(h, QStringLiteral("SyCutOffTimeSBeforeUpdate"), &TpanWLess_6::SyCutOffTimeSBeforeUpdate);
+    AddHandler(h, QStringLiteral("UplProdClick"), &TpanWLess_6::UplProdClick);
     LoadScreen(QStringLiteral(":/forms/panWLess_6.form"), h);
 
     const auto grid = [this](const char* name) { return Get<TParamGrid>(QLatin1String(name)); };
@@ -810,6 +812,12 @@ void TpanWLess_6::LangSetText(QObject*)
     wless::ApplyCharTable(ownParam("ParLang"), firstRange(ownParam("Desc")), GetLanguageClass(), !Lang->isHidden());
     if (Baner)
         Baner->setToolTip(rangeHint(firstRange(mapParam("SyBaner"))));
+}
+
+void TpanWLess_6::UplProdClick(QObject* sender)
+{
+    if (sender && sender->objectName() == QLatin1String("DnlSMSCe"))
+        RunWirelessMonitorCommand(sender);
 }
 
 void TpanWLess_6::UsersKeyPress(QObject*, QChar& key)

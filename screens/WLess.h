@@ -62,6 +62,8 @@ public:
     void SyCutOffTimeSBeforeSetText(QObject* sender, QString& text);
     void SyCutOffTimeSBeforeUpdate(QObject* sender, QString& text);
     void TiSVMBeforeSetText(QObject* sender, QString& text);
+    // The SMS centre's Download button: the wireless monitor sends the number.
+    void UplProdClick(QObject* sender);
 
     // --- components -------------------------------------------------------------------------
     TParamGrid* Users = nullptr;

@@ -121,6 +121,9 @@ public:
     void LangSetText(QObject* sender);
     void SyFaCurDefExit(QObject* sender);
     void FaCurDefExit(QObject* sender);
+    // The Download buttons of the SMS centre and of the language and default set: the wireless
+    // monitor sends the image bytes.
+    void UplProdClick(QObject* sender);
 
     // --- components and map access (shared by every share) -------------------------------------
     TParameter* mapParam(const char* name) const;

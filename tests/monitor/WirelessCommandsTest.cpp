@@ -6,8 +6,10 @@
 
 #include "foundation/ColGrid.h"
 #include "link/GprsProt.h"
+#include "link/Identify.h"
 #include "link/LinkState.h"
 #include "link/LinkTiming.h"
+#include "link/WirelessSignatures.h"
 #include "monitor/MonWLess.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
@@ -17,6 +19,12 @@
 #include "tests/common/Shots.h"
 #include "tests/monitor/MonitorFixture.h"
 #include "tools/panelsim/LivePanel.h"
+#include "tools/panelsim/PanelProtocol.h"
+#include "tools/panelsim/BlockPanel.h"
+#include "tools/panelsim/PanelProtocol.h"
+#include "foundation/DynForm.h"
+#include "screens/WLess.h"
+#include "screens/WLess10.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +59,8 @@ struct LinkCase {
 
 const LinkCase kType6Framed{"Type6Framed", 6, false, Line::Modem, "Ondrel", 0, 0, 0};
 const LinkCase kType10Block{"Type10Block", 10, true, Line::Tcp, "Halvex", 3, 1, 7};
+// Firmware 1.06.00 has home automation.
+const LinkCase kType10Framed{"Type10Framed", 10, false, Line::Modem, "Halvex", 1, 6, 0};
 
 class WirelessCommandsTest : public MonitorSession {
 protected:
@@ -70,6 +80,14 @@ protected:
         if (prepare)
             prepare(image);
         StartWirelessPanel(c.block, c.line, image, c.type, c.major, c.minor, c.build);
+        if (!c.block && c.major > 0) {
+            // The newest family on the framed link announces its firmware in the identification.
+            QByteArray ident = sim::FramedPanel::IdentAnswer(c.type, 2);
+            ident[3] = char(c.major), ident[4] = char(c.minor), ident[5] = char(c.build);
+            panel->SetIdentAnswer(ident);
+        }
+        if (!identVersion.isEmpty() && panel)
+            panel->SetIdentAnswer(sim::FramedPanel::IdentAnswer(c.type, 2, identVersion));
         Live().SetClock(QDateTime(QDate(2026, 5, 11), QTime(20, 7), Qt::UTC));
         Live().SetBellSeconds(90);
         Live().SetZonesBypassed(0x2);
@@ -117,6 +135,8 @@ protected:
 
     ScopedLinkTiming patient{Timing()};
     TmonWLess_6* monitor = nullptr;
+    // The firmware version the older wireless panel names in its identification; empty: its own.
+    QByteArray identVersion;
 };
 
 class WirelessCommandsOnLink : public WirelessCommandsTest, public ::testing::WithParamInterface<LinkCase> {};
@@ -212,6 +232,37 @@ TEST_P(WirelessCommandsOnLink, EachCommandChangesThePanelAndShows)
 
 INSTANTIATE_TEST_SUITE_P(Links, WirelessCommandsOnLink, ::testing::Values(kType6Framed, kType10Block),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// The link's descriptor read, holding the link as the link tick holds it, polls the units through
+// the monitor as its last item on firmware with home automation, and the monitor's status carries
+// the units the panel has on.
+TEST_F(WirelessCommandsTest, TheDescriptorReadPollsHomeAutomationThroughTheMonitor)
+{
+    ConnectCase(kType10Framed);
+    if (HasFatalFailure())
+        return;
+    auto* hw = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("ParamWLe10.HWVerInfo"), nullptr));
+    ASSERT_NE(hw, nullptr);
+    QByteArray answer;
+    for (int unit : {2, 5})
+        ASSERT_TRUE(Live().ApplyWirelessCommand("HA", bytes({unit, 1}), answer));
+
+    // The session's own first read is over; then the link is held as the tick holds it. A status
+    // request the tick sent just before may still reach the panel first.
+    LinkState& l = Link();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && l.TryClaimTransfer(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !l.TickBusy.load(); }, kWait));
+    const int before = panel->Commands().size();
+    EXPECT_TRUE(ReadPanelDescriptorsInto(*hw));
+    l.ReleaseTransfer();
+    QList<QByteArray> commands = panel->Commands().mid(before);
+    if (!commands.isEmpty() && commands.first() == "CPG")
+        commands.removeFirst();
+    EXPECT_EQ(commands, (QList<QByteArray>{"GL", "GL", "GL", "GD", "GD", "GD", "CPG", "HS"}));
+    const QByteArray status = monitor->Data().Snapshot().status;
+    for (int u = 1; u <= 16; ++u)
+        EXPECT_EQ((quint8(status[2 + u]) & 0x0C) == 0x04, u == 2 || u == 5) << "unit " << u;
+}
 
 // A limited code goes as "C" and the user number with the code and the name the image holds;
 // units switch one "HA" command each.
@@ -415,6 +466,130 @@ TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
         m->Cmd30Click(nullptr);
         EXPECT_EQ(g->GetEditText(1, 1), QStringLiteral("AC Loss"));
         EXPECT_FALSE(Outcome().isEmpty());
+    });
+}
+
+// The Download buttons of the wireless screens go through the monitor: the SMS centre number
+// (both screens) and the language and default set (the newest screen) reach the panel as the
+// image holds them.
+TEST_P(WirelessCommandsOnLink, TheScreensDownloadButtonsWriteThroughTheMonitor)
+{
+    const LinkCase c = GetParam();
+    ConnectCase(c);
+    if (HasFatalFailure())
+        return;
+    const char* map = c.block ? "ParamWLe10" : "ParamWLess";
+    auto* centre = qobject_cast<TParameter*>(ResolveParamReference(QLatin1String(map) + QLatin1String(".CoSMSCe"), nullptr));
+    auto* image = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.ParData"), nullptr));
+    ASSERT_TRUE(centre && image);
+    const QByteArray number = QByteArray("+972501234567").leftJustified(16, '\0');
+    QByteArray edited = image->Buffer();
+    edited.replace(centre->Address(), 16, number);
+    image->SetBuffer(edited);
+    auto* screen = qobject_cast<PanelScreen*>(DynFormInstance(QLatin1String(c.block ? "panWLess_10" : "panWLess_6")));
+    ASSERT_NE(screen, nullptr);
+    // The bytes the panel was given at an address, from the last write there.
+    const auto lastAt = [](const auto& writes, int address) {
+        for (qsizetype i = writes.size() - 1; i >= 0; --i) {
+            if (writes[i].address == address)
+                return writes[i].bytes;
+        }
+        return QByteArray();
+    };
+    const auto written = [&](int address) {
+        return c.block ? lastAt(blockPanel->Writes(), address) : lastAt(panel->Writes(), address);
+    };
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        auto* sms = screen->Get<QPushButton>(QStringLiteral("DnlSMSCe"));
+        ASSERT_NE(sms, nullptr);
+        ASSERT_TRUE(Run([&] { sms->click(); }));
+        EXPECT_EQ(written(centre->Address()), number);
+        if (!c.block)
+            EXPECT_TRUE(LastRequest().startsWith("DC"));
+
+        if (c.block) {
+            auto* language = screen->Get<QPushButton>(QStringLiteral("DnlLangDef"));
+            auto* langNew = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLe10.SyLangNew"), nullptr));
+            ASSERT_TRUE(language && langNew);
+            // A language the panel does not carry is refused before anything is sent.
+            prompter.AnswerMessage(mrOk);
+            language->click();
+            EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("CP does not support the selected language !"));
+            EXPECT_TRUE(written(langNew->Address()).isEmpty());
+
+            // The file's language slot names the panel's first language.
+            const QByteArray panelLanguages = ConnectedPanelInfo().mid(cpi::InfoBytes + 4, 3);
+            ASSERT_FALSE(panelLanguages.isEmpty());
+            auto* names = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.Names"), nullptr));
+            ASSERT_NE(names, nullptr);
+            QByteArray n = names->Buffer();
+            const int slot = 5 + uchar(image->Buffer()[langNew->Address()]) % 4;
+            ASSERT_GT(n.size(), slot);
+            n[slot] = panelLanguages[0] == 0 ? char(0xFE) : panelLanguages[0];
+            names->SetBuffer(n);
+            ASSERT_TRUE(Run([&] { language->click(); }));
+            const QByteArray sent = written(langNew->Address());
+            ASSERT_FALSE(sent.isEmpty());
+            EXPECT_EQ(sent, image->Buffer().mid(langNew->Address(), sent.size()));
+        }
+    });
+}
+
+// The advanced commands of the main window's menu go through the monitor after the operator
+// agreed; declining sends nothing.
+TEST_F(WirelessCommandsTest, TheMainWindowsAdvancedCommandsGoThroughTheMonitor)
+{
+    ConnectCase(kType10Block);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Cmd(8)->isEnabled(); }, kWait));
+    const int before = int(blockPanel->RemoteCommands().size());
+    prompter.AnswerMessage(mrNo);
+    ASSERT_TRUE(Trigger("EnterQRegMode"));
+    EXPECT_EQ(prompter.Messages().last().text,
+              QStringLiteral("Successful execution of this command will end your Pravel session. Continue?"));
+    EXPECT_EQ(int(blockPanel->RemoteCommands().size()), before);
+    EXPECT_EQ(Live().Snapshot().wireless.quickRegistrations, 0);
+
+    prompter.AnswerMessage(mrYes);
+    ASSERT_TRUE(Trigger("EnterQRegMode"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Live().Snapshot().wireless.quickRegistrations == 1; }, kWait));
+    EXPECT_EQ(LastRemote().mid(0, 2), bytes({11, 14}));
+    prompter.AnswerMessage(mrYes);
+    ASSERT_TRUE(Trigger("EnterServiceMode"));
+    EXPECT_EQ(LastRemote().mid(0, 2), bytes({11, 15}));
+}
+
+// The home-automation page's Refresh polls the units and shows what the panel reports.
+TEST_F(WirelessCommandsTest, TheHomeAutomationRefreshShowsThePanelsUnits)
+{
+    ConnectCase(kType6Framed);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        m->PageControl1->setCurrentWidget(m->HA);
+        ASSERT_EQ(m->PageControl1->currentWidget(), m->HA);
+        // The state of a unit: bits 2 and 3 of its status byte (on, not reported).
+        auto* state = qobject_cast<TParameter*>(ResolveParamReference(QStringLiteral("ParamWLess.StaHASta"), nullptr));
+        ASSERT_NE(state, nullptr);
+        Live().UpdateWireless([](sim::LiveWireless& w) { w.unitsOn = quint16(1u << 2); });
+        const int polls = int(panel->Commands().count("HS"));
+        m->Cmd30Click(nullptr);
+        EXPECT_GT(int(panel->Commands().count("HS")), polls);
+        // The link's own status poll may mark the units not reported until its next unit poll.
+        EXPECT_TRUE(Shows([&] { return state->GetIntValue(3) == 1 && state->GetIntValue(2) == 0; }))
+            << state->GetIntValue(3) << state->GetIntValue(2);
+
+        Live().UpdateWireless([](sim::LiveWireless& w) { w.unitsOn = quint16(1u << 1); });
+        const int before = int(panel->Commands().count("HS"));
+        m->Cmd30Click(nullptr);
+        EXPECT_GT(int(panel->Commands().count("HS")), before);
+        EXPECT_TRUE(Shows([&] { return state->GetIntValue(3) == 0 && state->GetIntValue(2) == 1; }))
+            << state->GetIntValue(3) << state->GetIntValue(2);
     });
 }
 

@@ -188,10 +188,18 @@ QByteArray FramedPanel::IdentAnswer(int panelType, int variant, const QByteArray
             return QByteArray("RV") + char(hw) + char(0x02) + char(0x13) + char(0x05) + 'D' + char(kGroupMask) +
                    char(kGroupFlagByte) + QByteArray("\x00\x00\x05\x0C\x0D\x00", 6) + char(kGroupFlags);
         }
-        // Older wireless family: hardware code (2, or 0x0A for type 11), version 2.13, 'D', three
-        // information bytes.
+        // Older wireless family: hardware code (2, or 0x0A for type 11), the version (2.13 unless
+        // "M.mm" in hexadecimal digits names another), 'D', three information bytes.
         const char hw = panelType == 11 ? char(0x0A) : char(0x02);
-        return QByteArray("RV") + hw + char(0x02) + char(0x13) + 'D' + QByteArray("\x01\x02\x03", 3);
+        quint8 major = 0x02, minor = 0x13;
+        const QList<QByteArray> parts = version.split('.');
+        bool okMajor = false, okMinor = false;
+        if (parts.size() == 2) {
+            const int m = parts[0].toInt(&okMajor, 16), n = parts[1].toInt(&okMinor, 16);
+            if (okMajor && okMinor && m >= 0 && m <= 0xFF && n >= 0 && n <= 0xFF)
+                major = quint8(m), minor = quint8(n);
+        }
+        return QByteArray("RV") + hw + char(major) + char(minor) + 'D' + QByteArray("\x01\x02\x03", 3);
     }
     switch (panelType) {
     case 1: return digitsAnswer(0x04, version.isEmpty() ? QByteArray("125") : version);

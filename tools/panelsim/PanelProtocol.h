@@ -58,7 +58,8 @@ public:
 
     // The identification answer of a panel type in a variant, without the frame around it:
     // variants 0 and 3 "RD" and the rest, variant 2 "RV" and the rest, variant 1 the whole
-    // one-byte-header frame.
+    // one-byte-header frame. The older wireless family (types 6 and 11) takes a version "M.mm"
+    // of two hexadecimal numbers ("0.41"); other versions leave its 2.13.
     static QByteArray IdentAnswer(int panelType, int variant, const QByteArray& version = QByteArray());
 
     void SetIdentAnswer(const QByteArray& answer);

@@ -249,7 +249,8 @@ int main(int argc, char** argv)
         {QStringLiteral("log"), QStringLiteral("Event log: \"generated\" (the largest the type keeps), \"generated:N\" (N records), or a "
                                                "file of raw records of the type's record length."), QStringLiteral("log")},
         {QStringLiteral("version"), QStringLiteral("Firmware version the identification answer carries (types 8 and 9: e.g. VZ040000; "
-                                                   "digits 3 to 5 above 024 give level 202, which reads the log; --block: e.g. 3.01.02)."), QStringLiteral("text")},
+                                                   "digits 3 to 5 above 024 give level 202, which reads the log; types 6 and 11: e.g. 0.41; "
+                                                   "--block: e.g. 3.01.02)."), QStringLiteral("text")},
     });
     parser.process(app);
 
