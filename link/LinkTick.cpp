@@ -228,10 +228,19 @@ bool evaluateStatus(LinkState& l)
         }
         break;
     }
-    case 2:
+    case 2: {
         hex(at(4), 5, (at(0) & 0x3F) - 3);
         store("monWLess_6", 0);
+        // The newest panels with home automation report their units only to "HS": the status
+        // poll asks for them after each status answer and moves on once they are stored.
+        const int type = l.LinkPanelType.load();
+        if (stored && (type == 10 || type == 15)
+            && VersionFeature(QString::fromLatin1(l.FirmwareVersionText.Get()), 41, 10)) {
+            if (const auto status = MonitorStatusOf(QStringLiteral("monWLess_6")))
+                stored = status->PollHomeAutomation().value_or(true);
+        }
         break;
+    }
     case 5: {
         QByteArray status;
         if (const auto byte = LinkExtension().GprsStatusByte) {

@@ -264,6 +264,30 @@ TEST_F(WirelessCommandsTest, TheDescriptorReadPollsHomeAutomationThroughTheMonit
         EXPECT_EQ((quint8(status[2 + u]) & 0x0C) == 0x04, u == 2 || u == 5) << "unit " << u;
 }
 
+// On firmware with home automation the link tick's status poll asks for the units after each
+// status answer, so the monitor follows a unit switched at the panel without any page open.
+TEST_F(WirelessCommandsTest, TheStatusPollOfTheNewestPanelsAsksForTheUnitsToo)
+{
+    ConnectCase(kType10Framed);
+    if (HasFatalFailure())
+        return;
+    auto* hw = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("ParamWLe10.HWVerInfo"), nullptr));
+    ASSERT_NE(hw, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified(); }, kWait));
+    const int before = panel->Commands().size();
+    QByteArray answer;
+    ASSERT_TRUE(Live().ApplyWirelessCommand("HA", bytes({7, 1}), answer));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QByteArray status = monitor->Data().Snapshot().status;
+        return status.size() > 9 && (quint8(status[9]) & 0x0C) == 0x04;
+    }, kWait));
+    const QList<QByteArray> commands = panel->Commands().mid(before);
+    const int status = int(commands.indexOf("CPG"));
+    ASSERT_GE(status, 0);
+    ASSERT_LT(status + 1, commands.size());
+    EXPECT_EQ(commands[status + 1], "HS");
+}
+
 // A limited code goes as "C" and the user number with the code and the name the image holds;
 // units switch one "HA" command each.
 TEST_F(WirelessCommandsTest, LimitedCodeAndHomeAutomationOnTheFramedLink)
