@@ -241,10 +241,10 @@ TmonTarsel_2::TmonTarsel_2(QWidget* parent) : MonitorForm(QStringLiteral("monTar
     Handle(handlers, QStringLiteral("RSResetClick"), &TmonTarsel_2::RSResetClick);
     Handle(handlers, QStringLiteral("DnlDTimeClick"), &TmonTarsel_2::DnlDTimeClick);
     Handle(handlers, QStringLiteral("UpdZoneClick"), &TmonTarsel_2::UpdZoneClick);
-    Handle(handlers, QStringLiteral("ZoneGrdKeyPress"), &TmonTarsel_2::ZoneGrdKeyPress);
-    Handle(handlers, QStringLiteral("ZoneGrdDblClick"), &TmonTarsel_2::ZoneGrdDblClick);
-    Handle(handlers, QStringLiteral("MinEdBeforeUpdate"), &TmonTarsel_2::MinEdBeforeUpdate);
-    Handle(handlers, QStringLiteral("MinEdBeforeSetText"), &TmonTarsel_2::MinEdBeforeSetText);
+    Handle(handlers, QStringLiteral("ZoneGrdKeyPress"), &MonitorForm::ZoneGrdKeyPress);
+    Handle(handlers, QStringLiteral("ZoneGrdDblClick"), &MonitorForm::ZoneGrdDblClick);
+    Handle(handlers, QStringLiteral("MinEdBeforeUpdate"), &MonitorForm::MinEdBeforeUpdate);
+    Handle(handlers, QStringLiteral("MinEdBeforeSetText"), &MonitorForm::MinEdBeforeSetText);
     Handle(handlers, QStringLiteral("stdCloseBtnClick"), &MonitorForm::stdCloseBtnClick);
     const LoadedForm form = LoadForm(QStringLiteral(":/forms/monTarsel_2.form"), handlers);
     DTimeGrp = form.Get<QGroupBox>(QStringLiteral("DTimeGrp"));
@@ -255,6 +255,7 @@ TmonTarsel_2::TmonTarsel_2(QWidget* parent) : MonitorForm(QStringLiteral("monTar
     HourEd = form.Get<TParEdit>(QStringLiteral("HourEd"));
     CurTS1 = form.Get<QLabel>(QStringLiteral("CurTS1"));
     MinEd = form.Get<TParEdit>(QStringLiteral("MinEd"));
+    KeepTypedClock(HourEd, MinEd);
     DnlDTime = form.Get<QPushButton>(QStringLiteral("DnlDTime"));
     Partition = form.Get<QGroupBox>(QStringLiteral("Partition"));
     Part = form.Get<TParamGrid>(QStringLiteral("Part"));
@@ -355,8 +356,7 @@ void TmonTarsel_2::FormShow()
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     ShowModelCaption();
-    hourText_.clear();
-    minText_.clear();
+    ForgetTypedClock();
     frameMode_ = l.LinkVariant.load() == 1;
     handOverCounts();
 
@@ -420,51 +420,15 @@ void TmonTarsel_2::FormShow()
 
 // --- marks -----------------------------------------------------------------------------------------
 
-void TmonTarsel_2::markToggled(TParamGrid* grid)
+void TmonTarsel_2::MarkToggled(TParamGrid* grid)
 {
-    if (!grid)
-        return;
-    grid->ToggleRowSel();
-    bool any = false;
-    for (int row = 1; row < grid->RowCount(); ++row)
-        any = any || grid->RowSelected(row);
     if (grid == ZoneGrd)
-        zonesPending_ = any;
+        zonesPending_ = ToggleRowMark(grid);
     else if (grid == RelGrd)
-        relaysPending_ = any;
+        relaysPending_ = ToggleRowMark(grid);
+    else
+        ToggleRowMark(grid);
     EnableCommands();
-}
-
-void TmonTarsel_2::ZoneGrdKeyPress(QObject* sender, QChar& key)
-{
-    if (key != QLatin1Char(' '))
-        return;
-    auto* grid = qobject_cast<TParamGrid*>(sender);
-    if (auto* editor = qobject_cast<TParEdit*>(sender); !grid && editor)
-        grid = editor->Grid();
-    markToggled(grid);
-    key = QChar();
-}
-
-void TmonTarsel_2::ZoneGrdDblClick(QObject* sender)
-{
-    QChar space(QLatin1Char(' '));
-    ZoneGrdKeyPress(sender, space);
-}
-
-void TmonTarsel_2::MinEdBeforeUpdate(QObject* sender, QString& text)
-{
-    if (sender == HourEd)
-        hourText_ = text;
-    else if (sender == MinEd)
-        minText_ = text;
-}
-
-void TmonTarsel_2::MinEdBeforeSetText(QObject* sender, QString& text)
-{
-    const QString& kept = sender == HourEd ? hourText_ : minText_;
-    if ((sender == HourEd || sender == MinEd) && !kept.isEmpty())
-        text = kept;
 }
 
 // --- commands ----------------------------------------------------------------------------------------

@@ -122,22 +122,18 @@ public:
     void RSResetClick(QObject* sender);
     void DnlDTimeClick(QObject* sender);
     void UpdZoneClick(QObject* sender);
-    void ZoneGrdKeyPress(QObject* sender, QChar& key);
-    void ZoneGrdDblClick(QObject* sender);
-    void MinEdBeforeUpdate(QObject* sender, QString& text);
-    void MinEdBeforeSetText(QObject* sender, QString& text);
 
     // The clock word of a date and time (year from 2000), most significant byte first.
     static QByteArray ClockWord(int year, int month, int day, int hour, int minute, int halfSeconds);
 
 protected:
     void FormShow() override;
+    void MarkToggled(TParamGrid* grid) override;
 
 private:
     // The partition grid that is shown for the panel type.
     TParamGrid* partitionGrid() const;
     void handOverCounts();
-    void markToggled(TParamGrid* grid);
     // The data of the 0xE0 frame with the system block as stored and every flag clear.
     QByteArray commandFrameData() const;
     // Shows the progress of a command that talks frame by frame once the claim holds the link;
@@ -154,8 +150,6 @@ private:
     bool frameMode_ = false;
     bool zonesPending_ = false;
     bool relaysPending_ = false;
-    QString hourText_;
-    QString minText_;
     TDataInfo* clock_ = nullptr;
 };
 

@@ -76,11 +76,11 @@ TmonWLess_6::TmonWLess_6(QWidget* parent) : MonitorForm(QStringLiteral("monWLess
     Handle(handlers, QStringLiteral("OndrelArmButClick"), &TmonWLess_6::OndrelArmButClick);
     Handle(handlers, QStringLiteral("Cmd30Click"), &TmonWLess_6::Cmd30Click);
     Handle(handlers, QStringLiteral("Cmd31Click"), &TmonWLess_6::Cmd31Click);
-    Handle(handlers, QStringLiteral("MinEdBeforeUpdate"), &TmonWLess_6::MinEdBeforeUpdate);
-    Handle(handlers, QStringLiteral("MinEdBeforeSetText"), &TmonWLess_6::MinEdBeforeSetText);
+    Handle(handlers, QStringLiteral("MinEdBeforeUpdate"), &MonitorForm::MinEdBeforeUpdate);
+    Handle(handlers, QStringLiteral("MinEdBeforeSetText"), &MonitorForm::MinEdBeforeSetText);
     Handle(handlers, QStringLiteral("BellCutOfSecondsBeforeSetText"), &TmonWLess_6::BellCutOfSecondsBeforeSetText);
-    Handle(handlers, QStringLiteral("ZoneGrdKeyPress"), &TmonWLess_6::ZoneGrdKeyPress);
-    Handle(handlers, QStringLiteral("ZoneGrdDblClick"), &TmonWLess_6::ZoneGrdDblClick);
+    Handle(handlers, QStringLiteral("ZoneGrdKeyPress"), &MonitorForm::ZoneGrdKeyPress);
+    Handle(handlers, QStringLiteral("ZoneGrdDblClick"), &MonitorForm::ZoneGrdDblClick);
     Handle(handlers, QStringLiteral("PageControl1Change"), &TmonWLess_6::PageControl1Change);
     Handle(handlers, QStringLiteral("ZoExpGrdBeforeSetText"), &TmonWLess_6::ZoExpGrdBeforeSetText);
     Handle(handlers, QStringLiteral("HAGrdSetAllText"), &TmonWLess_6::HAGrdSetAllText);
@@ -111,6 +111,7 @@ TmonWLess_6::TmonWLess_6(QWidget* parent) : MonitorForm(QStringLiteral("monWLess
     HourEd = form.Get<TParEdit>(QStringLiteral("HourEd"));
     CurTS1 = form.Get<QLabel>(QStringLiteral("CurTS1"));
     MinEd = form.Get<TParEdit>(QStringLiteral("MinEd"));
+    KeepTypedClock(HourEd, MinEd);
     CurGSMLevel = form.Get<QLabel>(QStringLiteral("CurGSMLevel"));
     CurRSSILevel = form.Get<QLabel>(QStringLiteral("CurRSSILevel"));
     CMVerLabel = form.Get<QLabel>(QStringLiteral("CMVerLabel"));
@@ -422,48 +423,12 @@ void TmonWLess_6::HAGrdBeforeSetText(QObject*, int col, int row, QString& text)
 
 // --- marks and editor hooks ----------------------------------------------------------------------
 
-void TmonWLess_6::markToggled(TParamGrid* grid)
+void TmonWLess_6::MarkToggled(TParamGrid* grid)
 {
     if (grid != ZoneGrd && grid != HAGrd)
         return;
-    grid->ToggleRowSel();
-    bool any = false;
-    for (int row = 1; row < grid->RowCount(); ++row)
-        any = any || grid->RowSelected(row);
-    (grid == ZoneGrd ? zonesMarked_ : unitsMarked_) = any;
+    (grid == ZoneGrd ? zonesMarked_ : unitsMarked_) = ToggleRowMark(grid);
     EnableCommands();
-}
-
-void TmonWLess_6::ZoneGrdKeyPress(QObject* sender, QChar& key)
-{
-    if (key != QLatin1Char(' '))
-        return;
-    auto* grid = qobject_cast<TParamGrid*>(sender);
-    if (auto* editor = qobject_cast<TParEdit*>(sender); !grid && editor)
-        grid = editor->Grid();
-    markToggled(grid);
-    key = QChar();
-}
-
-void TmonWLess_6::ZoneGrdDblClick(QObject* sender)
-{
-    QChar space(QLatin1Char(' '));
-    ZoneGrdKeyPress(sender, space);
-}
-
-void TmonWLess_6::MinEdBeforeUpdate(QObject* sender, QString& text)
-{
-    if (sender == HourEd)
-        keptHour_ = text;
-    else if (sender == MinEd)
-        keptMinute_ = text;
-}
-
-void TmonWLess_6::MinEdBeforeSetText(QObject* sender, QString& text)
-{
-    const QString& kept = sender == HourEd ? keptHour_ : keptMinute_;
-    if ((sender == HourEd || sender == MinEd) && !kept.isEmpty())
-        text = kept;
 }
 
 void TmonWLess_6::BellCutOfSecondsBeforeSetText(QObject* sender, QString& text)

@@ -154,11 +154,7 @@ public:
     QByteArray RegisteredDeviceTable() const override;
 
     // Handlers of the form.
-    void MinEdBeforeUpdate(QObject* sender, QString& text);
-    void MinEdBeforeSetText(QObject* sender, QString& text);
     void BellCutOfSecondsBeforeSetText(QObject* sender, QString& text);
-    void ZoneGrdKeyPress(QObject* sender, QChar& key);
-    void ZoneGrdDblClick(QObject* sender);
     void PageControl1Change(QObject* sender);
     void ZoExpGrdBeforeSetText(QObject* sender, int col, int row, QString& text);
     void HAGrdSetAllText(QObject* sender);
@@ -244,6 +240,7 @@ protected:
     void FormShow() override;
     int FormClose(int requested) override;
     bool event(QEvent* event) override;
+    void MarkToggled(TParamGrid* grid) override;
 
 private:
     QString msg(int line) const;
@@ -258,7 +255,6 @@ private:
     void setPageVisible(QWidget* page, bool visible);
     void RebuildExpanderGrid();
     void FillRegDevGrid();
-    void markToggled(TParamGrid* grid);
     // Asks the panel once per connection whether it takes the instant arm (types 10 and 15).
     void checkInstantArm();
     bool readInstantArmByte(int type, int address, quint8& value);
@@ -300,8 +296,6 @@ private:
     StringList savedStatOper_;
     StringList designedArmTypes_;
     bool statOperSaved_ = false;
-    QString keptHour_;
-    QString keptMinute_;
     bool zonesMarked_ = false;
     bool unitsMarked_ = false;
     bool regDevUploaded_ = false;

@@ -127,8 +127,7 @@ void TmonWLess_6::FormShow()
     setPageVisible(ZoExpTabSheet, layout_.zoneExpanderPage);
     setPageVisible(EC, layout_.lanvetoPage);
 
-    keptHour_.clear();
-    keptMinute_.clear();
+    ForgetTypedClock();
     CurTS1->setText(timeSeparator());
     CurTS1->setAlignment(Qt::AlignCenter);
     PresetClock(clock_, DTimeGrp, HourEd, MinEd);

@@ -74,6 +74,63 @@ void MonitorForm::stdCloseBtnClick(QObject*)
     close();
 }
 
+void MonitorForm::ZoneGrdKeyPress(QObject* sender, QChar& key)
+{
+    if (key != QLatin1Char(' '))
+        return;
+    auto* grid = qobject_cast<TParamGrid*>(sender);
+    if (auto* editor = qobject_cast<TParEdit*>(sender); !grid && editor)
+        grid = editor->Grid();
+    if (grid)
+        MarkToggled(grid);
+    key = QChar();
+}
+
+void MonitorForm::ZoneGrdDblClick(QObject* sender)
+{
+    QChar space(QLatin1Char(' '));
+    ZoneGrdKeyPress(sender, space);
+}
+
+bool MonitorForm::ToggleRowMark(TParamGrid* grid)
+{
+    grid->ToggleRowSel();
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        if (grid->RowSelected(row))
+            return true;
+    }
+    return false;
+}
+
+void MonitorForm::KeepTypedClock(const TParEdit* hour, const TParEdit* minute)
+{
+    typedHourEditor_ = hour;
+    typedMinuteEditor_ = minute;
+}
+
+void MonitorForm::ForgetTypedClock()
+{
+    typedHour_.clear();
+    typedMinute_.clear();
+}
+
+void MonitorForm::MinEdBeforeUpdate(QObject* sender, QString& text)
+{
+    if (sender && sender == typedHourEditor_)
+        typedHour_ = text;
+    else if (sender && sender == typedMinuteEditor_)
+        typedMinute_ = text;
+}
+
+void MonitorForm::MinEdBeforeSetText(QObject* sender, QString& text)
+{
+    if (!sender || (sender != typedHourEditor_ && sender != typedMinuteEditor_))
+        return;
+    const QString& kept = sender == typedHourEditor_ ? typedHour_ : typedMinute_;
+    if (!kept.isEmpty())
+        text = kept;
+}
+
 bool MonitorForm::TakeStatusBlock()
 {
     auto* block = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("Data1.Status"), nullptr));

@@ -22,6 +22,7 @@ namespace pravel {
 
 class TDataInfo;
 class TParEdit;
+class TParamGrid;
 
 class MonitorStatusBase : public MonitorStatus {
 public:
@@ -58,7 +59,23 @@ public:
 
     void stdCloseBtnClick(QObject* sender);
 
+    // The space key or a double click on a grid marks or unmarks its row for a command.
+    void ZoneGrdKeyPress(QObject* sender, QChar& key);
+    void ZoneGrdDblClick(QObject* sender);
+    // What the operator types into the clock's hour and minute editors survives the status
+    // refreshing them, until the form is shown again.
+    void MinEdBeforeUpdate(QObject* sender, QString& text);
+    void MinEdBeforeSetText(QObject* sender, QString& text);
+
 protected:
+    // A row's mark changed in grid; the form enables the commands that act on marked rows.
+    virtual void MarkToggled(TParamGrid* grid) { (void)grid; }
+    // Toggles the mark of the grid's current row; true when a row of the grid is marked then.
+    static bool ToggleRowMark(TParamGrid* grid);
+    // The hour and minute editors whose typed text is kept.
+    void KeepTypedClock(const TParEdit* hour, const TParEdit* minute);
+    void ForgetTypedClock();
+
     // The data module's status block takes the data half's status; false when there is no
     // status block (no panel was identified).
     bool TakeStatusBlock();
@@ -95,6 +112,10 @@ private:
     QString name_;
     std::shared_ptr<MonitorStatusBase> status_;
     QString savedCaption_;
+    const TParEdit* typedHourEditor_ = nullptr;
+    const TParEdit* typedMinuteEditor_ = nullptr;
+    QString typedHour_;
+    QString typedMinute_;
 };
 
 // Owns the link for a monitor command that talks frame by frame: the link tick stays out until it
