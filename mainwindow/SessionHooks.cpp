@@ -63,6 +63,7 @@ const QStringList& SessionCommandNames()
         QStringLiteral("SDefUserCodesClick"), QStringLiteral("ModInitClick"),
         QStringLiteral("CompareClick"),       QStringLiteral("ConverttoVersionClick"),
         QStringLiteral("EnAllGrpsClick"),     QStringLiteral("DefHexParClick"),
+        QStringLiteral("debugClearParametersClick"),
     };
     return names;
 }

@@ -7,7 +7,10 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MainBackup.h"
 #include "mainwindow/MainExport.h"
+#include "mainwindow/MainServiceCommands.h"
 #include "mainwindow/SessionHooks.h"
+#include "mainwindow/WirelessScreenApi.h"
+#include "foundation/DynForm.h"
 #include "params/FieldChecks.h"
 
 namespace pravel {
@@ -35,6 +38,11 @@ void InstallSessions(TMainForm& main)
     SetMainCommand(QStringLiteral("SLimCodeClick"), [w](QObject* s) { w->SLimCodeClick(s); });
     SetMainCommand(QStringLiteral("EnterQRegModeClick"), [w](QObject* s) { w->EnterQRegModeClick(s); });
     SetMainCommand(QStringLiteral("PeriphSNClick"), [w](QObject* s) { w->PeriphSNClick(s); });
+    // "Enable All Groups": the line of the wireless screen's groups per account it stands on.
+    SetMainCommand(QStringLiteral("EnAllGrpsClick"), [](QObject*) {
+        if (auto* w10 = dynamic_cast<WirelessScreenApi*>(DynFormInstance(QStringLiteral("panWLess_10"))))
+            w10->ClearEventGroupRow(0);
+    });
     // An entry the focused editor refuses is corrected before the monitor covers it.
     SetMainCommand(QStringLiteral("MonitorClick"), [](QObject*) {
         if (!ParEditErrorFocus())
@@ -43,6 +51,7 @@ void InstallSessions(TMainForm& main)
 
     InstallExportImport(main);
     InstallBackupCommands(main);
+    InstallServiceCommands(main);
 
     LinkHooks& hooks = MainLinkHooks();
     hooks.LinkTick = [] { LinkTick(); };

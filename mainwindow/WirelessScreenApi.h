@@ -19,6 +19,8 @@ public:
     virtual int LimitedCodeSlot() const { return 0; }
     // The event-group grid has the focus.
     virtual bool EventGroupGridFocused() const { return false; }
+    // Enables every group of a line of the event-group grid (0: the line the grid stands on).
+    virtual void ClearEventGroupRow(int line) { (void)line; }
     // The panel's production serial number as ten digits; empty when the image holds none.
     virtual QString GetProdSerialText() const { return QString(); }
     // The class of the language the file selects (1 Latin, 4 Hebrew, 14 Chinese, 16 Cyrillic;

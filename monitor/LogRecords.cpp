@@ -16,11 +16,10 @@ namespace pravel {
 
 namespace {
 
-// Row layout shared by both row forms.
-constexpr int kTextAt = 2;
-constexpr int kTextBytes = 45;
-constexpr int kDateAt = 47;
-constexpr int kDateChars = 15;
+constexpr int kTextAt = kLogTextAt;
+constexpr int kTextBytes = kLogTextBytes;
+constexpr int kDateAt = kLogDateAt;
+constexpr int kDateChars = kLogDateChars;
 // Event codes take six bits in both record forms.
 constexpr int kCodeCount = 64;
 
@@ -36,15 +35,9 @@ QString lineAt(const StringList& list, int i)
     return i >= 0 && i < list.Count() ? list[i] : QString();
 }
 
-// A malformed Range line must not take the whole conversion down: the code then has no row
-// and reads as an event without zone or user.
 int rangeRow(int code, const StringList& ranges)
 {
-    try {
-        return FindRangeEntry(code, ranges);
-    } catch (const ConvertError&) {
-        return -1;
-    }
+    return LogRangeRow(code, ranges);
 }
 
 // Every code no line names gets a line of its own, so that the event column never stays blank
@@ -117,6 +110,15 @@ bool possibleDate(int day, int month, int hour, int minute)
 }
 
 }  // namespace
+
+int LogRangeRow(int code, const StringList& ranges)
+{
+    try {
+        return FindRangeEntry(code, ranges);
+    } catch (const ConvertError&) {
+        return -1;
+    }
+}
 
 // --- Tarsel family and type 3 ---------------------------------------------------------------------
 

@@ -17,6 +17,16 @@ namespace pravel {
 
 inline constexpr int kTarselRowBytes = 62;
 inline constexpr int kWirelessRowBytes = 64;
+// Fields both row forms share: the zone/user text (NUL-terminated when shorter) and the date
+// (space-padded, no terminator).
+inline constexpr int kLogTextAt = 2;
+inline constexpr int kLogTextBytes = 45;
+inline constexpr int kLogDateAt = 47;
+inline constexpr int kLogDateChars = 15;
+
+// The row of a code in a Range list (FindRangeEntry); a malformed line counts as no row, so that
+// a damaged list never takes a whole conversion down.
+int LogRangeRow(int code, const StringList& ranges);
 
 // Texts each decoder puts before numbers, each ending in one space.
 struct LogPrefixes {

@@ -2,6 +2,7 @@
 
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
+#include "foundation/ColGrid.h"
 #include "foundation/DynForm.h"
 #include "foundation/FormLoader.h"
 #include "foundation/Messages.h"
@@ -66,13 +67,6 @@ void closePreviewWindow()
         if (w->objectName() == QLatin1String("frmPreview") && w->isVisible())
             w->close();
     }
-}
-
-// A record no decoder reads yet: its bytes in the text column, no event and no date.
-void rawRow(const uchar* record, int length, uchar* row)
-{
-    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(record), length).toHex(' ').toUpper();
-    std::copy_n(hex.constData(), std::min<qsizetype>(hex.size(), 44), row + 2);
 }
 
 }  // namespace
@@ -247,7 +241,8 @@ void LogViewForm::convert()
     Prepare(*raw, count);
     count = std::clamp(count, 0, records);
 
-    QByteArray buffer(qsizetype(records) * rowBytes_, '\0');
+    const int notes = NoteRows();
+    QByteArray buffer(qsizetype(records + notes) * rowBytes_, '\0');
     const QByteArray source = raw->Buffer();
     const auto* record = reinterpret_cast<const uchar*>(source.constData());
     auto* row = reinterpret_cast<uchar*>(buffer.data());
@@ -257,6 +252,12 @@ void LogViewForm::convert()
         std::fill_n(target, rowBytes_, uchar(0));
         if (Decode(record + qsizetype(i) * recordLength, recordLength, target))
             ++kept;
+    }
+    for (int i = 0; i < notes; ++i) {
+        uchar* target = row + qsizetype(kept) * rowBytes_;
+        std::fill_n(target, rowBytes_, uchar(0));
+        DecodeNote(i, target);
+        ++kept;
     }
     Finish();
 
@@ -420,6 +421,7 @@ TlgvWLess_6::TlgvWLess_6(QWidget* parent) : LogViewForm(QStringLiteral("lgvWLess
     HandlerTable handlers;
     Handle(handlers, QStringLiteral("SaveClick"), &TlgvWLess_6::SaveClick);
     Handle(handlers, QStringLiteral("DevSignShowButClick"), &TlgvWLess_6::DevSignShowButClick);
+    Handle(handlers, QStringLiteral("LogBeforeSetText"), &TlgvWLess_6::LogBeforeSetText);
     const LoadedForm form = LoadView(QStringLiteral(":/forms/lgvWLess_6.form"), handlers);
     Save = form.Get<QPushButton>(QStringLiteral("Save"));
     DevSignShowBut = form.Get<QPushButton>(QStringLiteral("DevSignShowBut"));
@@ -429,19 +431,11 @@ TlgvWLess_6::TlgvWLess_6(QWidget* parent) : LogViewForm(QStringLiteral("lgvWLess
     lists_.devices = FormList("QuimboXLDevices");
     lists_.unknown = UnknownEventText();
     decoder_.lists = &lists_;
+    HWDevSignatures = form.Get<TColGrid>(QStringLiteral("HWDevSignatures"));
+    loadWirelessLists();
 }
 
-void TlgvWLess_6::FormShow()
-{
-    LogViewForm::FormShow();
-    const int type = CustomerPanelType();
-    // The text export and the device signatures come with the records of the wireless families.
-    Save->setVisible(false);
-    DevSignShowBut->setVisible(false);
-    Log->setColumnWidth(0, type == 8 || type == 9 ? 80 : 62);
-}
-
-void TlgvWLess_6::Prepare(const TDataInfo&, int&)
+void TlgvWLess_6::Prepare(const TDataInfo& raw, int& count)
 {
     const int type = CustomerPanelType();
     xl_ = type == 8 || type == 9;
@@ -457,26 +451,22 @@ void TlgvWLess_6::Prepare(const TDataInfo&, int&)
         decoder_.prefixes = XlPrefixesOf(lists_);
         SetEventList(mapComponent<TParameter>("ParamLog", "TypeWL"), XlEventList(lists_));
     } else {
-        SetEventList(mapComponent<TParameter>("ParamLog", "TypeWL"), StringList());
+        prepareWireless(raw, count);
     }
 }
 
 bool TlgvWLess_6::Decode(const uchar* record, int recordLength, uchar* row)
 {
-    if (xl_)
-        decoder_.Decode(record, recordLength, row);
-    else
-        rawRow(record, recordLength, row);
+    if (!xl_)
+        return decodeWireless(record, recordLength, row);
+    decoder_.Decode(record, recordLength, row);
     return true;
 }
 
 void TlgvWLess_6::Finish()
 {
     decoder_.userNames.clear();
+    wdecoder_.sources = WLessSources();
 }
-
-void TlgvWLess_6::SaveClick(QObject*) {}
-
-void TlgvWLess_6::DevSignShowButClick(QObject*) {}
 
 }  // namespace pravel

@@ -11,6 +11,7 @@
 #include "link/MonitorHooks.h"
 #include "monitor/LogRecords.h"
 #include "monitor/LogListSource.h"
+#include "monitor/WLessLog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,8 @@ class QLabel;
 class QPushButton;
 
 namespace pravel {
+
+class TColGrid;
 
 class TDataInfo;
 class TParamGrid;
@@ -73,6 +76,10 @@ protected:
     virtual bool ConvertsOnce() const = 0;
     // Text after the upload stamp in the caption.
     virtual QString CaptionSuffix() const { return QString(); }
+    // Rows the conversion adds after the records' (a note that the log is incomplete): their
+    // count, asked after Prepare, and each row's filling.
+    virtual int NoteRows() const { return 0; }
+    virtual void DecodeNote(int, uchar*) {}
 
     // The lookup list of the event column for this conversion.
     void SetEventList(TParameter* column, const StringList& list);
@@ -131,10 +138,22 @@ public:
     QPushButton* Save = nullptr;
     QPushButton* DevSignShowBut = nullptr;
     QLabel* LogProdSNLabel = nullptr;
+    TColGrid* HWDevSignatures = nullptr;
 
     bool Wireless() const override { return true; }
     void SaveClick(QObject* sender);
     void DevSignShowButClick(QObject* sender);
+    void LogBeforeSetText(QObject* sender, int column, int row, QString& text);
+    void ShowDeviceSignatures();
+
+    // The zone/user/device texts of the rows of the last conversion, row 1 first.
+    const QStringList& RowTexts() const { return texts_; }
+    const WLessLogState& ConversionState() const { return wdecoder_.state; }
+    // The grid as the text file Save As writes; false, with the reason, when it cannot be
+    // written (the file that was there stays as it was).
+    bool SaveRows(const QString& path, QString* error) const;
+    // The separator of the text file's fields: the platform's list separator.
+    static QChar ListSeparator();
 
 protected:
     void FormShow() override;
@@ -142,11 +161,28 @@ protected:
     bool Decode(const uchar* record, int recordLength, uchar* row) override;
     void Finish() override;
     bool ConvertsOnce() const override { return true; }
+    QString CaptionSuffix() const override;
+    int NoteRows() const override;
+    void DecodeNote(int i, uchar* row) override;
 
 private:
+    void loadWirelessLists();
+    void prepareWireless(const TDataInfo& raw, int& count);
+    bool decodeWireless(const uchar* record, int recordLength, uchar* row);
+    void readSources();
+    void fitHeightTo(const QWidget* bottom);
+    void fitColumns(bool xl);
+
     bool xl_ = false;
     XlLogLists lists_;
     XlRecordDecoder decoder_;
+    WLessLogLists wlists_;
+    WLessRecordDecoder wdecoder_;
+    QStringList texts_;
+    // Rows that say what the log lacks, after the records' rows: event text and explanation.
+    QList<QStringList> notes_;
+    // The log map's row block the report cells read.
+    const TDataInfo* rowBlock_ = nullptr;
 };
 
 }  // namespace pravel

@@ -222,7 +222,9 @@ public:
 
     // Pages (MonWLessPages.cpp). The registration table of the connected panel, read once per
     // connection after the operator agreed; true when it is there.
-    bool UploadRegDevices();
+    bool UploadRegDevices() override;
+    // The table a screen read from the panel: taken as this connection's read.
+    void TakeRegisteredDevices(const QByteArray& table) override;
     // The device status bytes: read on the framed link, rebuilt from the status records on the
     // block protocol.
     bool UploadDeviceStatus();

@@ -18,6 +18,7 @@
 #include "link/Sender.h"
 #include "link/Transfer.h"
 #include "monitor/MonWLessInternal.h"
+#include "params/WLessRegistration.h"
 #include "params/ParamGrid.h"
 #include "params/Versions.h"
 #include "platform/Prompter.h"
@@ -214,16 +215,21 @@ bool TmonWLess_6::UploadRegDevices()
         CommandAllowed();
         return false;
     }
-    TParameter* first = TypeParameter("RNZone");
-    TParameter* list = TypeParameter("RegDType");
+    // The older family's table has as many records as the connected panel's own layout, whatever
+    // layout the open file's firmware gave the common map.
+    const int type = l.LinkPanelType.load();
+    const bool older = type == 6 || type == 11;
+    TParameter* first = older ? nullptr : TypeParameter("RNZone");
+    TParameter* list = older ? OlderRegistrationList(type, LinkVersion()) : TypeParameter("RegDType");
+    const int address = older ? OlderRegistrationAddress(type) : first ? first->Address() : -1;
     auto* info = Component<TDataInfo>(QStringLiteral("ParamWLess.ConCPInfo"));
     auto* table = Component<TParameter>(QStringLiteral("ParamWLess.StaRDDes"));
-    if (!first || !list || !info || !table)
+    if (address < 0 || !list || !info || !table)
         return false;
     const int length = list->ItemCount() * list->ItemOffset();
     auto block = std::make_unique<TDataInfo>();
     block->setObjectName(QStringLiteral("RegisteredDevices"));
-    block->SetAddress(QString::number(first->Address()));
+    block->SetAddress(QString::number(address));
     block->SetLength(length);
     QPointer<TmonWLess_6> self(this);
     ShowNotify(LinkWindowCaption(), MessageOr(kUploading, QStringLiteral("Uploading. Please wait.")), true);
@@ -256,6 +262,14 @@ bool TmonWLess_6::UploadRegDevices()
     if (!closeNotifyAfter(CurrentLinkTiming().WirelessPageShownMs))
         return false;
     return regDevUploaded_;
+}
+
+void TmonWLess_6::TakeRegisteredDevices(const QByteArray& table)
+{
+    if (table.isEmpty())
+        return;
+    regTable_ = table;
+    regDevUploaded_ = true;
 }
 
 bool TmonWLess_6::HasAcStatus(quint32 registration) const
@@ -446,6 +460,39 @@ void TmonWLess_6::refreshDeviceStatus()
     FillRegDevGrid();
 }
 
+namespace {
+
+// The device of a kind and its number within the kind has its bit set in the link's
+// changed-device map (the newest screen's slots).
+bool changedOnScreen(int kind, int number, bool sirenLayout)
+{
+    const auto* screen = DynFormAs<DeviceSlotSource>(QStringLiteral("panWLess_10"));
+    if (!screen)
+        return false;
+    const char* name = "RNZone";
+    int item = number;
+    switch (kind) {
+    case kKeyfob: name = "RNKFob"; break;
+    case kKeypad: name = "RNKPad"; break;
+    case kSmartKey: name = "RNSkey"; break;
+    case kRepeater: name = "RegWLRep"; break;
+    case kExpander: name = "RNWLExp"; break;
+    case kSiren:
+        // The one wireless siren outside the siren layout has its own number.
+        name = sirenLayout ? "RNWSir" : "RNWLSyren";
+        item = sirenLayout ? number : 1;
+        break;
+    default: break;
+    }
+    int bit = 0;
+    int byteIndex = 0;
+    const QByteArray& map = Gprs().PendingRegMask;
+    return screen->DeviceSlotOf(TypeParameter(name), item, bit, byteIndex) && byteIndex <= map.size() &&
+           (uchar(map[byteIndex - 1]) & (1u << bit)) != 0;
+}
+
+}  // namespace
+
 void TmonWLess_6::FillRegDevGrid()
 {
     const LinkState& l = Link();
@@ -457,6 +504,9 @@ void TmonWLess_6::FillRegDevGrid()
     const bool older = type == 11 || (type == 6 && VersionFeature(version, 15, 6));
     const bool late = older && (type == 11 || VersionFeature(version, 18, 6));
     const bool block = l.LinkVariant.load() == 5;
+    // Devices the newest screen changed and not yet sent are not listed as the panel's.
+    const bool regTest = newest && f63 && VersionFeature(version, 72, type) &&
+                         DynFormAs<DeviceSlotSource>(QStringLiteral("panWLess_10")) != nullptr;
     for (const char* name : {"ParamWLess.StaRDOSy", "ParamWLess.StaRDLowBa", "ParamWLess.StaRDSig", "ParamWLess.StaRDTam",
                              "ParamWLess.StaRDOn"}) {
         if (auto* p = Component<TParameter>(QString::fromLatin1(name)))
@@ -538,6 +588,8 @@ void TmonWLess_6::FillRegDevGrid()
             (i >= 76 && !VersionFeature(version, 66, type)))
             continue;
         const int kind = kindOf(i, v);
+        if (regTest && changedOnScreen(kind, number, sirenLayout))
+            continue;
         QString caption;
         bool plainSiren = false;
         if (kind == kSiren && !sirenLayout) {

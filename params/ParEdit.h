@@ -112,6 +112,13 @@ public:
     // Takes the current lookup line from the stored value.
     void UpdateListIndex();
     void UpdateHint();
+    // A hint of the screen's own in place of the one the limits give.
+    void SetHintText(const QString& hint)
+    {
+        hint_ = hint;
+        showHint_ = true;
+        setToolTip(hint);
+    }
     // Shows or hides the editor together with its caption label.
     void SetVisible(bool visible);
     // Enables or disables the editor together with its caption label.

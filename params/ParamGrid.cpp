@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
@@ -295,10 +296,18 @@ void TParamGrid::Loaded()
     UnSelAll();
 }
 
+void TParamGrid::SetColParam(int col, TParameter* p)
+{
+    if (p && col >= 1 && col - 1 < colParams_.size())
+        colParams_[col - 1] = p;
+}
+
 void TParamGrid::SetText()
 {
     if (colParams_.isEmpty())
         return;
+    filling_ = true;
+    const auto filled = qScopeGuard([this] { filling_ = false; });
     for (int r = 0; r < RowCount(); ++r) {
         QString title;
         if (r < fixedColText_.Count())

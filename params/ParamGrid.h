@@ -90,6 +90,12 @@ public:
     // Set while the grid selects a cell or searches for an enabled one; the editor and the
     // screens' handlers do nothing more meanwhile.
     bool Busy() const { return busy_; }
+    // Set while SetText reads every cell; the editor's set-text events then belong to the fill,
+    // not to an entry.
+    bool Filling() const { return filling_; }
+    // Puts another parameter over the bits of a column (from 1) until the chain is read again by
+    // Loaded; the column keeps its heading.
+    void SetColParam(int col, TParameter* p);
 
     int ColCount() const { return columnCount() + 1; }
     int RowCount() const { return rowCount() + 1; }
@@ -183,6 +189,7 @@ private:
 
     TParEdit* editor_;
     QList<TParameter*> colParams_;
+    bool filling_ = false;
     bool busy_ = false;
     bool keyboardMove_ = false;
     bool settingCurrent_ = false;

@@ -13,6 +13,14 @@ bool IsAllowedUrl(const QString& address)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
 }
 
+bool IsWebUrl(const QString& address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 bool OpenUrl(const QString& address)
 {
     if (!IsAllowedUrl(address))

@@ -8,5 +8,8 @@ namespace pravel {
 // are opened; anything else (a file, a program) is refused and false returned.
 bool OpenUrl(const QString& address);
 bool IsAllowedUrl(const QString& address);
+// A web address: http or https alone. Pages that build an address from the installer's entries
+// open only these.
+bool IsWebUrl(const QString& address);
 
 }  // namespace pravel

@@ -10,12 +10,16 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
+#include "mainwindow/WirelessScreenApi.h"
 #include "params/DisplayNames.h"
 #include "params/FieldChecks.h"
+#include "params/HoleRanges.h"
 #include "reports/Compare.h"
+#include "reports/CompareWL.h"
 #include "reports/HexVals.h"
 #include "reports/LogList.h"
 #include "reports/ParVals.h"
+#include "reports/ParValsWL.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 #include "reports/ReportRows.h"
@@ -88,6 +92,24 @@ void fillParValues(TrepParVal& rep, TMainForm& main)
     rep.BuildReportLines(controls, level, Data1->AccessLevel == 2);
 }
 
+void fillWirelessValues(TrepWLess& rep, TMainForm& main)
+{
+    QString caption = rep.windowTitle();
+    const qsizetype at = caption.indexOf(QLatin1String(kWLessModelWord));
+    if (at >= 0) {
+        caption.replace(at, qsizetype(qstrlen(kWLessModelWord)), modelName());
+        rep.setWindowTitle(caption);
+    }
+    rep.CurPhone->SetCaption(main.Tel ? main.Tel->text() : QString());
+    FillWirelessTitle(*rep.CPName, *rep.CPVer, main);
+    QWidget* screen = WirelessScreenForm();
+    rep.FExtToneSuffix = QLatin1Char(' ') + ExtToneText(screen);
+    rep.FIntToneSuffix = QLatin1Char(' ') + IntToneText(screen);
+    if (auto* api = dynamic_cast<WirelessScreenApi*>(screen))
+        rep.LanguageClass = api->GetLanguageClass();
+    rep.FControls = wlwalk::ScreenControls(main.DockedPanes());
+}
+
 }  // namespace
 
 const char* PrintReportName(int panelType)
@@ -105,6 +127,11 @@ const char* PrintReportName(int panelType)
     case 12:
     case 14:
         return "repHexVal";
+    case 6:
+    case 10:
+    case 11:
+    case 15:
+        return "repWLess";
     default:
         return "";
     }
@@ -132,6 +159,9 @@ void PrintPreviewClick(TMainForm& main, bool print)
         } else if (auto* parVal = DynFormAs<TrepParVal>(name)) {
             fillParValues(*parVal, main);
             rep = parVal;
+        } else if (auto* wless = DynFormAs<TrepWLess>(name)) {
+            fillWirelessValues(*wless, main);
+            rep = wless;
         }
         if (rep) {
             if (print)
@@ -149,9 +179,19 @@ void CompareClick(TMainForm& main)
 {
     if (ParEditErrorFocus())
         return;
-    // The holes of the wireless types come with their screens; the others compare every byte.
-    if (StringList* skip = main.SkipList())
+    // The wireless types leave out their compare holes; the others compare every byte.
+    if (StringList* skip = main.SkipList()) {
         skip->Clear();
+        QWidget* screen = WirelessScreenForm();
+        if (screen && HoleService() && IsWirelessPanelType(Data1->CPType)) {
+            const bool older = DynFormInstance(QStringLiteral("panWLess_6")) == screen;
+            const QWidget* factory = screen->findChild<QWidget*>(older ? QStringLiteral("ProdGrd") : QStringLiteral("Produc"));
+            const bool factoryShown = factory && wlwalk::Shown(factory);
+            const RangeList holes = HoleService()->GetCompareHoles(customerField(kFieldVersion), Data1->CPType, factoryShown);
+            if (holes.Built())
+                *skip = holes.lines;
+        }
+    }
     if (TfrmPreview* preview = PreviewForm(); preview && preview->isVisible())
         preview->close();
     ShowDynForm(QStringLiteral("frmCompare"), dfShow);
@@ -183,7 +223,8 @@ void InstallReportCommands(TMainForm& main)
     SetMainCommand(QStringLiteral("CompareClick"), [w](QObject*) { CompareClick(*w); });
     ReportHooks& hooks = MainReportHooks();
     hooks.HasPrintReport = [](int type) { return *PrintReportName(type) != '\0'; };
-    hooks.HasComparison = [](int type) { return !IsWirelessPanelType(type); };
+    InstallWirelessCompare();
+    hooks.HasComparison = [](int) { return true; };
     if (Data1) {
         // Panel-type names show in their generic form while a hex report is on its way.
         Data1->ReportFormsOpen = [] {

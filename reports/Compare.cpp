@@ -247,9 +247,11 @@ bool TfrmCompare::CompareImages()
         c.leftOut = AccessCodeRanges(type);
 
     ReplaceReportRows(*Data1->RepHV, CompareImageBytes(c));
-    const bool differ = !Data1->RepHV->IsEmpty();
+    bool differ = !Data1->RepHV->IsEmpty();
     // The language and default-set comparison of types 10 and 15 reads the names through the
-    // wireless screen; it comes with that screen.
+    // wireless screen.
+    if (!differ && (type == 10 || type == 15) && g_wireless)
+        differ = g_wireless->NamesDiffer(PaddedImage(c.b, c.a.size()), FOtherNames);
     if (!differ)
         MsgBox(MsgText(37), windowTitle(), MB_ICONINFORMATION);
     return differ;

@@ -3,7 +3,7 @@
 // The "Compare List Options" dialog: the open customer file (A) against another file (B) of the
 // same panel type and firmware level, chosen from a list; the differing bytes (or all of them)
 // go to the report table and the hex compare report prints or previews them. The wireless panel
-// types compare parameter by parameter through their screen, which a later part provides.
+// types compare parameter by parameter through their screen (reports/CompareWL.cpp).
 
 #include "customers/CustDialog.h"
 
@@ -24,6 +24,14 @@ public:
     virtual ~WirelessCompareService() = default;
     // Print (true) or preview the comparison of the open file with the chosen one.
     virtual void Run(TfrmCompare& dialog, bool print) = 0;
+    // Types 10 and 15: two images equal in every counted byte still differ when they select
+    // another language or default set. b: the other image; otherNames: its names block.
+    virtual bool NamesDiffer(const QByteArray& b, const QByteArray& otherNames)
+    {
+        (void)b;
+        (void)otherNames;
+        return false;
+    }
 };
 void SetWirelessCompareService(WirelessCompareService* service);
 WirelessCompareService* CurrentWirelessCompareService();

@@ -1,4 +1,5 @@
 #include "reports/ParVals.h"
+#include "reports/ParValsWL.h"
 
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
@@ -54,19 +55,9 @@ int firmwareNumber(const QString& version)
     return digits.toInt();
 }
 
-// Hidden by the screen: hidden on purpose, not merely not shown yet. Tab pages are hidden by
-// the page control whenever another page is current, so for them only a page the screen took
-// off the control counts.
 bool hiddenByScreen(const QWidget* w)
 {
-    if (auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget())) {
-        if (auto* tabs = qobject_cast<const QTabWidget*>(stack->parentWidget())) {
-            const int page = tabs->indexOf(const_cast<QWidget*>(w));
-            return page >= 0 && !tabs->isTabVisible(page);
-        }
-        return false;
-    }
-    return w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->testAttribute(Qt::WA_WState_Hidden);
+    return wlwalk::HiddenByScreen(w);
 }
 
 bool insideGrid(const QWidget* w)

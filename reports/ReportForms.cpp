@@ -4,9 +4,11 @@
 #include "foundation/ReportedForm.h"
 #include "reports/Comp.h"
 #include "reports/Compare.h"
+#include "reports/CompareWL.h"
 #include "reports/HexVals.h"
 #include "reports/LogList.h"
 #include "reports/ParVals.h"
+#include "reports/ParValsWL.h"
 #include "reports/Preview.h"
 #include "reports/ReportComponents.h"
 
@@ -21,6 +23,8 @@ void RegisterReportForms()
     RegisterDynForm(9, NewFormOrReport<TrepHexVal>);
     RegisterDynForm(12, NewFormOrReport<TrepLogList>);
     RegisterDynForm(20, NewFormOrReport<TfrmCompare>);
+    RegisterDynForm(27, NewFormOrReport<TrepWLess>);
+    RegisterDynForm(29, NewFormOrReport<TrepCompWL>);
 }
 
 }  // namespace pravel

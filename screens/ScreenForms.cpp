@@ -3,6 +3,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/ReportedForm.h"
 #include "screens/Dravon.h"
+#include "screens/MagUniDet.h"
 #include "screens/Quimbo.h"
 #include "screens/Tarsel.h"
 #include "screens/Vesko.h"
@@ -20,6 +21,7 @@ void RegisterScreenForms()
     RegisterDynForm(24, NewFormOrReport<TpanVesko_4>);
     RegisterDynForm(25, NewFormOrReport<TpanWLess_6>);
     RegisterDynForm(30, NewFormOrReport<TpanWLess_10>);
+    RegisterDynForm(31, [] { return new TfrmMagUniDet; });
 }
 
 }  // namespace pravel

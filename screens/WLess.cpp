@@ -98,6 +98,10 @@ TpanWLess_6::TpanWLess_6(QWidget* parent) : PanelScreen(parent)
     AddHandler(h, QStringLiteral("SyCutOffTimeSBeforeSetText"), &TpanWLess_6::SyCutOffTimeSBeforeSetText);
     AddHandler(h, QStringLiteral("SyCutOffTimeSBeforeUpdate"), &TpanWLess_6::SyCutOffTimeSBeforeUpdate);
     AddHandler(h, QStringLiteral("UplProdClick"), &TpanWLess_6::UplProdClick);
+    addDeviceHandlers(h);
+    addFactoryHandlers(h);
+    addCommHandlers(h);
+    addUsersHandlers(h);
     LoadScreen(QStringLiteral(":/forms/panWLess_6.form"), h);
 
     const auto grid = [this](const char* name) { return Get<TParamGrid>(QLatin1String(name)); };
@@ -382,6 +386,7 @@ void TpanWLess_6::adapt(const QString& V)
     const bool aliveShown = !(L && T == 11);
     for (const char* name : {"InADisCyLbl", "InAArmCyLbl", "InADisCyPEdit", "InAArmCyPEdit"})
         show(name, aliveShown);
+    show("AliveGB", aliveShown);
     if (L) {
         rebuildLanguageList();
         if (coProt->LookUpList().Count() < 5)
@@ -731,11 +736,6 @@ void TpanWLess_6::AdjustOndrelBBParams(bool enable)
     mapParam("SyCancelAlarm")->SetLookUpList(cancel);
 }
 
-void TpanWLess_6::UpdateRegisteredState()
-{
-    // The registered-devices rules fill this in: which registration grids may be written.
-}
-
 // --- refresh ------------------------------------------------------------------------------------
 
 void TpanWLess_6::refreshDependent()
@@ -747,6 +747,7 @@ void TpanWLess_6::refreshDependent()
     placeUploadButton();
     UploadRN->show();
     PanesChange(nullptr);
+    refreshInterfaceCells();
     Commun->SelectCell(Commun->Col(), Commun->Row());
 }
 
@@ -814,12 +815,6 @@ void TpanWLess_6::LangSetText(QObject*)
         Baner->setToolTip(rangeHint(firstRange(mapParam("SyBaner"))));
 }
 
-void TpanWLess_6::UplProdClick(QObject* sender)
-{
-    if (sender && sender->objectName() == QLatin1String("DnlSMSCe"))
-        RunWirelessMonitorCommand(sender);
-}
-
 void TpanWLess_6::UsersKeyPress(QObject*, QChar& key)
 {
     wless::TypedNameKey(GetLanguageClass(), key);
@@ -870,7 +865,9 @@ void TpanWLess_6::CommunSetText(QObject* sender)
     if (Loading())
         return;
     TParameter* p = editedParam(sender);
-    if (named(p, "CoCCont"))
+    if (named(p, "CoProt"))
+        CommunProtocolSetText(sender);
+    else if (named(p, "CoCCont"))
         writeBack(int(wless::Packed::CallContinue));
     else if (named(p, "CoAcRet"))
         writeBack(int(wless::Packed::CallAttempts));

@@ -42,6 +42,8 @@ public:
     void AdjustOndrelBBParams(bool enable);
     // Which registration grids may be written.
     void UpdateRegisteredState() override;
+    // Fills the Temp items of the packed settings from the image now in ParData (WLess6Report.cpp).
+    void DeriveTempValues();
     // The user rows' captions of the chosen row table (0 A, 1 B, 2 C), for rows 1 to rows.
     static QStringList UserRowCaptions(int table, int rows, const QStringList& texts);
 
@@ -62,8 +64,61 @@ public:
     void SyCutOffTimeSBeforeSetText(QObject* sender, QString& text);
     void SyCutOffTimeSBeforeUpdate(QObject* sender, QString& text);
     void TiSVMBeforeSetText(QObject* sender, QString& text);
-    // The SMS centre's Download button: the wireless monitor sends the number.
+    // The factory area's Upload and Download (the area alone, between the program and the
+    // connected panel) and the SMS centre's Download button (the wireless monitor sends it).
     void UplProdClick(QObject* sender);
+    // Registered devices (WLess6Devices.cpp).
+    void UploadRNClick(QObject* sender);
+    void SKeyRNKeyPress(QObject* sender, QChar& key);
+    void SKeyRNSelectCell(QObject* sender, int col, int row, bool& canSelect);
+    void ZoneNumBeforeSetText(QObject* sender, int col, int row, QString& text);
+    void SKeyRNBeforeSetText(QObject* sender, int col, int row, QString& text);
+    void SKeyRNBeforeUpdate(QObject* sender, QString& text);
+    void WLSyrenBeforeSetText(QObject* sender, QString& text);
+    // Factory page (WLess6Factory.cpp).
+    void ProdGrdSelectCell(QObject* sender, int col, int row, bool& canSelect);
+    void ProdGrdBeforeSetText(QObject* sender, int col, int row, QString& text);
+    void ProdGrdBeforeUpdate(QObject* sender, QString& text);
+    void FaPinBeforeSetText(QObject* sender, QString& text);
+    void FaCP010BeforeSetText(QObject* sender, QString& text);
+    // The first address of the factory area that the factory Upload and Download move (to
+    // 4095), by the editors shown and the connected panel's firmware.
+    int FactoryStart() const;
+
+    // --- communication and internet pages (WLess6Comm.cpp) ---------------------------------
+    void CommunSelectCell(QObject* sender, int col, int row, bool& canSelect);
+    void CommunBeforeSetText(QObject* sender, int col, int row, QString& text);
+    void CommunBeforeUpdate(QObject* sender, QString& text);
+    // The protocol half of CommunSetText: the interface the chosen protocol allows.
+    void CommunProtocolSetText(QObject* sender);
+    void CBTelNoKeyPress(QObject* sender, QChar& key);
+    void CBTelNoSetText(QObject* sender);
+    void UsersKeyPressIn(QObject* sender, QChar& key);
+    void IPAddrBeforeUpdate(QObject* sender, QString& text);
+    void InterGrdSetText(QObject* sender);
+    void CurURLClick(QObject* sender);
+    void CPPWordBeforeUpdate(QObject* sender, QString& text);
+    void SSLSecurityBeforeUpdate(QObject* sender, QString& text);
+    void SSLSecurityExit(QObject* sender);
+
+    // --- users, zones, home automation and system options (WLess6Users.cpp) ------------------
+    void UsersEnter(QObject* sender);
+    void UsersExit(QObject* sender);
+    void UsersSelectCell(QObject* sender, int col, int row, bool& canSelect);
+    void UsersBeforeSetText(QObject* sender, int col, int row, QString& text);
+    void ZonesBeforeUpdate(QObject* sender, QString& text);
+    void HomeASetText(QObject* sender);
+    void HABeforeSetText(QObject* sender, int col, int row, QString& text);
+    void HABeforeUpdate(QObject* sender, QString& text);
+    void HASetText(QObject* sender);
+    void HASetAllText(QObject* sender);
+    void TrbTonesSetText(QObject* sender);
+    void EvTWARepSetText(QObject* sender);
+    void SirenTypeSetText(QObject* sender);
+    void TiSVHSetText(QObject* sender);
+    void SyKpdTonesBeforeSetText(QObject* sender, QString& text);
+    void SyKpdTonesBeforeUpdate(QObject* sender, QString& text);
+    void SyCrossZonBeforeUpdate(QObject* sender, QString& text);
 
     // --- components -------------------------------------------------------------------------
     TParamGrid* Users = nullptr;
@@ -112,6 +167,19 @@ private:
     // The packed setting a grid or editor writes back, with the rule of its firmware.
     void writeBack(int what);
     void disableWithoutPlace();
+    void addDeviceHandlers(HandlerTable& h);
+    void addFactoryHandlers(HandlerTable& h);
+    // The handlers of WLess6Comm.cpp and WLess6Users.cpp.
+    void addCommHandlers(HandlerTable& h);
+    void addUsersHandlers(HandlerTable& h);
+    // The interface cells of the report lines follow the protocols shown.
+    void refreshInterfaceCells();
+    // "R" removes, "W" writes the registration number of the grid's current row in the panel.
+    void registrationKey(TParamGrid* grid, bool write);
+    // Tells a refused registration write once the link is free for the status poll again.
+    void tellRegistration(const QString& message, const QString& value);
+    // The registration grids read again from the image.
+    void reloadRegistrationGrids();
 
     int verLevel_ = 0;
     int limitedCodeSlot_ = 0;

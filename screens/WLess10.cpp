@@ -31,12 +31,21 @@ TpanWLess_10::TpanWLess_10(QWidget* parent) : PanelScreen(parent)
     addFrameHandlers(h);
     addRefreshHandlers(h);
     addLangHandlers(h);
+    addCommHandlers(h);
+    addFactoryHandlers(h);
+    addUsersHandlers(h);
+    addGroupsHandlers(h);
+    addTimersHandlers(h);
+    addDeviceHandlers(h);
+    addZonesHandlers(h);
+    addSystemHandlers(h);
     LoadScreen(QStringLiteral(":/forms/panWLess_10.form"), h);
     if (USEdition) {
         if (auto* medical = Get<QGroupBox>(QStringLiteral("MedicalGroupBox")))
             medical->setTitle(QStringLiteral(" Emergency "));
     }
     FormCreate();
+    wireGroupsPage();
     MarkBuilt();
 }
 
@@ -288,6 +297,17 @@ void TpanWLess_10::UsersKeyPress(QObject*, QChar& key)
 void TpanWLess_10::UsersBeforeUpdate(QObject* sender, QString& text)
 {
     if (Loading() || GetLanguageClass() != 20)
+        return;
+    // The descriptors of these grids and editors only: the first column of the users, zones,
+    // home-automation units and smart keys, any text column of the other device grids.
+    static const QStringList firstColumn = {QStringLiteral("Users"), QStringLiteral("Zones"), QStringLiteral("HA"),
+                                            QStringLiteral("DeSKey")};
+    static const QStringList anyColumn = {QStringLiteral("DeWSirGrd"), QStringLiteral("DeWLExp"),
+                                          QStringLiteral("WLRepDev"),  QStringLiteral("DeKPad"),
+                                          QStringLiteral("Baner"),     QStringLiteral("SyP1_Desc"),
+                                          QStringLiteral("SyP2_Desc")};
+    const QString who = sender ? sender->objectName() : QString();
+    if (!(firstColumn.contains(who) && gridOf(sender) && gridOf(sender)->Col() == 1) && !anyColumn.contains(who))
         return;
     TParEdit* e = gridOf(sender) ? gridOf(sender)->PEditor() : qobject_cast<TParEdit*>(sender);
     TParameter* p = e ? e->Parameter() : nullptr;

@@ -143,6 +143,7 @@ void TpanWLess_10::adapt(const QString& version)
 
     // 4. The base definitions of the map.
     merge("ParamWLe10Orig");
+    dropZoneCellLists();
     QWidget* csGprs = widget("CSGPRSGrd");
     if (TParamGrid* commun = grid("Commun"); commun && (!csGprs || csGprs->isHidden()))
         commun->Loaded();
@@ -483,7 +484,9 @@ void TpanWLess_10::adapt(const QString& version)
     if (auto* gprsBox = widget("CSGPRSGrd")) {
         QWidget* csGrd = widget("CSGrd");
         TParamGrid* commun = grid("Commun");
-        if (gprsBox->isHidden() == gprs) {
+        // Both boxes stand on the form as designed: the first adaptation already shows only
+        // the one of the layout, whichever layout it is.
+        if (gprsBox->isHidden() == gprs || !csGrd || csGrd->isHidden() != gprs) {
             ShowControl(gprsBox, gprs);
             ShowControl(csGrd, !gprs);
             show("VD_Set", !gprs);
@@ -638,6 +641,7 @@ void TpanWLess_10::adapt(const QString& version)
     // 59. to 61.
     adaptCameras();
     ruleEventPanels();
+    adaptEventGroupReports();
     if (TParamGrid* g = grid("EvAccGrGrd"))
         g->setToolTip(Msg(30));
     if (feature(84))
@@ -942,8 +946,7 @@ void TpanWLess_10::adaptRegistrationEditors()
     const bool k = isT15_ || (isT10Zyb_ && feature(72));
     show("Label20", !k);
     show("LblRegDev", !k);
-    // The handlers of the registration grids are wired with their page's issue; the grids keep
-    // the ones the form gives them until then.
+    adaptDeviceGrids();
     if (QWidget* down = widget("DNloadRN")) {
         down->setVisible(k);
         down->setEnabled(false);

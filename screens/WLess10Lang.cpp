@@ -47,7 +47,6 @@ void TpanWLess_10::addLangHandlers(HandlerTable& h)
     AddHandler(h, QStringLiteral("LangSetText"), &TpanWLess_10::LangSetText);
     AddHandler(h, QStringLiteral("SyFaCurDefExit"), &TpanWLess_10::SyFaCurDefExit);
     AddHandler(h, QStringLiteral("FaCurDefExit"), &TpanWLess_10::FaCurDefExit);
-    AddHandler(h, QStringLiteral("UplProdClick"), &TpanWLess_10::UplProdClick);
 }
 
 int TpanWLess_10::GetLanguageClass() const
@@ -212,29 +211,6 @@ void TpanWLess_10::FaCurDefExit(QObject*)
         return;
     if (TParEdit* e = edit("SyFaCurDef"))
         e->SetText();
-}
-
-void TpanWLess_10::UplProdClick(QObject* sender)
-{
-    const QString name = sender ? sender->objectName() : QString();
-    if (name == QLatin1String("DnlSMSCe")) {
-        RunWirelessMonitorCommand(sender);
-        return;
-    }
-    if (name != QLatin1String("DnlLangDef"))
-        return;
-    // A language the panel does not carry would leave its display unreadable.
-    if (MainForm && !MainForm->LanguageMatchesPanel()) {
-        MsgBox(MessageOr(83, QStringLiteral("CP does not support the selected language !")), MainForm->TitleText,
-               MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (!RunWirelessMonitorCommand(sender))
-        return;
-    for (const char* shown : {"FaCurDef", "FaCurLang"}) {
-        if (TParEdit* e = edit(shown))
-            e->SetText();
-    }
 }
 
 }  // namespace pravel

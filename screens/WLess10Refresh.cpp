@@ -84,7 +84,10 @@ void TpanWLess_10::refreshDependent()
     }
 
     PanesChange(nullptr);
-    // The production grid's current row is selected again by its own handler (factory page).
+    if (TParamGrid* prod = grid("ProdGrd")) {
+        bool canSelect = true;
+        ProdGrdSelectCell(prod, prod->Col(), prod->Row(), canSelect);
+    }
     ShowProdSerial();
     UpdatePgmGridEnabled();
 
@@ -93,9 +96,11 @@ void TpanWLess_10::refreshDependent()
             g->AdjCellArea(true);
     }
 
-    // The communication grid's column-2 rules run through its own select-cell handler.
-    if (commun)
+    if (commun) {
+        bool canSelect = true;
+        CommunSelectCell(commun, 2, commun->Row(), canSelect);
         commun->PEditor()->UpdateListIndex();
+    }
 
     for (const char* name : {"PravelInter", "ServInter"}) {
         if (TParEdit* e = edit(name)) {
@@ -131,7 +136,11 @@ void TpanWLess_10::RefreshCommunFields(bool includeService)
     TParEdit* pravel = edit("PravelInter");
     if (focused(pravel))
         VoiceMessGrdEnter(pravel);
-    // With the communication grid's editor on column 2, its select-cell handler fits the lists.
+    TParamGrid* commun = grid("Commun");
+    if (commun && editorFocused(commun) && commun->Col() == 2) {
+        bool canSelect = true;
+        CommunSelectCell(commun, 2, commun->Row(), canSelect);
+    }
 }
 
 void TpanWLess_10::UpdatePgmGridEnabled()

@@ -11,6 +11,8 @@
 
 namespace pravel {
 
+class TParameter;
+
 // The smart-key grid SKeyRN takes the "W" (write) key.
 inline bool SmartKeyWriteAllowed = false;
 // The keyfob grid KFobRN takes the "W" key.
@@ -27,6 +29,12 @@ public:
     // The monitor's copy of the registered-device table, from the first zone entry on (16 bytes
     // an entry, the device identifier in the first four, low byte first).
     virtual QByteArray RegisteredDeviceTable() const = 0;
+    // Reads the registration table of the connected panel once per connection, after the
+    // operator agreed; true when it is there (read now or before).
+    virtual bool UploadRegDevices() { return RegisteredDevicesRead(); }
+    // A screen read the table itself (16 bytes an entry from the first zone entry on): the
+    // monitor takes it as its own read of this connection.
+    virtual void TakeRegisteredDevices(const QByteArray& table) { (void)table; }
 };
 
 // A keypad of kind 69 or 70 (bits 20 to 27 of its identifier) among the first four entries from
@@ -45,5 +53,15 @@ inline bool KeypadsFreeSmartKeyRange(const QByteArray& table, int keypadOffset)
     }
     return false;
 }
+
+// The device slot of a registered device, for the monitor's registered-device page: the newest
+// wireless screen gives every item of its registration parameters a bit in a ten-byte map.
+class DeviceSlotSource {
+public:
+    virtual ~DeviceSlotSource() = default;
+    // False when the device has no bit (slot 80 and above, or an item before the first zone).
+    // bit: 0 to 7; byteIndex: 1 to 10.
+    virtual bool DeviceSlotOf(const TParameter* p, int item, int& bit, int& byteIndex) const = 0;
+};
 
 }  // namespace pravel

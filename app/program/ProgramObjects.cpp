@@ -15,6 +15,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/MainWindowForms.h"
 #include "mainwindow/Sessions.h"
+#include "mainwindow/WLConvert.h"
 #include "monitor/MonitorForms.h"
 #include "params/Maps.h"
 #include "reports/Commands.h"
@@ -49,6 +50,7 @@ void ProvideProgramObjects(StartupSequence& s)
         auto* main = new TMainForm;
         InstallSessions(*main);
         InstallReportCommands(*main);
+        InstallConversionCommand(*main);
         return main;
     });
     s.SetBeforeDestroy([&s] {
@@ -61,6 +63,7 @@ void ProvideProgramObjects(StartupSequence& s)
     s.Provide(Permanent::frmPreview, [] { return new TfrmPreview; });
     s.Provide(Permanent::frmChange, [] { return new TfrmChange; });
     s.Provide(Permanent::frmCreFldr, [] { return new TfrmCreFldr; });
+    s.Provide(Permanent::frmWLConvert, [] { return new TfrmWLConvert; });
     s.Provide(Permanent::ParamLog, [] { return new TParamLog; });
     s.Provide(Permanent::speLang, [] { return new TspeLang; });
     s.Provide(Permanent::speNotify, [] {

@@ -1,7 +1,9 @@
 // The event-log targets on the whole program (real database, real forms and maps): the largest
 // log of each family converted into rows, and View Log until the view shows them.
 //  - Tarsel family: 256 records and the format marker (panel type 14 keeps the most);
-//  - panel types 8 and 9: the 60 records of their circular log.
+//  - panel types 8 and 9: the 60 records of their circular log;
+//  - wireless families: 512 records of the channel layout (the GPRS log of type 10) and the
+//    firmware record.
 
 #include "bench/FixtureProgram.h"
 #include "foundation/Utils.h"
@@ -53,6 +55,22 @@ QByteArray xlLog()
     return log;
 }
 
+QByteArray wirelessLog()
+{
+    QByteArray log;
+    for (int i = 0; i < 512; ++i) {
+        // Zone, user and device events of every report state, the date going back in minutes.
+        static constexpr int kEvents[][3] = {{3, 4, 0}, {16, 2, 0}, {13, 0x45, 0}, {28, 0xF3, 0}, {103, 2, 30}};
+        const int* e = kEvents[i % 5];
+        const quint64 v = quint64((i * 7) % 4096) | quint64(e[0]) << 14 | quint64(e[1]) << 22 | quint64(e[2]) << 30 |
+                          quint64(59 - i % 60) << 38 | quint64(23 - (i / 60) % 24) << 44 | quint64(28 - i / 1440) << 49 |
+                          quint64(2) << 54 | quint64(26) << 58;
+        for (int b = 0; b < 8; ++b)
+            log += char((v >> (8 * b)) & 0xFF);
+    }
+    return log + QByteArray::fromHex("01032000000000ff");
+}
+
 class Program : public test::ReportsTest {
 public:
     void TestBody() override {}
@@ -66,6 +84,7 @@ public:
             return false;
         tarsel = addWithLog(14, QStringLiteral("FH020400"), tarselLog());
         xl = addWithLog(8, QStringLiteral("VZ025"), xlLog());
+        wireless = addWithLog(10, QStringLiteral("S3.01.02"), wirelessLog(), 4096);
         return !::testing::Test::HasFailure();
     }
 
@@ -87,11 +106,12 @@ public:
 
     int tarsel = 0;
     int xl = 0;
+    int wireless = 0;
 
 private:
-    int addWithLog(int type, const QString& version, const QByteArray& log)
+    int addWithLog(int type, const QString& version, const QByteArray& log, int imageSize = 1024)
     {
-        const int id = AddFile(QStringLiteral("Shop %1").arg(type), type, Pattern(1024), version);
+        const int id = AddFile(QStringLiteral("Shop %1").arg(type), type, Pattern(imageSize), version);
         Data1->Data.Exec("UPDATE customer SET Log = ?, LogDT = 1 WHERE id_cust = ?", {log, id});
         Data1->Customer->Refresh();
         return id;
@@ -151,10 +171,15 @@ void BM_TarselViewShows(benchmark::State& state) { viewShows(state, program().ta
 void BM_Types8And9Convert(benchmark::State& state) { converts(state, program().xl); }
 void BM_Types8And9ViewShows(benchmark::State& state) { viewShows(state, program().xl); }
 
+void BM_WirelessConvert(benchmark::State& state) { converts(state, program().wireless); }
+void BM_WirelessViewShows(benchmark::State& state) { viewShows(state, program().wireless); }
+
 BENCHMARK(BM_TarselConvert)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TarselViewShows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_Types8And9Convert)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Types8And9ViewShows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_WirelessConvert)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WirelessViewShows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 }  // namespace
 

@@ -42,6 +42,20 @@ bool TempProgramFolder::StageProgram() const
     return true;
 }
 
+bool TempProgramFolder::StageFolder(const QString& name) const
+{
+    const QDir from(QDir(QStringLiteral(PRAVEL_STAGE_DIR)).filePath(name));
+    if (!from.exists() || !QDir(Path()).mkpath(name))
+        return false;
+    const QDir to(File(name));
+    for (const QString& file : from.entryList(QDir::Files)) {
+        QFile::remove(to.filePath(file));
+        if (!QFile::copy(from.filePath(file), to.filePath(file)))
+            return false;
+    }
+    return true;
+}
+
 QByteArray TempProgramFolder::Read(const QString& name) const
 {
     QFile f(File(name));

@@ -28,6 +28,9 @@ public:
     QByteArray Read(const QString& name) const;
     // Copies the built program and the library it needs into the folder; false when it cannot.
     bool StageProgram() const;
+    // Copies a folder the build stages beside the program (a shipped conversion folder) into the
+    // folder; false when it cannot.
+    bool StageFolder(const QString& name) const;
 
 private:
     QTemporaryDir dir_;

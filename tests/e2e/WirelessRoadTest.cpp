@@ -20,6 +20,7 @@
 #include "tools/panelsim/LivePanel.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -132,6 +133,20 @@ protected:
                 if (panel->Writes().isEmpty())
                     Trigger("DnLoadChgs");
                 return !panel->Writes().isEmpty();
+            },
+            30000);
+    }
+
+    // Download Changes on the block protocol: while the link is busy the command does nothing,
+    // and the installer clicks again until the download has run.
+    bool DownloadBlockChanges()
+    {
+        blockPanel->ClearRecords();
+        return QTest::qWaitFor(
+            [&] {
+                if (blockPanel->Writes().isEmpty())
+                    Trigger("DnLoadChgs");
+                return !blockPanel->Writes().isEmpty() && !NotifyNotCancelled();
             },
             30000);
     }
@@ -413,16 +428,7 @@ TEST_F(WirelessRoad, BlockProtocolPanelOverTcpUploadRenameZoneDownloadChangesMon
     const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
     ASSERT_FALSE(changed.empty());
 
-    // Download Changes: while the link is busy the command does nothing, and the installer
-    // clicks again until the download has run.
-    blockPanel->ClearRecords();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (blockPanel->Writes().isEmpty())
-                Trigger("DnLoadChgs");
-            return !blockPanel->Writes().isEmpty() && !NotifyNotCancelled();
-        },
-        30000));
+    ASSERT_TRUE(DownloadBlockChanges());
     const int block = blockPanel->Writes().first().position;
     const auto blocks = blockPanel->Blocks();
     const auto& holding = blocks[block];
@@ -567,6 +573,75 @@ TEST_F(WirelessRoad, BlockProtocolUploadKeepsTheDeviceSignaturesAndLanguageTable
     EXPECT_EQ(names.mid(5, 3).toHex(' '), QByteArray("fe 02 01"));
 
     DownloadOfAMissingLanguageIsAsked([this] { return !blockPanel->Writes().isEmpty(); });
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// An event group and a user set on the screen of a type-10 panel on the block protocol: Download
+// Changes writes only the blocks that hold what changed, and a new Upload reads the same values
+// back.
+TEST_F(WirelessRoad, BlockProtocolPanelTakesAnEventGroupAndAUserAndGivesThemBack)
+{
+    const QByteArray panelImage = ConnectBlockPanel();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Upload());
+    const QByteArray uploaded = Data1->ParData->Buffer();
+
+    // Burglary gets another report option, picked from its list as the installer does.
+    auto* report = main_->findChild<TParEdit*>(QStringLiteral("EvGO1"));
+    ASSERT_NE(report, nullptr);
+    auto* panes = main_->findChild<QTabWidget*>(QStringLiteral("Panes"));
+    ASSERT_NE(panes, nullptr);
+    for (int i = 0; i < panes->count(); ++i) {
+        if (panes->widget(i)->isAncestorOf(report))
+            panes->setCurrentIndex(i);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(report->isEnabled(), 30000);
+    const QString option = report->text() == QLatin1String("Enabled TWA") ? QStringLiteral("Disabled")
+                                                                           : QStringLiteral("Enabled TWA");
+    QApplication::setActiveWindow(main_);
+    report->setFocus();
+    report->ViewCombo();
+    ASSERT_NE(report->ComboList(), nullptr);
+    const auto found = report->ComboList()->findItems(option, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    report->ComboList()->setCurrentItem(found[0]);
+    report->ComboClick();
+    QApplication::setActiveWindow(main_);
+    EXPECT_FALSE(report->ErrorCheck());
+    ASSERT_EQ(report->text(), option);
+    // User 2 gets a name.
+    EnterCell(Grid("Users"), 1, 2, QStringLiteral("MARY"));
+    const QByteArray edited = Data1->ParData->Buffer();
+    const std::set<int> changed = Differing(uploaded, edited);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_TRUE(changed.count(788) || changed.count(790)) << "the report bytes of the GPRS layout";
+
+    ASSERT_TRUE(DownloadBlockChanges());
+    const auto blocks = blockPanel->Blocks();
+    std::set<int> written;
+    for (const auto& w : blockPanel->Writes()) {
+        written.insert(w.position);
+        const auto& b = blocks[w.position];
+        bool holdsAChange = false;
+        for (int i : changed)
+            holdsAChange = holdsAChange || (i >= b.start && i < b.start + b.length);
+        EXPECT_TRUE(holdsAChange) << "block " << w.position << " holds nothing that changed";
+    }
+    EXPECT_GE(written.size(), 1u);
+    const QByteArray memory = Sim().ReadMemory(0, 4096);
+    EXPECT_EQ(Differing(panelImage, memory), changed);
+
+    // Read back: the panel holds what the screen set.
+    EXPECT_TRUE(Trigger("FileSave"));
+    ASSERT_TRUE(Upload());
+    EXPECT_EQ(Data1->ParData->Buffer(), edited);
+    report = main_->findChild<TParEdit*>(QStringLiteral("EvGO1"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->text(), option);
+    EXPECT_EQ(Grid("Users")->GetEditText(1, 2).trimmed(), QStringLiteral("MARY"));
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

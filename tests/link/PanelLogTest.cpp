@@ -246,7 +246,6 @@ TEST(PanelLogOption, AMissingOrRaggedFileOrABadRecordIsRefusedWithItsReason)
         {8, file("year.log", farYear), "record 2 of the log file"},
         {2, QStringLiteral("generated:many"), "takes a number of records"},
         {4, QStringLiteral("generated"), "panel type 4 keeps no event log"},
-        {6, QStringLiteral("generated"), "no generated log of panel type 6"},
     };
     for (const auto& row : rows) {
         QByteArray records;
@@ -264,6 +263,13 @@ TEST(PanelLogOption, AMissingOrRaggedFileOrABadRecordIsRefusedWithItsReason)
     EXPECT_EQ(recordLength, 8);
     EXPECT_TRUE(sim::LoadLogOption(QStringLiteral("generated"), 14, records, recordLength, &error));
     EXPECT_EQ(records.size(), 256 * 5);
+    // The wireless panels keep 256 events of 8 bytes, none starting with the end mark 0xFF.
+    EXPECT_TRUE(sim::LoadLogOption(QStringLiteral("generated:300"), 15, records, recordLength, &error));
+    EXPECT_EQ(records.size(), 300 * 8);
+    EXPECT_TRUE(sim::LoadLogOption(QStringLiteral("generated"), 6, records, recordLength, &error));
+    EXPECT_EQ(records.size(), 256 * 8);
+    for (qsizetype i = 0; i < records.size(); i += 8)
+        EXPECT_NE(uchar(records[i]), 0xFF) << i / 8;
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 
 #include "customers/Schema.h"
 #include "foundation/DBControls.h"
+#include "foundation/Notify.h"
 #include "link/MonitorHooks.h"
 #include "tests/common/DriveDialog.h"
 #include "tests/e2e/SessionFixture.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QTimer>
 
 namespace pravel::test {
 
@@ -57,6 +60,42 @@ inline LinkTiming WirelessMonitorTiming()
     t.WirelessPageShownMs = 10;
     return t;
 }
+
+// No progress window is up and no transfer owns the link: a screen's own transfer has ended.
+inline bool WaitTransfersEnded(int ms = 30000)
+{
+    return QTest::qWaitFor([] { return !NotifyNotCancelled() && !Link().TransferActive.load(); }, ms);
+}
+
+// Clicks a screen's button once the main window's rules have enabled it; true when the transfer
+// it starts has ended.
+inline bool ClickWhenEnabled(QAbstractButton* button, int ms = 30000)
+{
+    if (!button || !QTest::qWaitFor([button] { return button->isEnabled(); }, ms))
+        return false;
+    button->click();
+    return WaitTransfersEnded(ms);
+}
+
+// Presses the progress window's Cancel once, as soon as the transfer engine tells its progress
+// ("...% Complete."): the transfer is under way, not merely announced.
+class CancelWhenUnderWay {
+public:
+    CancelWhenUnderWay()
+    {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            if (!cancelled && NotifyNotCancelled() && speNotify()->Message->text().contains(QLatin1String("Complete"))) {
+                cancelled = true;
+                speNotify()->stdCancelBtn->click();
+            }
+        });
+        watch_.start(5);
+    }
+    bool cancelled = false;
+
+private:
+    QTimer watch_;
+};
 
 class MonitorSession : public SessionTest {
 protected:

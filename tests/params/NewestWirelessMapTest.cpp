@@ -99,6 +99,9 @@ QSet<QPair<QString, QString>> sharing()
                     {"CoSDC_TOutS", "SySCOTempTimeS"},
                     {"FaMod_SV", "SyKPSpkVol"},
                     {"FaFreq", "PrRTON"},
+                    // The RF channel, shown only on the firmware that keeps it in the serial
+                    // number's last byte.
+                    {"FaRfFr", "FaSN"},
                     {"RegWLDesc", "DeWLRep"}});
     for (const char* n : {"RNZone", "RNKFob", "RNKPad", "RNSkey", "RegWLRep", "RNWLSyren", "RNWLExp", "RNWSir"})
         s.insert({QLatin1String(n), QStringLiteral("RegDType")});

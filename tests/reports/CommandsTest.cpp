@@ -12,7 +12,7 @@ namespace {
 
 class CommandsTest : public ReportsTest {};
 
-TEST_F(CommandsTest, PrintAndPreviewOnlyForTypesWithAReportAndCompareForWiredTypes)
+TEST_F(CommandsTest, PrintPreviewAndCompareForTypesWithAReport)
 {
     StartProgram();
     struct Case {
@@ -25,7 +25,7 @@ TEST_F(CommandsTest, PrintAndPreviewOnlyForTypesWithAReportAndCompareForWiredTyp
     const QList<Case> cases = {
         {14, 742, "FH020400", true, true},
         {1, 118, "S150", true, true},
-        {10, 4096, "S2.05.00", false, false},
+        {10, 4096, "S2.05.00", true, true},
     };
     for (const Case& c : cases) {
         OpenFile(AddFile(QStringLiteral("Type %1").arg(c.type), c.type, Pattern(c.size), c.version));

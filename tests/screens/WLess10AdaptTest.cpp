@@ -188,6 +188,9 @@ TEST_F(WLess10Adapt, AdaptsFlagsListsAndAddressesToTypeAndFirmware)
         EXPECT_EQ(Lines("ZoType"), c.zoType);
         EXPECT_EQ(Lines("SyPGM_TO"), c.pgmTo);
         EXPECT_EQ(Lines("SySwing"), c.swing);
+        // The refresh fits the protocol list to the line the grid stands on; the whole list is
+        // the version's.
+        s.FillProtocolList();
         EXPECT_EQ(Lines("CoProt"), c.coProt);
         EXPECT_EQ(Param("CoProt")->LookUpGet(), nullptr);
         // The refresh fits the interface list to the editor it serves; the whole list is the

@@ -13,6 +13,7 @@
 #include "screens/WLess10.h"
 #include "screens/WLessRegistered.h"
 
+#include "tests/screens/StandInMonitor.h"
 #include "tests/screens/WLe10NamesBlocks.h"
 #include "tests/screens/WLess10Fixture.h"
 
@@ -42,16 +43,6 @@ QByteArray oldNames(QList<int> languageBytes)
         languageBytes.append(255);
     return OldNamesBlock(languageBytes, {0, 0, 0});
 }
-
-// The wireless monitor as the screens see it: whether it read the registered devices and its
-// copy of their table.
-class StandInMonitor : public QWidget, public RegisteredDevicesSource {
-public:
-    bool RegisteredDevicesRead() const override { return read; }
-    QByteArray RegisteredDeviceTable() const override { return table; }
-    static inline bool read = false;
-    static inline QByteArray table;
-};
 
 class WLess10Refresh : public WLess10ScreenTest {
 protected:
@@ -97,13 +88,7 @@ protected:
     }
 
     // A wireless monitor in the form registry, created hidden as the link creates it.
-    void OpenMonitor()
-    {
-        const QString name = QStringLiteral("monWLess_6");
-        RegisterDynForm(DynForms().Values(name).toInt(), [] { return new StandInMonitor; });
-        ShowDynForm(name, dfCreate);
-        ASSERT_NE(DynFormInstance(name), nullptr);
-    }
+    void OpenMonitor() { StandInMonitor::Open(); }
 
     QWidget* Widget(const char* name) { return Screen().Get<QWidget>(QLatin1String(name)); }
     TParEdit* Editor(const char* name) { return Screen().Get<TParEdit>(QLatin1String(name)); }
@@ -183,7 +168,8 @@ TEST_F(WLess10Refresh, TheCommunicationsPageAlwaysShowsTheGridOnColumnTwo)
     ShowActive(Screen());
     TParamGrid* commun = Grid("Commun");
     ASSERT_NE(commun, nullptr);
-    for (int col : {1, 3, 2}) {
+    // (The interface column of a line is not entered without the GPRS module.)
+    for (int col : {1, 4, 2}) {
         Page("General");
         Cell(commun, col, 1);
         Page("CommTab");

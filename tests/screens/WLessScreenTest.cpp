@@ -9,7 +9,7 @@
 #include "params/Parameter.h"
 #include "screens/WLess.h"
 
-#include "tests/screens/ScreenDriving.h"
+#include "tests/screens/WLess6Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,6 @@ using namespace pravel::test;
 
 namespace {
 
-constexpr int kImageSize = 4096;
-constexpr int kNamesSize = 9444;
-
 // Versions by the features they have (the type-6 table counts hexadecimal version numbers, the
 // type-11 one needs a two-dot text).
 const QString kType6Plain = "S2.05";     // no feature 15
@@ -38,48 +35,18 @@ const QString kType11Old = "X1";         // no feature of the type-11 table
 const QString kType11CP01 = "S0.40.05";  // 27 without 44
 const QString kType11Battery = "S0.40.08";  // 27 and 44
 
-class WLessScreen : public ScreenTestBase {
+class WLessScreen : public WLess6Pages {
 protected:
-    WLessScreen() : ScreenTestBase(kImageSize, kNamesSize)
-    {
-        savedRestricted_ = RestrictedMode;
-        RestrictedMode = false;
-    }
-    ~WLessScreen() override
-    {
-        screen.reset();
-        RestrictedMode = savedRestricted_;
-        // The language rule sets the process-wide text code page; later tests start without it.
-        ResetParamCodePage();
-    }
-    TDataModule& MapModule() override { return map; }
-
-    TpanWLess_6& Screen()
-    {
-        if (!screen) {
-            screen = std::make_unique<TpanWLess_6>();
-            screen->SetPanelType(type);
-        }
-        return *screen;
-    }
-
     // A file of the type; languages English and Russian unless the test sets the names.
     void Prepare(int panelType, quint32 seed = 0)
     {
-        type = panelType;
-        data1.ParData->SetBuffer(seed ? RandomImage(kImageSize, seed) : QByteArray(kImageSize, '\0'));
-        QByteArray names(kNamesSize, '\0');
-        names[5] = 0;
-        names[6] = char(0xFF);
-        names[7] = char(0xFF);
-        names[8] = char(0xFF);
-        data1.Names->SetBuffer(names);
-        data1.ParData->SetModified(false);
-        data1.Names->SetModified(false);
-        if (screen)
-            screen->SetPanelType(panelType);
+        WLess6Pages::Prepare(panelType, [&] {
+            if (seed)
+                data1.ParData->SetBuffer(RandomImage(kImageSize, seed));
+        });
     }
 
+    // Loads the file as the main window does, without showing the screen.
     void Load(const QString& version)
     {
         TpanWLess_6& s = Screen();
@@ -102,21 +69,7 @@ protected:
         return panes->isTabVisible(panes->indexOf(Widget(name)));
     }
 
-    QWidget* Widget(const char* name) { return Screen().Get<QWidget>(QLatin1String(name)); }
-    TParEdit* Editor(const char* name) { return Screen().Get<TParEdit>(QLatin1String(name)); }
-    TParamGrid* Grid(const char* name) { return Screen().Get<TParamGrid>(QLatin1String(name)); }
     QStringList Lines(const char* param) { return Param(param)->GetLookUpList().Lines(); }
-
-    TParamWLess map;
-    TParamOrigWLess orig;
-    TParamWLess207 w207;
-    TParamWLess211 w211;
-    TParamWLessKRV krv;
-    int type = 6;
-    std::unique_ptr<TpanWLess_6> screen;
-
-private:
-    bool savedRestricted_ = true;
 };
 
 // --- adaptation by type and version ---------------------------------------------------------------
@@ -334,6 +287,8 @@ TEST_F(WLessScreen, AReusedScreenShowsWhatAFreshOneShows)
             Load(file.version);
             const QStringList reused = ScreenState(Screen());
             screen.reset();
+            // The same image again: a load cuts a padded callback number in the image.
+            Prepare(file.type, 11);
             Load(file.version);
             ExpectSameState(reused, ScreenState(Screen()));
         }

@@ -1,5 +1,7 @@
 #include "tools/panelsim/PanelLog.h"
 
+#include "tools/panelsim/WirelessLog.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -288,18 +290,15 @@ bool LoadLogOption(const QString& value, int panelType, QByteArray& records, int
     if (recordLength == 0)
         return fail(QStringLiteral("panel type %1 keeps no event log that the program reads").arg(panelType));
     if (value == QLatin1String("generated") || value.startsWith(QLatin1String("generated:"))) {
-        if (wireless(panelType))
-            return fail(QStringLiteral("there is no generated log of panel type %1 yet; give a file of %2-byte records")
-                            .arg(panelType)
-                            .arg(recordLength));
-        int count = LogCapacity(panelType);
+        int count = wireless(panelType) ? kWirelessLogCapacity : LogCapacity(panelType);
         if (value != QLatin1String("generated")) {
             bool ok = false;
             count = value.mid(int(qstrlen("generated:"))).toInt(&ok);
             if (!ok || count < 0 || count > 10000)
                 return fail(QStringLiteral("--log generated:N takes a number of records from 0 to 10000, not \"%1\"").arg(value));
         }
-        records = GeneratedLog(panelType, count);
+        records = wireless(panelType) ? GeneratedWirelessLog(DefaultWirelessLayout(panelType), count)
+                                      : GeneratedLog(panelType, count);
         return true;
     }
     QFile file(value);
