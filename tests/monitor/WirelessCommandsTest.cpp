@@ -273,19 +273,25 @@ TEST_F(WirelessCommandsTest, TheStatusPollOfTheNewestPanelsAsksForTheUnitsToo)
         return;
     auto* hw = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("ParamWLe10.HWVerInfo"), nullptr));
     ASSERT_NE(hw, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified(); }, kWait));
+    // The session's first reads (signatures, then descriptors, which poll the units once) hold
+    // the link until they are over; what follows is the status poll's.
+    LinkState& l = Link();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !l.TransferActive.load(); }, kWait));
     const int before = panel->Commands().size();
     QByteArray answer;
     ASSERT_TRUE(Live().ApplyWirelessCommand("HA", bytes({7, 1}), answer));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto statusThenUnits = [&] {
+        const QList<QByteArray> commands = panel->Commands().mid(before);
+        for (int i = 0; i + 1 < commands.size(); ++i) {
+            if (commands[i] == "CPG" && commands[i + 1] == "HS")
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         const QByteArray status = monitor->Data().Snapshot().status;
-        return status.size() > 9 && (quint8(status[9]) & 0x0C) == 0x04;
-    }, kWait));
-    const QList<QByteArray> commands = panel->Commands().mid(before);
-    const int status = int(commands.indexOf("CPG"));
-    ASSERT_GE(status, 0);
-    ASSERT_LT(status + 1, commands.size());
-    EXPECT_EQ(commands[status + 1], "HS");
+        return status.size() > 9 && (quint8(status[9]) & 0x0C) == 0x04 && statusThenUnits();
+    }, kWait)) << panel->Commands().mid(before).join(' ').toStdString();
 }
 
 // A limited code goes as "C" and the user number with the code and the name the image holds;
@@ -490,6 +496,52 @@ TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
         m->Cmd30Click(nullptr);
         EXPECT_EQ(g->GetEditText(1, 1), QStringLiteral("AC Loss"));
         EXPECT_FALSE(Outcome().isEmpty());
+    });
+}
+
+// The Lanveto page of type 11 reads the module's state when it is opened, and its Refresh reads
+// it again; the page is there once the signature read named firmware that has the module.
+TEST_F(WirelessCommandsTest, TheLanvetoPageReadsWhenOpenedAndOnRefresh)
+{
+    identVersion = "0.41";
+    ConnectCase(LinkCase{"Type11Framed", 11, false, Line::Modem, "Ondrel Pelmar Broadband", 0, 0, 0});
+    if (HasFatalFailure())
+        return;
+    auto* hw = qobject_cast<TDataInfo*>(ResolveParamReference(QStringLiteral("ParamWLess.HWVerInfo"), nullptr));
+    ASSERT_NE(hw, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && Link().FirmwareVersionText.Get().size() >= 8; }, kWait));
+    EXPECT_EQ(Link().FirmwareVersionText.Get(), "S0.41.05");
+    // Cable not plugged, network in trouble; 10.0.0.7 and its MAC address.
+    Live().UpdateWireless([](sim::LiveWireless& w) {
+        w.lanvetoStatus = (1u << 30) | (1u << 6);
+        w.lanvetoIp = bytes({10, 0, 0, 7});
+    });
+    WithMonitorShown([&](QDialog&) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        ASSERT_TRUE(m->PageControl1->isTabVisible(m->PageControl1->indexOf(m->EC)));
+        const auto value = [m](const char* label) {
+            for (int row = 0; row < m->ECStatusGrid->RowCount(); ++row) {
+                if (m->ECStatusGrid->Text(row, 0) == QLatin1String(label))
+                    return m->ECStatusGrid->Text(row, 1);
+            }
+            return QStringLiteral("(no row)");
+        };
+        const int polls = int(panel->Commands().count("CPI"));
+        m->PageControl1->setCurrentWidget(m->EC);
+        ASSERT_EQ(m->PageControl1->currentWidget(), m->EC);
+        EXPECT_TRUE(m->LanvetoRead());
+        EXPECT_GT(int(panel->Commands().count("CPI")), polls);
+        EXPECT_EQ(value("Cable plugged"), QStringLiteral("No"));
+        EXPECT_EQ(value("Network"), QStringLiteral("Trouble"));
+        EXPECT_EQ(value("DHCP"), QStringLiteral("OK"));
+        EXPECT_EQ(value("IP Address"), QStringLiteral("010.000.000.007"));
+        EXPECT_EQ(value("MAC Address"), QStringLiteral("00:1A:2B:3C:4D:5E"));
+
+        Live().UpdateWireless([](sim::LiveWireless& w) { w.lanvetoStatus = 0; });
+        m->Cmd30Click(nullptr);
+        EXPECT_EQ(value("Cable plugged"), QStringLiteral("Yes"));
+        EXPECT_EQ(value("Network"), QStringLiteral("OK"));
     });
 }
 

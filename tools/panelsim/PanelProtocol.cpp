@@ -714,6 +714,17 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
             if (d.address == echoed)
                 record = QByteArray(d.record, 15);
         }
+        // The panel's own record names the firmware its identification names: major and minor
+        // at bytes 3 and 4 of "RV", and the build at byte 5 on the newest family.
+        if (echoed == 0x01) {
+            std::lock_guard<std::mutex> lock(lock_);
+            if (ident_.size() > 5 && ident_.startsWith("RV")) {
+                record[2] = ident_[3];
+                record[3] = ident_[4];
+                if (type_ == 10 || type_ == 15)
+                    record[4] = ident_[5];
+            }
+        }
         reply(sim, "CPE" + QByteArray(1, char(echoed)) + record, false);
     } else if ((command == "GL" || command == "GD") && !data.isEmpty() && wirelessType(type_)) {
         const quint8 asked = quint8(data[0]);
