@@ -579,7 +579,7 @@ TEST_F(WirelessRoad, BlockProtocolUploadKeepsTheDeviceSignaturesAndLanguageTable
 // An event group and a user set on the screen of a type-10 panel on the block protocol: Download
 // Changes writes only the blocks that hold what changed, and a new Upload reads the same values
 // back.
-TEST_F(WirelessRoad, BlockProtocolPanelTakesAnEventGroupAndAUserAndGivesThemBack)
+TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesThemBack)
 {
     const QByteArray panelImage = ConnectBlockPanel();
     ASSERT_FALSE(HasFailure());
@@ -611,7 +611,15 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesAnEventGroupAndAUserAndGivesThemBack
     ASSERT_EQ(report->text(), option);
     // User 2 gets a name.
     EnterCell(Grid("Users"), 1, 2, QStringLiteral("MARY"));
+    // Keyfob 2 is registered by its number.
+    TParamGrid* keyfobs = Grid("KFobRN");
+    ASSERT_NE(keyfobs, nullptr);
+    EnterCell(keyfobs, 1, 2, QStringLiteral("01112345"));
+    TParameter* keyfob = keyfobs->Parameter();
+    ASSERT_NE(keyfob, nullptr);
+    const int keyfobAt = keyfob->Address() + keyfob->ItemOffset();
     const QByteArray edited = Data1->ParData->Buffer();
+    EXPECT_NE(edited.mid(keyfobAt, 4), uploaded.mid(keyfobAt, 4)) << "the keyfob's number went into the image";
     const std::set<int> changed = Differing(uploaded, edited);
     ASSERT_FALSE(changed.empty());
     EXPECT_TRUE(changed.count(788) || changed.count(790)) << "the report bytes of the GPRS layout";
@@ -628,17 +636,34 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesAnEventGroupAndAUserAndGivesThemBack
         EXPECT_TRUE(holdsAChange) << "block " << w.position << " holds nothing that changed";
     }
     EXPECT_GE(written.size(), 1u);
+    // The registered devices go by their page's own Download.
+    auto* devicesDownload = main_->findChild<QPushButton*>(QStringLiteral("DNloadRN"));
+    ASSERT_NE(devicesDownload, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(devicesDownload->isEnabled(), 30000);
+    devicesDownload->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!NotifyNotCancelled() && Sim().ReadMemory(keyfobAt, 4) == edited.mid(keyfobAt, 4), 30000);
+    // The mark of the changed device is the program's own: the panel is not sent it.
+    auto* screen = DynFormAs<TpanWLess_10>(QStringLiteral("panWLess_10"));
+    ASSERT_NE(screen, nullptr);
+    int bit = 0;
+    int byteIndex = 0;
+    ASSERT_TRUE(screen->DeviceSlotOf(keyfob, 2, bit, byteIndex));
+    const int markAt = 997 + byteIndex;
+    std::set<int> sentToPanel = changed;
+    sentToPanel.erase(markAt);
     const QByteArray memory = Sim().ReadMemory(0, 4096);
-    EXPECT_EQ(Differing(panelImage, memory), changed);
+    EXPECT_EQ(Differing(panelImage, memory), sentToPanel);
 
     // Read back: the panel holds what the screen set.
     EXPECT_TRUE(Trigger("FileSave"));
     ASSERT_TRUE(Upload());
-    EXPECT_EQ(Data1->ParData->Buffer(), edited);
+    const std::set<int> after = Differing(edited, Data1->ParData->Buffer());
+    EXPECT_TRUE(after.empty() || after == std::set<int>{markAt});
     report = main_->findChild<TParEdit*>(QStringLiteral("EvGO1"));
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->text(), option);
     EXPECT_EQ(Grid("Users")->GetEditText(1, 2).trimmed(), QStringLiteral("MARY"));
+    EXPECT_EQ(Grid("KFobRN")->GetEditText(1, 2), QStringLiteral("01112345"));
 
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());
