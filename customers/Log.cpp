@@ -78,7 +78,7 @@ void TfrmEnter::stdCancelBtnClick(QObject*)
     done(mrCancel);
 }
 
-bool TfrmEnter::accept(const QString& typed)
+bool TfrmEnter::acceptTyped(const QString& typed)
 {
     if (!TableMode())
         return check_(typed);
@@ -97,7 +97,7 @@ bool TfrmEnter::CloseQuery(int)
         return true;
     const QString typed = Password->text();
     Password->clear();
-    if (accept(typed)) {
+    if (acceptTyped(typed)) {
         PasscodeRetries().Succeeded();
         return true;
     }

@@ -58,7 +58,7 @@ protected:
     int FormClose(int requested) override;
 
 private:
-    bool accept(const QString& typed);
+    bool acceptTyped(const QString& typed);
 
     PasscodeCheck check_;
 };

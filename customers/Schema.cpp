@@ -40,8 +40,7 @@ const char* const kSharedDdl[] = {
     "name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password TEXT, name_lib_key TEXT, "
     "CHECK (name_lib IS NULL OR name_lib_key IS NOT NULL))",
     "CREATE TABLE IF NOT EXISTS setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)",
-    "CREATE TABLE IF NOT EXISTS CPPar ("
-    "Id_type INTEGER PRIMARY KEY, Zone_cou INTEGER, User_cou INTEGER, CP_Name VARCHAR(30))",
+    "CREATE TABLE IF NOT EXISTS CPPar (Id_type INTEGER PRIMARY KEY, Zone_cou INTEGER, User_cou INTEGER, CP_Name VARCHAR(30))",
     "CREATE TABLE IF NOT EXISTS Log (Id_item INTEGER PRIMARY KEY, Type INTEGER, passcode TEXT)",
 };
 

@@ -227,7 +227,7 @@ void DefHexParClick(TMainForm&, QObject*)
     if (USEdition && type == 11)
         name.prepend(QLatin1String("%U"));
     const QVariant image = Data1->ParData->HasBuffer() ? QVariant(Data1->ParData->Buffer()) : QVariant(QMetaType(QMetaType::QByteArray));
-    QVariant names(QMetaType(QMetaType::QByteArray));
+    QVariant names{QMetaType(QMetaType::QByteArray)};
     if (Data1->Names->HasBuffer()) {
         const QByteArray bytes = Data1->Names->Buffer();
         names = (type == 10 || type == 11 || type == 15) ? EncodeBase64(bytes) : bytes;

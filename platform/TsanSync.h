@@ -7,6 +7,14 @@
 // In every other build these are empty.
 
 #if defined(__SANITIZE_THREAD__)
+#define PRAVEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PRAVEL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(PRAVEL_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #define PRAVEL_TSAN_RELEASE(addr) __tsan_release(const_cast<void*>(static_cast<const void*>(addr)))

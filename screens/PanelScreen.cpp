@@ -66,7 +66,7 @@ void PanelScreen::LoadScreen(const QString& resource, HandlerTable& handlers)
 {
     AddHandler(handlers, QStringLiteral("PravelAccCodeEnter"), &PanelScreen::PravelAccCodeEnter);
     form_ = FormLoader::Load(this, resource, handlers);
-    const auto need = [this, &resource](const char* name, QObject* found) {
+    const auto need = [&resource](const char* name, QObject* found) {
         if (!found)
             throw FormError(resource, 0, QStringLiteral("the screen lacks %1").arg(QLatin1String(name)));
     };

@@ -64,7 +64,7 @@ public:
     TParameter* Msges() const { return msges_.data(); }
     // The text of a line of the message table.
     QString Msg(int line) const;
-    bool Loading() const { return loading_; }
+    bool Loading() const override { return loading_; }
     bool OtherLanguage() const { return otherLanguage_; }
 
     // Shows the image: SetText on every editor and on every grid that is not dependent, in

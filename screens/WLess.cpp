@@ -24,8 +24,6 @@ namespace pravel {
 
 namespace {
 
-constexpr int kUserRows = 32;
-
 // The rows of the user grid that end each kind of user: master, after the controlled, after
 // the non-controlled, after the limited, duress, user two-way audio, central-station two-way
 // audio, guard, installer. 33 names no row.

@@ -43,7 +43,6 @@ enum Column : int {
 };
 
 // Interface lines: GSM, PSTN, GPRS (or the TU interface), LAN, WiFi.
-constexpr int kIfGsm = 0;
 constexpr int kIfLan = 3;
 constexpr int kIfWiFi = 4;
 

@@ -3,6 +3,7 @@
 
 pravel_packages=(
   cmake ninja-build g++ pkg-config ccache
+  clang lld llvm libclang-rt-dev  # the sanitizer build's compiler and linker, and the symbolizer of its stack traces
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth poppler-utils
@@ -39,6 +40,24 @@ pravel_jobs() {
   fi
 }
 
+# ctest's parallel tests: twice the build's jobs, since the tests spend most of their time
+# waiting for the simulated panel and the windows, not computing.
+pravel_test_jobs() {
+  echo $(( $(pravel_jobs) * 2 ))
+}
+
+# The compiler cache, set so that a build of the same sources in another folder (a fresh clone)
+# takes what an earlier build compiled: paths below the project folder are hashed relative to
+# it, the build folder is left out of the hash, and precompiled headers may be cached. Run from
+# the project folder, in the shell that builds.
+pravel_ccache_env() {
+  export CCACHE_BASEDIR="$PWD"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+}
+
+# The CMake options that put the compiler cache in front of the compilers.
 pravel_launcher() {
   if command -v ccache >/dev/null 2>&1; then
     echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"

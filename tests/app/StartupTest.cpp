@@ -137,7 +137,7 @@ TEST(Program, StartsOffscreenAndLeavesTheStartAndEndLines)
 TEST(Program, DoesNotStartWithoutTheConversionLibraryBesideIt)
 {
     test::TempProgramFolder folder;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), folder.File("Pravel")));
+    ASSERT_TRUE(QFile::copy(pravel::test::StagedProgramFolder() + QStringLiteral("/Pravel"), folder.File("Pravel")));
     QFile::setPermissions(folder.File("Pravel"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     folder.Write("PravelCS.ini", "[Debug]\nCommDebugLog=1\n");
 
@@ -162,7 +162,7 @@ TEST(Program, WithoutADisplayItSaysHowToGetOne)
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PRAVEL_STAGE_DIR "/Pravel"), {});
+    p.start(pravel::test::StagedProgramFolder() + QStringLiteral("/Pravel"), {});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(p.readAllStandardError().contains("xvfb-run"));

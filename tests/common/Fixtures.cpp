@@ -4,12 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sys/resource.h>
 
 namespace pravel::test {
+
+QString BuildFile(const QString& fromTests)
+{
+    return QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(fromTests));
+}
+
+QString StagedProgramFolder()
+{
+    return BuildFile(QStringLiteral(PRAVEL_STAGE_FROM_TESTS));
+}
 
 TempProgramFolder::TempProgramFolder()
 {
@@ -35,7 +46,7 @@ bool TempProgramFolder::StageProgram() const
 {
     for (const char* name : {"Pravel", "libMirtex.so"}) {
         const QString target = File(QLatin1String(name));
-        if (!QFile::copy(QDir(QStringLiteral(PRAVEL_STAGE_DIR)).filePath(QLatin1String(name)), target))
+        if (!QFile::copy(QDir(StagedProgramFolder()).filePath(QLatin1String(name)), target))
             return false;
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -44,7 +55,7 @@ bool TempProgramFolder::StageProgram() const
 
 bool TempProgramFolder::StageFolder(const QString& name) const
 {
-    const QDir from(QDir(QStringLiteral(PRAVEL_STAGE_DIR)).filePath(name));
+    const QDir from(QDir(StagedProgramFolder()).filePath(name));
     if (!from.exists() || !QDir(Path()).mkpath(name))
         return false;
     const QDir to(File(name));

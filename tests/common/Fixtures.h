@@ -16,6 +16,11 @@
 
 namespace pravel::test {
 
+// A file or folder the build made, named by its path from the folder of the test programs.
+QString BuildFile(const QString& fromTests);
+// The program folder the build staged (the program, its library and the shipped files).
+QString StagedProgramFolder();
+
 // A fresh folder that stands for the program folder while the object lives.
 class TempProgramFolder {
 public:

@@ -21,7 +21,7 @@ namespace {
 
 QString Helper()
 {
-    return QStringLiteral(CUSTOMERS_HELPER);
+    return BuildFile(QStringLiteral(CUSTOMERS_HELPER_NAME));
 }
 
 // The names of the customer files a database file holds, read on a connection of its own.

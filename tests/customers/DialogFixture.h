@@ -106,7 +106,7 @@ protected:
     {
         auto* p = new QProcess;
         holders_.append(p);
-        p->start(QStringLiteral(CUSTOMERS_HELPER), {"lock", data->Data.Path(), QString::number(idCust), "60000"});
+        p->start(BuildFile(QStringLiteral(CUSTOMERS_HELPER_NAME)), {"lock", data->Data.Path(), QString::number(idCust), "60000"});
         ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().constData();
         ASSERT_EQ(p->readLine().trimmed(), "locked");
     }

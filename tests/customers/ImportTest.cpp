@@ -186,7 +186,7 @@ protected:
     void Hold(const char* what, int id)
     {
         auto p = std::make_unique<QProcess>();
-        p->start(QStringLiteral(CUSTOMERS_HELPER), {what, data->Data.Path(), QString::number(id), "60000"});
+        p->start(BuildFile(QStringLiteral(CUSTOMERS_HELPER_NAME)), {what, data->Data.Path(), QString::number(id), "60000"});
         ASSERT_TRUE(p->waitForReadyRead(20000)) << p->readAllStandardError().constData();
         ASSERT_EQ(p->readLine().trimmed(), "locked");
         holds_.push_back(std::move(p));

@@ -20,7 +20,7 @@ namespace {
 
 QString Helper()
 {
-    return QStringLiteral(CUSTOMERS_HELPER);
+    return BuildFile(QStringLiteral(CUSTOMERS_HELPER_NAME));
 }
 
 // Waits for the process while this process keeps handling its own events.

@@ -319,7 +319,7 @@ TEST_F(BlockLink, EveryAnswerLostRepeatedOrSwappedLeavesAnUploadWholeOrTheFileAs
             Link().Reset();
             Connect(10, Transport::Tcp, blocks);
             const int before = link->sim->RepliesSent();
-            link->sim->AddFault({kind, before + reply});
+            link->sim->AddFault({kind, before + reply, 0, {}});
             ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
             const QByteArray memory = PanelMemory();
             EXPECT_EQ(data.ParData->Buffer().mid(600, 450), memory.mid(600, 450));
@@ -343,7 +343,7 @@ TEST_F(BlockLink, EveryAnswerLostRepeatedOrSwappedLeavesAnUploadWholeOrTheFileAs
         data.SetImage(10, edits);
         data.ParData->SetModified(true);
         const int before = link->sim->RepliesSent();
-        sim::ReplyFault lost{Kind::Drop, before + reply};
+        sim::ReplyFault lost{Kind::Drop, before + reply, 0, {}};
         lost.persistent = true;
         link->sim->AddFault(lost);
         prompter.AnswerMessage(mrOk);  // when the session start is what fails

@@ -497,7 +497,7 @@ TEST_F(MirtexHook, IsNotLoadedThroughASymbolicLink)
 TEST(MirtexLibrary, ShowsExactlyItsFourCalls)
 {
     QProcess nm;
-    nm.start("nm", {"-D", "--defined-only", QStringLiteral(MIRTEX_LIBRARY)});
+    nm.start("nm", {"-D", "--defined-only", StagedProgramFolder() + QStringLiteral("/" MIRTEX_LIBRARY_NAME)});
     ASSERT_TRUE(nm.waitForFinished(30000));
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().constData();
     QStringList names;
@@ -508,7 +508,7 @@ TEST(MirtexLibrary, ShowsExactlyItsFourCalls)
     EXPECT_EQ(names, (QStringList{"_GetNewParams", "_Mirtex_BufToBuf", "_Mirtex_Check", "_Mirtex_FileToFile"}));
 
     QProcess readelf;
-    readelf.start("readelf", {"-d", QStringLiteral(MIRTEX_LIBRARY)});
+    readelf.start("readelf", {"-d", StagedProgramFolder() + QStringLiteral("/" MIRTEX_LIBRARY_NAME)});
     ASSERT_TRUE(readelf.waitForFinished(30000));
     EXPECT_FALSE(readelf.readAllStandardOutput().contains("Qt")) << "the library does not use Qt";
 }

@@ -234,7 +234,7 @@ InstalledHook::InstalledHook()
     folderMode_ = st.st_mode & 07777;
     ::chmod(QFile::encodeName(folder_).constData(), folderMode_ & ~unsigned(S_IWGRP | S_IWOTH));
     QFile::remove(path_);
-    EXPECT_TRUE(QFile::copy(QStringLiteral(MIRTEX_TEST_HOOK), path_));
+    EXPECT_TRUE(QFile::copy(BuildFile(QStringLiteral(MIRTEX_TEST_HOOK_FROM_TESTS)), path_));
     ::chmod(QFile::encodeName(path_).constData(), 0755);
     qputenv("MIRTEX_TEST_HOOK_LOG", QFile::encodeName(logDir_.filePath("calls.txt")));
     qunsetenv("MIRTEX_TEST_HOOK_MARK");

@@ -4,6 +4,8 @@
 // in both layouts, the library's calls with their outputs, and the recording hook library put
 // beside the test program.
 
+#include "tests/common/Fixtures.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

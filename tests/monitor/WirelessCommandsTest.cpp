@@ -582,8 +582,9 @@ TEST_P(WirelessCommandsOnLink, TheScreensDownloadButtonsWriteThroughTheMonitor)
         ASSERT_NE(sms, nullptr);
         ASSERT_TRUE(Run([&] { sms->click(); }));
         EXPECT_EQ(written(centre->Address()), number);
-        if (!c.block)
+        if (!c.block) {
             EXPECT_TRUE(LastRequest().startsWith("DC"));
+        }
 
         if (c.block) {
             auto* language = screen->Get<QPushButton>(QStringLiteral("DnlLangDef"));

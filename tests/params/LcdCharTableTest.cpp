@@ -122,7 +122,7 @@ TEST_F(LcdCharTableTest, MissingOrUnreadableFileGivesTheBasicSetAndANote)
 // without case) of its code page, all distinct, with distinct panel codes above the basic set.
 TEST(ShippedLcdCharFile, EveryClassHasItsLettersAboveTheBasicSet)
 {
-    SetProgramFolder(QStringLiteral(PRAVEL_STAGE_DIR));
+    SetProgramFolder(test::StagedProgramFolder());
     struct Case {
         int languageClass;
         int codePage;

@@ -28,8 +28,9 @@ TEST(Shell, OnlyWebAddressesAreWebAddresses)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsWebUrl(QLatin1String(c.address)), c.web) << c.address;
-        if (c.allowed >= 0)
+        if (c.allowed >= 0) {
             EXPECT_EQ(IsAllowedUrl(QLatin1String(c.address)), c.allowed == 1) << c.address;
+        }
     }
 }
 

@@ -208,7 +208,7 @@ TEST_F(VeskoScreen, TypeSevenMovesItsParametersOneByteUpButLeavesTheZoneBits)
 
 TEST_F(VeskoScreen, TypeNineLocksZonesFiveToEightAndTypeEightOffersThemAgain)
 {
-    const auto locked = [this](TParamGrid* g) {
+    const auto locked = [](TParamGrid* g) {
         QStringList out;
         for (int row = 1; row < g->RowCount(); ++row) {
             for (int col = 1; col <= 2; ++col) {

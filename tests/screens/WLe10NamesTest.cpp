@@ -7,6 +7,7 @@
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
 
+#include "tests/common/Fixtures.h"
 #include "tests/params/ParamsFixture.h"
 #include "tests/screens/WLe10NamesBlocks.h"
 
@@ -461,7 +462,7 @@ class WLe10MapTest : public ::testing::Test {
 protected:
     WLe10MapTest() : data1(4096, kNamesBlockSize), savedCodePage(ParamCodePage())
     {
-        SetProgramFolder(QStringLiteral(PRAVEL_STAGE_DIR));
+        SetProgramFolder(StagedProgramFolder());
     }
     ~WLe10MapTest() override
     {

@@ -18,7 +18,6 @@ const QString kT10Base = "S1.00.00";  // the base layout
 const QString kT10Gprs = "S3.00.00";  // feature 35: the GPRS layout
 const QString kT10F59 = "S3.03.01";   // 35 with the guard-code settings (58) and partitions (59)
 
-constexpr int kPartitions = 833;
 constexpr int kSpeedDial = 3408;
 constexpr int kSdcTotal = 792;
 

@@ -38,7 +38,7 @@ class WLessLogicTest : public ::testing::Test {
 protected:
     WLessLogicTest() : data1(4096, 9444), savedCodePage(ParamCodePage())
     {
-        SetProgramFolder(QStringLiteral(PRAVEL_STAGE_DIR));
+        SetProgramFolder(test::StagedProgramFolder());
     }
     ~WLessLogicTest() override
     {

@@ -301,7 +301,8 @@ TEST_F(WLessScreen, LoadingWritesNothingAndAnEditChangesOnlyItsOwnBytes)
                                              std::pair{11, kType11Battery}}) {
         SCOPED_TRACE(version.toStdString());
         Prepare(panelType, 21);
-        ExpectLoadWritesNothing([&] { Load(version); });
+        const QString shownVersion = version;  // a structured binding cannot be captured everywhere yet
+        ExpectLoadWritesNothing([&] { Load(shownVersion); });
         ShowActive(Screen());
         Page("SystemTS");
         TParEdit* delay = Editor("SySDelay");

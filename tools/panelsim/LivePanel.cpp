@@ -175,7 +175,12 @@ LiveState LivePanel::snapshotLocked() const
     LiveState s = s_;
     s.clock = clockLocked();
     s.bellSeconds = bellLocked();
-    s.log = QByteArray(s_.log.constData(), s_.log.size());
+    // Copies of their own: a shared buffer would be read by the panel's thread after the lock
+    // while a test writes into the live one, ordered only by Qt's reference count, which the
+    // thread sanitizer cannot see.
+    for (QByteArray* bytes : {&s.log, &s.wireless.deviceStatus, &s.wireless.lanvetoIp, &s.wireless.lanvetoMac,
+                              &s.wireless.limitedCode})
+        bytes->detach();
     return s;
 }
 
