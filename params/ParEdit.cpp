@@ -607,7 +607,9 @@ bool TParEdit::ErrorCheck()
         showMessage(EditMessages[EditMessageCount]);
         rejected = true;
     }
-    if (!rejected && differIndex_ != 0 && !entry.isEmpty()) {
+    // Only what the installer typed or chose is compared: a file whose codes nobody has set yet
+    // (every code of a new file is the same) can always be left.
+    if (!rejected && differIndex_ != 0 && !entry.isEmpty() && isModified()) {
         QString shown;
         if (findDuplicate(entry, shown)) {
             showMessage(FillPlaceholders(EditMessages[EditMessageCount + 2], {shown}));

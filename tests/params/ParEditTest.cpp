@@ -240,6 +240,39 @@ TEST_F(ParEditTest, DuplicateCodesAmongEditorsOfOneGroup)
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// A new file holds the same code everywhere: walking through its code editors, or a command that
+// checks the focused one, says nothing; the same code typed in is refused.
+TEST_F(ParEditTest, OnlyATypedCodeIsComparedWithTheOthers)
+{
+    show();
+    TParEdit* first = addEditor("Code", 1);
+    TParEdit* second = addEditor("Code", 2);
+    TParEdit* byValue = addEditor("Code", 2);
+    write("Code", 1, "00");
+    write("Code", 2, "00");
+    first->SetDifferIndex(1);
+    second->SetDifferIndex(1);
+    byValue->SetDifferIndex(257);
+    for (TParEdit* e : {first, second, byValue})
+        e->SetText();
+
+    for (TParEdit* e : {first, second, byValue, first}) {
+        e->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(e->hasFocus()) << e->objectName().toStdString();
+    }
+    EXPECT_FALSE(first->ErrorCheck());
+    EXPECT_FALSE(byValue->ErrorCheck());
+    EXPECT_TRUE(prompter.MessageTexts().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
+
+    expectMessages(1);
+    first->selectAll();
+    type(first, "00");
+    EXPECT_TRUE(first->ErrorCheck());
+    EXPECT_EQ(prompter.MessageTexts().last(), "Code \"00\" already exists. Enter a different code.");
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
 TEST_F(ParEditTest, BeforeUpdateMayRefuseOrChangeAndIsSwappedAtRunTime)
 {
     TParEdit* name = addEditor("Name");
