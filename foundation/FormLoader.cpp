@@ -271,6 +271,13 @@ LoadedForm FormLoader::Load(QObject* root, const FormNode& tree, const HandlerTa
         }
     }
 
+    // The labels that form rows make for their controls are found by name like the rest, so
+    // that code may retitle a row ("<control>Label").
+    for (const DeclaredComponent& d : std::as_const(ctx.declared_)) {
+        const QString key = d.object ? d.object->objectName().toLower() : QString();
+        if (!key.isEmpty() && !ctx.byName_.contains(key))
+            ctx.byName_.insert(key, d.object);
+    }
     LoadedForm form;
     form.byName_ = ctx.byName_;
     for (const Built& b : std::as_const(built)) {

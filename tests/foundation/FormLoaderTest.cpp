@@ -139,6 +139,7 @@ TEST(FormLoader, BuildsWidgetsInLayoutsAndWiresHandlersByName)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "&Name:");
     EXPECT_EQ(label->buddy(), name);
+    EXPECT_EQ(loaded.Get<QLabel>("NameLabel"), label) << "the row's label is found by name";
 
     auto* tabs = loaded.Get<QTabWidget>("Panes");
     EXPECT_EQ(tabs->count(), 2);
