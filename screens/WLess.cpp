@@ -649,7 +649,9 @@ void TpanWLess_6::rebuildLanguageList()
             zeroTaken = true;
             c = 0;
         }
-        const QString line = lineOf(list, c);
+        // A language is found by its code, not by its place in the list: the codes have gaps
+        // (Bulgarian is 33).
+        const QString line = list ? lineOf(list, FindEntryByValue(&list->LookUpList(), c)) : QString();
         const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
         if (eq >= 0)
             lines.Add(line.left(eq) + QLatin1Char('=') + QString::number(i));

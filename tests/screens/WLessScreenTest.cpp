@@ -201,17 +201,22 @@ TEST_F(WLessScreen, LanguageListFollowsThePanelsLanguageSlots)
         QByteArray codes;
         QStringList expected;
         bool shown;
+        int languageClass;
     };
     const Case cases[] = {
         // The first 254 is English, a later one no slot at all.
-        {6, kType6Plain, QByteArray("\xFE\x01\xFE\x03", 4), {"English=0", "Dutch=1", "Spanish=3"}, true},
-        {6, kType6Plain, QByteArray("\xFF\xFF\xFF\xFF", 4), {"English=0"}, true},
-        {6, kType6Plain, QByteArray("\xFE\xFE\xFE\xFE", 4), {"English=0"}, true},
-        // Codes count by the line of the family's own list.
-        {11, kType11CP01, QByteArray("\x00\x0F\x14\xFF", 4), {"English=0", "Russian=1", "Chinese=2"}, true},
-        {6, kType6Plain, QByteArray("\x00\x10\x14\xFF", 4), {"English=0", "Russian=1", "Norwegian=2"}, true},
+        {6, kType6Plain, QByteArray("\xFE\x01\xFE\x03", 4), {"English=0", "Dutch=1", "Spanish=3"}, true, 1},
+        {6, kType6Plain, QByteArray("\xFF\xFF\xFF\xFF", 4), {"English=0"}, true, 1},
+        {6, kType6Plain, QByteArray("\xFE\xFE\xFE\xFE", 4), {"English=0"}, true, 1},
+        // Codes name the languages of the family's own list.
+        {11, kType11CP01, QByteArray("\x00\x0F\x14\xFF", 4), {"English=0", "Russian=1", "Chinese=2"}, true, 16},
+        {6, kType6Plain, QByteArray("\x00\x10\x14\xFF", 4), {"English=0", "Russian=1", "Norwegian=2"}, true, 16},
+        // Bulgarian is code 33 in both lists, far behind its place; 24 (type 6) and 30 (type 11)
+        // are no language.
+        {6, kType6Plain, QByteArray("\x00\x21\x18\xFF", 4), {"English=0", "Bulgarian=1"}, true, 16},
+        {11, kType11CP01, QByteArray("\x21\x1E\x00\xFF", 4), {"Bulgarian=0", "English=2"}, true, 16},
         // Without feature 6 there is no language to choose.
-        {6, "S1.20", QByteArray("\x00\x01\xFF\xFF", 4), {}, false},
+        {6, "S1.20", QByteArray("\x00\x01\xFF\xFF", 4), {}, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codes.toHex().toStdString());
@@ -221,6 +226,9 @@ TEST_F(WLessScreen, LanguageListFollowsThePanelsLanguageSlots)
         Load(c.version);
         EXPECT_EQ(Lines("SyLang"), c.expected);
         EXPECT_EQ(!Editor("Lang")->isHidden(), c.shown);
+        EXPECT_EQ(Screen().GetLanguageClass(), c.languageClass);
+        if (c.shown)
+            EXPECT_EQ(ParamCodePage(), c.languageClass == 16 ? 1251 : 1252);
     }
 }
 
