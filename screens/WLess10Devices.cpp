@@ -460,15 +460,15 @@ void TpanWLess_10::WLSyrenBeforeSetText(QObject* sender, QString& text)
         text = Msg(kMsgNotRegistered);
 }
 
-void TpanWLess_10::SKeyRNSelectCell(QObject* sender, int col, int row, bool&)
+void TpanWLess_10::SKeyRNSelectCell(QObject* sender, int col, int, bool&)
 {
     TParamGrid* g = gridOf(sender);
     if (!g || col != 1)
         return;
-    // An empty row shows "Not Registered", which is no number: it is not compared with the
-    // others (every empty row would match it).
+    // A number typed into any row is compared with the other rows' numbers; the editor compares
+    // only what was typed, so the "Not Registered" of an empty row is never taken for a number.
     if (TParEdit* e = g->PEditor())
-        e->SetDifferIndex(numberOf(g->Parameter(), row) != 0 ? 101 : 0);
+        e->SetDifferIndex(101);
     EditMessages[EditMessageCount] = Msg(kMsgShortNumber);
     EditMessages[EditMessageCount + 2] = Msg(kMsgDuplicate);
 }

@@ -209,9 +209,9 @@ void TpanWLess_10::UpdateRegisteredState()
 
     if (!monitor || newRegistration || flags.panelType == 15) {
         if (smartKeys)
-            smartKeys->SetReadOnlyCol(StringList{QStringLiteral("1")});
+            SetNumberColumnReadOnly(*smartKeys, true);
         if (keyfobs)
-            keyfobs->SetReadOnlyCol(StringList{QStringLiteral("1")});
+            SetNumberColumnReadOnly(*keyfobs, true);
         SmartKeyWriteAllowed = false;
         KeyfobWriteAllowed = false;
     } else {
@@ -225,9 +225,9 @@ void TpanWLess_10::UpdateRegisteredState()
         else
             SmartKeyRangeFree = true;
         if (smartKeys)
-            smartKeys->SetReadOnlyCol(StringList());
+            SetNumberColumnReadOnly(*smartKeys, false);
         if (keyfobs) {
-            keyfobs->SetReadOnlyCol(StringList{QStringLiteral("0")});
+            SetNumberColumnReadOnly(*keyfobs, false);
             TParameter* keyfobNumber = firstColumnParam(keyfobs);
             const TParameter* smartKeyNumber = firstColumnParam(smartKeys);
             if (keyfobNumber && smartKeyNumber)

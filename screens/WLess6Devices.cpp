@@ -235,9 +235,6 @@ void TpanWLess_6::UpdateRegisteredState()
         same = VersionFeature(panel, 15, 6) == VersionFeature(version_, 15, 6) &&
                VersionFeature(panel, 18, 6) == VersionFeature(version_, 18, 6);
     }
-    // The type column shows what the number holds; only the number column is ever entered.
-    const StringList readOnly{QStringLiteral("1"), QStringLiteral("1")};
-    const StringList numberEditable{QStringLiteral("0"), QStringLiteral("1")};
     QWidget* monitor = wirelessMonitor();
     if (monitor && same) {
         const RegisteredDevicesSource* source = deviceSource();
@@ -249,20 +246,20 @@ void TpanWLess_6::UpdateRegisteredState()
             SmartKeyRangeFree = true;
         const bool f9 = VersionFeature(panel, 9, T);
         SmartKeyWriteAllowed = SmartKeyRangeFree || f9;
-        SKeyRN->SetReadOnlyCol(numberEditable);
+        SetNumberColumnReadOnly(*SKeyRN, false);
         KeyfobWriteAllowed = f9 && !widget("TimeForm")->isHidden();
         if (KeyfobWriteAllowed) {
-            KFobRN->SetReadOnlyCol(numberEditable);
+            SetNumberColumnReadOnly(*KFobRN, false);
             TParameter* keyfob = numberParam(KFobRN);
             const TParameter* smartKey = numberParam(SKeyRN);
             if (keyfob && smartKey)
                 keyfob->SetRange(smartKey->Range());
         } else {
-            KFobRN->SetReadOnlyCol(readOnly);
+            SetNumberColumnReadOnly(*KFobRN, true);
         }
     } else {
-        SKeyRN->SetReadOnlyCol(readOnly);
-        KFobRN->SetReadOnlyCol(readOnly);
+        SetNumberColumnReadOnly(*SKeyRN, true);
+        SetNumberColumnReadOnly(*KFobRN, true);
         SmartKeyWriteAllowed = false;
         KeyfobWriteAllowed = false;
     }

@@ -62,6 +62,19 @@ inline QStringList ScreenState(PanelScreen& s)
     return out;
 }
 
+// Every read-only list on the screen counts for its grid: the grid takes a column read-only only
+// from a list of one line per data column, and ignores any other.
+inline void ExpectReadOnlyListsFitTheirGrids(const PanelScreen& s)
+{
+    for (QObject* o : s.ScreenComponents()) {
+        const auto* g = qobject_cast<const TParamGrid*>(o);
+        if (!g || g->ReadOnlyCol().IsEmpty())
+            continue;
+        EXPECT_EQ(g->ReadOnlyCol().Count(), g->ColCount() - 1)
+            << g->objectName().toStdString() << ": " << g->ReadOnlyCol().CommaText().toStdString();
+    }
+}
+
 // An image of random bytes.
 inline QByteArray RandomImage(int size, quint32 seed)
 {

@@ -19,6 +19,7 @@
 
 #include "tests/common/DriveDialog.h"
 #include "tests/common/Shots.h"
+#include "tests/screens/StandInMonitor.h"
 #include "tests/screens/WLess10Fixture.h"
 
 #include <gtest/gtest.h>
@@ -444,6 +445,84 @@ TEST_F(WLess10Devices, ChangingARegisteredNumberAsksFirst)
     prompter.AnswerMessage(mrYes);
     Screen().ZoneNumDblClick(g);
     EXPECT_TRUE(e->isVisible());
+}
+
+// The keyfob grid has a number and a type column: a click never opens them, a double click on a
+// registered keyfob asks first, and a number typed into another row is compared with the others.
+TEST_F(WLess10Devices, KeyfobNumbersOpenByDoubleClickAskFirstAndAreComparedWithTheOthers)
+{
+    struct Case {
+        int type;
+        const char* version;
+        quint32 keyfob;
+    } cases[] = {
+        {10, "S5.04.02", 0x10000001},
+        {15, "S4.10.08", 0x01100001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Load(c.type, QLatin1String(c.version));
+        Put(ItemAddress("RNKFob", 1), le(c.keyfob));
+        TParamGrid* g = Grid("KFobRN");
+        g->SetText();
+        const QString number = g->GetEditText(1, 1);
+        TParEdit* e = Cell(g, 1, 2);
+        EXPECT_FALSE(e->isVisible()) << "a click leaves the number closed";
+        Cell(g, 2, 1);
+        EXPECT_FALSE(e->isVisible());
+
+        Cell(g, 1, 1);
+        prompter.AnswerMessage(mrNo);
+        const qsizetype messages = prompter.Messages().size();
+        Screen().ZoneNumDblClick(g);
+        ASSERT_EQ(prompter.Messages().size(), messages + 1);
+        EXPECT_EQ(prompter.Messages().last().text, QStringLiteral("You intend to modify Registered Device number. Are you sure?"));
+        EXPECT_FALSE(e->isVisible());
+
+        const QByteArray before = data1.ParData->Buffer();
+        prompter.AnswerMessage(mrOk);
+        EXPECT_TRUE(Type("KFobRN", 2, number));
+        EXPECT_EQ(prompter.Messages().last().text,
+                  QStringLiteral("Reg. Number '%1' already exists. Enter a different number.").arg(number));
+        EXPECT_EQ(data1.ParData->Buffer(), before);
+        e->setText(QString());
+        e->SetModified(false);
+        screen.reset();
+    }
+}
+
+// Without the monitor the older numbering keeps the keyfobs for reading; with it the number
+// column takes the "W" path's entry, and the type column stays closed.
+TEST_F(WLess10Devices, OnTheOlderNumberingOnlyTheMonitorOpensTheKeyfobNumbers)
+{
+    for (const bool monitor : {false, true}) {
+        SCOPED_TRACE(monitor);
+        screen.reset();
+        ResetDynForms();
+        RegisterScreenForms();
+        if (monitor)
+            StandInMonitor::Open();
+        Load(10, QStringLiteral("S3.04.07"));
+        Put(ItemAddress("RNKFob", 1), le(0x01100001));
+        TParamGrid* g = Grid("KFobRN");
+        g->SetText();
+        EXPECT_EQ(g->IsReadOnlyCol(1), !monitor);
+        EXPECT_TRUE(g->IsReadOnlyCol(2));
+        TParEdit* e = Cell(g, 2, 1);
+        EXPECT_FALSE(e->isVisible());
+        e = Cell(g, 1, 2);
+        EXPECT_EQ(e->isVisible(), monitor);
+        if (!monitor)
+            continue;
+        const QByteArray before = data1.ParData->Buffer();
+        prompter.AnswerMessage(mrOk);
+        EXPECT_TRUE(Enter(e, QStringLiteral("01100001")));
+        EXPECT_EQ(prompter.Messages().last().text,
+                  QStringLiteral("Reg. Number '01100001' already exists. Enter a different number."));
+        EXPECT_EQ(data1.ParData->Buffer(), before);
+        e->setText(QString());
+        e->SetModified(false);
+    }
 }
 
 // The keyfob and smart-key numbers of the older check (no newer numbering on this firmware).

@@ -303,8 +303,10 @@ TEST_F(WLess10Refresh, RegisteredSmartKeysAndKeyfobsAreWrittenOnlyWithTheMonitor
         TParamGrid* keyfobs = Grid("KFobRN");
         ASSERT_NE(smartKeys, nullptr);
         ASSERT_NE(keyfobs, nullptr);
-        EXPECT_EQ(smartKeys->ReadOnlyCol().Lines(), c.writable ? QStringList() : QStringList{"1"});
-        EXPECT_EQ(keyfobs->ReadOnlyCol().Lines(), c.writable ? QStringList{"0"} : QStringList{"1"});
+        EXPECT_EQ(smartKeys->IsReadOnlyCol(1), !c.writable);
+        EXPECT_EQ(keyfobs->IsReadOnlyCol(1), !c.writable);
+        EXPECT_TRUE(keyfobs->IsReadOnlyCol(2)) << "the type column is never entered";
+        ExpectReadOnlyListsFitTheirGrids(Screen());
         if (c.writable) {
             ASSERT_FALSE(keyfobs->ColParams().isEmpty());
             ASSERT_FALSE(smartKeys->ColParams().isEmpty());

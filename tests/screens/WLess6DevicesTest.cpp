@@ -198,6 +198,7 @@ TEST_F(WLess6Devices, GridsMayBeWrittenOnlyWithAMonitorOfAPanelOfTheFilesLayout)
         EXPECT_EQ(Grid("KFobRN")->IsReadOnlyCol(1), !c.keyfobs);
         EXPECT_TRUE(Grid("SKeyRN")->IsReadOnlyCol(2)) << "the kind follows the number";
         EXPECT_TRUE(Grid("ZoneNum")->IsReadOnlyCol(1));
+        ExpectReadOnlyListsFitTheirGrids(Screen());
     }
 }
 
