@@ -220,6 +220,9 @@ public:
     // table on it, locks its record and releases the lock of the file that was open before.
     // False when the file is gone or another workstation holds it (message 63; nothing changes).
     bool OpenCustomerFile(int idCust);
+    // Tells the installer, once per file, that the loaded file's stored image does not have a
+    // size of its panel type (it is shown cut or padded to the type's size).
+    void TellImageSize();
     // Reopens a data set on the same record; the customer table then locks the open file again.
     void RefreshKeepPosition(db::DataSet* dataSet);
     void ReopenDataSet(db::DataSet* dataSet);
@@ -299,6 +302,7 @@ private:
     QString CPParCP_NameGetText(const db::Field& field) const;
     void loadRecordFlags();
     void loadBlocks();
+    QByteArray imageToStore() const;
     void refuseUnknownPanelType();
     void showFileMessage(const QString& text, int style);
     QByteArray decodedNames(const QByteArray& stored) const;
@@ -325,6 +329,11 @@ private:
     std::unique_ptr<SingleInstance> instance_;
     QPointer<QWidget> logo_;
     bool assigningLibId_ = false;
+    // The file whose stored image the installer was told does not fit its panel type; only
+    // after that word may a save drop the stored bytes past the type's size.
+    QVariant imageSizeToldFor_;
+    int storedImageSize_ = 0;  // bytes of the image as the loaded record holds it
+    bool storedImageFits_ = true;  // ... and that is a size of its panel type
     bool recentFilesRead_ = false;
     std::unique_ptr<Data1LinkServices> linkServices_;
 };

@@ -97,6 +97,7 @@ bool TData1::OpenCustomerFile(int idCust)
     CurCustId = idCust;
     CurLibId = Customer->Value(QStringLiteral("id_lib")).toInt();
     CustomerSDataChange(nullptr);
+    TellImageSize();
     return true;
 }
 

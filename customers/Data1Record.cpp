@@ -9,6 +9,8 @@
 #include "foundation/Messages.h"
 #include "foundation/Utils.h"
 #include "params/DisplayNames.h"
+#include "params/ImageLayout.h"
+#include "params/Versions.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -121,8 +123,14 @@ void TData1::loadBlocks()
         ParData->ReleaseBuffer();
     }
     if (!ImageAllocFailed) {
-        copyOver(ParData, Customer->FieldByName(kImage).AsBytes());
+        const QByteArray stored = Customer->FieldByName(kImage).AsBytes();
+        copyOver(ParData, stored);
         TakeSnapshot(ParData->Buffer());
+        storedImageSize_ = int(stored.size());
+        // A type-6 image keeps the size of its firmware (3168 or 4090 bytes), and a file without
+        // an image has nothing to lose.
+        const int level = CPType == 1 ? QuimboVersionLevel(Customer->FieldByName(kFieldVersion).AsString()) : storedImageSize_;
+        storedImageFits_ = storedImageSize_ == 0 || storedImageSize_ == CPBlockSize(CPType, level);
     }
     ParData->SetModified(false);
 
@@ -136,6 +144,39 @@ void TData1::loadBlocks()
     const int recordLength = std::max(Log->RecordLength(), 1);
     Log->SetBuffer(log.left(log.size() / recordLength * recordLength));
     Log->SetModified(false);
+}
+
+void TData1::TellImageSize()
+{
+    if (!Customer || !Customer->Active() || Customer->IsEmpty() || ImageAllocFailed || storedImageFits_)
+        return;
+    const QVariant id = Customer->Value(kFieldIdCust);
+    if (Quiet || (id.isValid() && id == imageSizeToldFor_))
+        return;
+    const int expected = CPBlockSize(CPType, CPType == 1 ? QuimboVersionLevel(Customer->FieldByName(kFieldVersion).AsString())
+                                                         : storedImageSize_);
+    const int shown = ParData->ByteCount();
+    QString text = QStringLiteral("The parameter image stored in '%1' holds %2 bytes, but a panel of this type holds %3.")
+                       .arg(Customer->FieldByName(kFieldNameCust).AsString())
+                       .arg(storedImageSize_)
+                       .arg(expected);
+    if (storedImageSize_ > shown)
+        text += QStringLiteral("\nOnly the first %1 bytes are shown; saving the file keeps only those.").arg(shown);
+    else
+        text += QStringLiteral("\nThe missing bytes are shown as 0; saving the file stores %1 bytes.").arg(shown);
+    MsgBox(text, mainCaption(), MB_ICONWARNING);
+    imageSizeToldFor_ = id;
+}
+
+QByteArray TData1::imageToStore() const
+{
+    QByteArray image = ParData->Buffer();
+    // Bytes past the type's size leave the record only after the installer was told so.
+    const QByteArray stored = Customer->FieldByName(kImage).AsBytes();
+    const QVariant id = Customer->Value(kFieldIdCust);
+    if (!storedImageFits_ && stored.size() > image.size() && !(id.isValid() && id == imageSizeToldFor_))
+        image += stored.mid(image.size());
+    return image;
 }
 
 QByteArray TData1::decodedNames(const QByteArray& stored) const
@@ -216,7 +257,7 @@ bool TData1::storeRecord(int replacedCustId)
     }
     const bool inserting = Customer->State() == db::DataSetState::Insert;
     if (ParData->Modified())
-        Customer->FieldByName(kImage).SetAsBytes(ParData->Buffer());
+        Customer->FieldByName(kImage).SetAsBytes(imageToStore());
     if (Names->Modified()) {
         const QByteArray bytes = Names->Buffer();
         Customer->FieldByName(kNames).SetAsBytes(namesStoredAsBase64(CPType, int(bytes.size())) ? EncodeBase64(bytes)

@@ -56,7 +56,7 @@ class BackupTest : public RecordTest {
 protected:
     QString Live() const { return data->Data.Path(); }
     QString DataFolder() const { return data->DatabaseFolder(); }
-    void AddNamed(const QString& name, int imageSize = 4096)
+    void AddNamed(const QString& name, int imageSize = 500)  // a type-2 image
     {
         StoredFile f;
         f.name = name;
@@ -238,6 +238,7 @@ TEST_F(BackupTest, ABackupOfAnOlderVersionIsBroughtUpToDateWhenRestored)
     EXPECT_EQ(data->Data.UserVersion(), kSchemaVersion);
     EXPECT_TRUE(data->Data.ColumnNames("customer").contains("DTime"));
     EXPECT_EQ(data->Data.Scalar("SELECT name_cust_key FROM customer WHERE id_cust = 7").toString(), "older shop");
+    prompter.AnswerMessage(mrOk);  // its image is shorter than the type's
     EXPECT_TRUE(data->OpenCustomerFile(7));
     EXPECT_EQ(data->ParData->Buffer().left(2), QByteArray("\x01\x02", 2));
 }

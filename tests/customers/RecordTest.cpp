@@ -95,6 +95,7 @@ TEST_F(RecordTest, TheLoadTakesStoredFilesAsTheyWereWritten)
         QByteArray expectImage;
         QByteArray expectNames;
         int expectLogRecords;
+        bool sizeTold = false;  // the image does not fit the type: the installer is told
     };
     const QByteArray raw300 = Pattern(300, 1);
     const QByteArray decoded = Pattern(450, 2);  // 600 characters of Base64
@@ -106,15 +107,18 @@ TEST_F(RecordTest, TheLoadTakesStoredFilesAsTheyWereWritten)
         {"raw names of a wireless file", 10, QVariant(), raw300, QVariant(), 10, QByteArray(4096, '\0'),
          raw300 + QByteArray(9444 - 300, char(0xFF)), 0},
         {"names with a zero byte keep what follows it", 2, QByteArray(100, 'x'), zeroAt40, QVariant(), 2,
-         QByteArray(100, 'x') + QByteArray(400, '\0'), zeroAt40 + QByteArray(525 - 60, ' '), 0},
-        {"no panel type", QVariant(), Pattern(200), QVariant(), QVariant(), 1, Pattern(118), QByteArray(140, ' '), 0},
+         QByteArray(100, 'x') + QByteArray(400, '\0'), zeroAt40 + QByteArray(525 - 60, ' '), 0, true},
+        {"no panel type", QVariant(), Pattern(200), QVariant(), QVariant(), 1, Pattern(118), QByteArray(140, ' '), 0, true},
         {"a log that ends in a broken record", 2, QVariant(), QVariant(), Pattern(12), 2, QByteArray(500, '\0'),
          QByteArray(525, ' '), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int id = Add({2, c.what, c.type, c.image, c.names, c.log, "S2.10"});
+        if (c.sizeTold)
+            prompter.AnswerMessage(mrOk);
         ASSERT_TRUE(data->OpenCustomerFile(id));
+        EXPECT_TRUE(prompter.AllAnswersUsed());
         EXPECT_EQ(data->CPType, c.expectType);
         EXPECT_EQ(data->ParData->Buffer(), c.expectImage);
         EXPECT_EQ(data->SnapshotBuf, c.expectImage) << "the snapshot covers the whole block";
@@ -127,6 +131,53 @@ TEST_F(RecordTest, TheLoadTakesStoredFilesAsTheyWereWritten)
     data->TrackChanges = false;
     ASSERT_TRUE(data->OpenCustomerFile(Add({2, "Other", 2, Pattern(500, 9), QVariant(), QVariant(), "S2.10"})));
     EXPECT_EQ(data->SnapshotBuf, kept);
+}
+
+// The image is sized to the panel type whatever the record holds; the installer is told once
+// when such a file opens, and a save drops stored bytes only after that word.
+TEST_F(RecordTest, AnImageThatDoesNotFitItsTypeIsToldOnceAndNoSaveDropsBytesUntold)
+{
+    const QByteArray longImage = Pattern(800, 4);
+    const int cut = Add({2, "Long", 14, longImage, QVariant(), QVariant(), "S2.10"});
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(data->OpenCustomerFile(cut));
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages().last().text,
+              "The parameter image stored in 'Long' holds 800 bytes, but a panel of this type holds 742.\n"
+              "Only the first 742 bytes are shown; saving the file keeps only those.");
+    EXPECT_EQ(data->ParData->Buffer(), longImage.left(742));
+    data->CustomerSDataChange(nullptr);
+    EXPECT_EQ(prompter.Messages().size(), 1) << "told once";
+    data->ParData->Bytes()[3] ^= 0x11;
+    data->ParData->SetModified(true);
+    ASSERT_TRUE(data->SaveCustomerFile());
+    EXPECT_EQ(Stored(cut, "hexpar").toByteArray(), data->ParData->Buffer());
+
+    const int shortOne = Add({2, "Short", 2, Pattern(100, 6), QVariant(), QVariant(), "S2.10"});
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(data->OpenCustomerFile(shortOne));
+    ASSERT_EQ(prompter.Messages().size(), 2);
+    EXPECT_EQ(prompter.Messages().last().text,
+              "The parameter image stored in 'Short' holds 100 bytes, but a panel of this type holds 500.\n"
+              "The missing bytes are shown as 0; saving the file stores 500 bytes.");
+
+    // Images of the older type-6 firmware keep their own size, and a new file has no image.
+    for (const QVariant& image : {QVariant(Pattern(3168, 7)), QVariant(Pattern(4090, 8)), QVariant()}) {
+        const QString name = QStringLiteral("Type 6 of %1 bytes").arg(image.toByteArray().size());
+        ASSERT_TRUE(data->OpenCustomerFile(Add({2, name, 6, image, QVariant(), QVariant(), "S2.05"})));
+    }
+    EXPECT_EQ(prompter.Messages().size(), 2);
+
+    // Nobody was told: the save keeps what lies past the type's size.
+    data->Quiet = true;
+    const int quiet = Add({2, "Quiet", 14, longImage, QVariant(), QVariant(), "S2.10"});
+    ASSERT_TRUE(data->OpenCustomerFile(quiet));
+    data->ParData->Bytes()[3] ^= 0x11;
+    data->ParData->SetModified(true);
+    ASSERT_TRUE(data->SaveCustomerFile());
+    EXPECT_EQ(Stored(quiet, "hexpar").toByteArray(), data->ParData->Buffer() + longImage.mid(742));
+    EXPECT_EQ(prompter.Messages().size(), 2);
+    EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
 TEST_F(RecordTest, PanelTypesGiveTheBlocksTheirLayoutAndTheMapsRules)
