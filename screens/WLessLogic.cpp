@@ -6,8 +6,10 @@
 #include "params/LcdCharTable.h"
 #include "params/ParamModule.h"
 #include "params/Parameter.h"
+#include "params/ParamGrid.h"
 #include "params/Versions.h"
 #include "platform/db/DataSet.h"
+#include "screens/WLessRegistered.h"
 
 namespace pravel::wless {
 
@@ -450,3 +452,16 @@ SirenEntry EnterSirenMinutes(const QString& entry)
 }
 
 }  // namespace pravel::wless
+
+namespace pravel {
+
+void SetNumberColumnReadOnly(TParamGrid& g, bool readOnly)
+{
+    StringList lines = g.ReadOnlyCol();
+    if (lines.IsEmpty())
+        lines.Add(QString());
+    lines.SetStrings(0, readOnly ? QStringLiteral("1") : QStringLiteral("0"));
+    g.SetReadOnlyCol(lines);
+}
+
+}  // namespace pravel

@@ -6,14 +6,13 @@
 // the wireless monitor appears, after a registered-device upload), and the key handlers of the
 // registration grids read them.
 
-#include "params/ParamGrid.h"
-
 #include <QByteArray>
 #include <QtGlobal>
 
 namespace pravel {
 
 class TParameter;
+class TParamGrid;
 
 // The smart-key grid SKeyRN takes the "W" (write) key.
 inline bool SmartKeyWriteAllowed = false;
@@ -59,14 +58,7 @@ inline bool KeypadsFreeSmartKeyRange(const QByteArray& table, int keypadOffset)
 // Opens or closes the number column (the first) of a registration grid for entry. The marks of
 // its other columns stay as the form gives them, one line each: the grid takes a column
 // read-only only from a list of one line per data column.
-inline void SetNumberColumnReadOnly(TParamGrid& g, bool readOnly)
-{
-    StringList lines = g.ReadOnlyCol();
-    if (lines.IsEmpty())
-        lines.Add(QString());
-    lines.SetStrings(0, readOnly ? QStringLiteral("1") : QStringLiteral("0"));
-    g.SetReadOnlyCol(lines);
-}
+void SetNumberColumnReadOnly(TParamGrid& g, bool readOnly);
 
 // The device slot of a registered device, for the monitor's registered-device page: the newest
 // wireless screen gives every item of its registration parameters a bit in a ten-byte map.
