@@ -471,7 +471,7 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
     };
     const QList<Case> cases = {
         {"type 10 base", 10, kT10Base, 3, 5, 3, 6, 5, 9, {"FaBatType", "FaSN", "SKGrpBox", "ModuSV", "gbSpeedDial"},
-         {"SyBaType", "CoReSWUp", "SyCancelAlarm", "ZE_PGM", "GeNMTiOut_HH", "CSGPRSGrd"}},
+         {"SyBaType", "CoReSWUp", "SyCancelAlarm", "ZE_PGM", "GeNMTiOut_HH", "CSGPRSGrd", "SDC_TOutColLbl"}},
         {"type 10 CP01", 10, kT10CP01, 3, 5, 3, 6, 6, 9, {"SyCancelAlarm", "SyBaType", "FaANSI"}, {"FaBatType"}},
         {"type 10 GPRS", 10, kT10Gprs, 3, 5, 3, 6, 7, 9, {"CoReSWUp", "CSGPRSGrd", "FaBatType"}, {"CSGrd", "SyBaType"}},
         {"type 10 feature 54", 10, kT10F54, 3, 5, 3, 6, 9, 9, {"ZE_PGM", "SyBaType", "GroupBoxLAN"}, {"FaBatType"}},
@@ -479,7 +479,8 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
         {"Zyb", 10, kZyb, 3, 5, 3, 6, 8, 5, {"SyBaType", "GeNMTiOut_HH", "FaRfFr", "SyStdTypeVal"},
          {"FaSN", "FaBatType", "gbSpeedDial", "GeNMTiOut"}},
         {"Zyb 85", 10, kZyb85, 3, 5, 3, 9, 8, 5, {"WLExpDeGrp", "DeWSirGrp", "SyCCC", "EvGrpsPan2"}, {"WLSyren"}},
-        {"type 15", 15, kT15Old, 3, 4, 3, 6, 7, 9, {"KFobRN"}, {"BS8243Gbx", "ModuSV", "SKGrpBox", "SKeyRN", "ProdGrd"}},
+        {"type 15", 15, kT15Old, 3, 4, 3, 6, 7, 9, {"KFobRN"},
+         {"BS8243Gbx", "ModuSV", "SKGrpBox", "SKeyRN", "ProdGrd", "SDC_TOutColLbl"}},
         {"type 15 with 77", 15, kT15New, 3, 4, 3, 6, 7, 9, {"InWFiGrp", "CoAcc1BUI"}, {"ModuSV", "SKGrpBox"}},
     };
     const auto hidden = [this](const QString& name) {
@@ -502,6 +503,8 @@ TEST_F(WLess10Adapt, GridsAndControlsFollowTheFirmware)
             EXPECT_FALSE(hidden(name)) << name.toStdString();
         for (const QString& name : c.hidden)
             EXPECT_TRUE(hidden(name)) << name.toStdString();
+        // The speed-dial time-out's row comes and goes whole, its ":" too.
+        EXPECT_EQ(hidden("SDC_TOutColLbl"), hidden("SDC_TOutMM"));
     }
 }
 
