@@ -127,10 +127,9 @@ TpanWLess_6::TpanWLess_6(QWidget* parent) : PanelScreen(parent)
     TabDevices = widget("TabDevices");
     TabDevices207 = widget("TabDevices207");
     CommTab = widget("CommTab");
-    // The button's cell column takes the spare width, so that in the lower cell it ends where
-    // the registration group ends.
+    // The spare width goes right of the grids, so that the button keeps to them.
     if (auto* lower = qobject_cast<QGridLayout*>(widget("RNLower")->layout()))
-        lower->setColumnStretch(2, 1);
+        lower->setColumnStretch(3, 1);
     // Spare width of a group goes to the right of its last column, not between its fields.
     for (const auto& [group, column] : {std::pair{"GroupBoxTimers", 6}, std::pair{"SyVerFirGB", 2},
                                         std::pair{"PravelParGB", 2}, std::pair{"AliveGB", 2}}) {
@@ -757,12 +756,12 @@ void TpanWLess_6::placeUploadButton()
     if (!lower)
         return;
     lower->removeWidget(UploadRN);
-    // Beside the keypads, level with their bottom; with the repeaters shown, under them at
-    // the height of the siren's editor.
+    // Beside the keypads, level with their bottom; with the repeaters shown beside them, under
+    // the repeaters at the height of the siren's editor.
     if (!WLRep->isHidden())
-        lower->addWidget(UploadRN, 2, 2, Qt::AlignRight | Qt::AlignTop);
+        lower->addWidget(UploadRN, 1, 1, Qt::AlignRight | Qt::AlignTop);
     else
-        lower->addWidget(UploadRN, 1, 1, Qt::AlignLeft | Qt::AlignBottom);
+        lower->addWidget(UploadRN, 0, 1, Qt::AlignLeft | Qt::AlignBottom);
 }
 
 void TpanWLess_6::PanesChange(QObject*)
