@@ -155,6 +155,9 @@ void TData1::TellImageSize()
         return;
     const int expected = CPBlockSize(CPType, CPType == 1 ? QuimboVersionLevel(Customer->FieldByName(kFieldVersion).AsString())
                                                          : storedImageSize_);
+    // A type without an image (0, 13) shows none of it, and nothing of it is saved.
+    if (expected == 0)
+        return;
     const int shown = ParData->ByteCount();
     QString text = QStringLiteral("The parameter image stored in '%1' holds %2 bytes, but a panel of this type holds %3.")
                        .arg(Customer->FieldByName(kFieldNameCust).AsString())

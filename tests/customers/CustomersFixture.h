@@ -6,6 +6,8 @@
 
 #include "customers/Data1.h"
 #include "customers/Folders.h"
+#include "params/ImageLayout.h"
+#include "params/Versions.h"
 #include "tests/common/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,16 @@ inline void CreateOlderShapeTables(db::Database& db)
             "\"Default\" BOOLEAN, passcode VARCHAR(6), DialDly VARCHAR(2), User_names BLOB)");
     db.Exec("CREATE TABLE librarys (name_lib VARCHAR(30), id_lib INTEGER PRIMARY KEY, password VARCHAR(6))");
     db.Exec("CREATE TABLE setup (key_name VARCHAR(20) PRIMARY KEY, value INTEGER)");
+}
+
+// An image as the panel type holds it, for files put straight into the table: the given bytes
+// cut or padded with zeros to the type's size (a type-6 image of an older firmware's size, and
+// one of a type without an image, stay as they are). Opening a file of another size tells the
+// installer so.
+inline QByteArray ImageOfType(const QByteArray& image, int type, const QString& version = QString())
+{
+    const int size = CPBlockSize(type, type == 1 ? QuimboVersionLevel(version) : int(image.size()));
+    return size > 0 ? image.leftJustified(size, '\0', true) : image;
 }
 
 // Stores a record of the table with a library and a name as the program does, through a data

@@ -161,11 +161,13 @@ TEST_F(RecordTest, AnImageThatDoesNotFitItsTypeIsToldOnceAndNoSaveDropsBytesUnto
               "The parameter image stored in 'Short' holds 100 bytes, but a panel of this type holds 500.\n"
               "The missing bytes are shown as 0; saving the file stores 500 bytes.");
 
-    // Images of the older type-6 firmware keep their own size, and a new file has no image.
+    // Images of the older type-6 firmware keep their own size, a new file has no image, and a
+    // type without an image shows none.
     for (const QVariant& image : {QVariant(Pattern(3168, 7)), QVariant(Pattern(4090, 8)), QVariant()}) {
         const QString name = QStringLiteral("Type 6 of %1 bytes").arg(image.toByteArray().size());
         ASSERT_TRUE(data->OpenCustomerFile(Add({2, name, 6, image, QVariant(), QVariant(), "S2.05"})));
     }
+    ASSERT_TRUE(data->OpenCustomerFile(Add({2, "Type 13", 13, Pattern(100), QVariant(), QVariant(), ""})));
     EXPECT_EQ(prompter.Messages().size(), 2);
 
     // Nobody was told: the save keeps what lies past the type's size.

@@ -305,7 +305,7 @@ protected:
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
                          "\"Default\", DialDly, name_cust_key) VALUES (?, 2, 'Corner Shop', ?, ?, ?, ?, 0, '3', "
                          "'corner shop')",
-                         {id, type, image, version, phone});
+                         {id, type, ImageOfType(image, type, version), version, phone});
         Data1->Customer->Refresh();
         Data1->Librarys->Refresh();
         files.fileToOpen = id;

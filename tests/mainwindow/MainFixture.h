@@ -12,9 +12,7 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
-#include "params/ImageLayout.h"
 #include "params/ParEdit.h"
-#include "params/Versions.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
 #include "platform/IniFile.h"
@@ -176,18 +174,12 @@ protected:
         return w;
     }
 
-    // The image size of the type (the image's own size for type 6).
-    static int ImageSize(int type, const QString& version)
-    {
-        return CPBlockSize(type, type == 1 ? QuimboVersionLevel(version) : 0);
-    }
-
     int AddFile(const QString& name, int type, const QString& version, int lib = 2, const QString& phone = "555")
     {
         const int id = data->NextTableId("customer");
         data->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
                         "\"Default\", DialDly, name_cust_key) VALUES (?, ?, ?, ?, ?, ?, ?, 0, '30', ?)",
-                        {id, lib, name, type, QByteArray(ImageSize(type, version), '\x11'), version, phone,
+                        {id, lib, name, type, ImageOfType(QByteArray(4096, '\x11'), type, version), version, phone,
                          db::CaseBlindKey(name)});
         data->Customer->Refresh();
         if (data->Librarys->Active())

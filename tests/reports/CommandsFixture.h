@@ -70,7 +70,7 @@ protected:
         const int id = Data1->NextTableId("customer");
         Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
                          "\"Default\", DialDly, name_cust_key) VALUES (?, 2, ?, ?, ?, ?, ?, 0, '3', ?)",
-                         {id, name, type, image, version, phone, name.toLower()});
+                         {id, name, type, ImageOfType(image, type, version), version, phone, name.toLower()});
         Data1->Customer->Refresh();
         return id;
     }
