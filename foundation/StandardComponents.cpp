@@ -4,6 +4,7 @@
 
 #include "foundation/DBControls.h"
 #include "foundation/FormLoader.h"
+#include "foundation/PageControl.h"
 #include "foundation/StandardComponents.h"
 
 #include <QBoxLayout>
@@ -230,6 +231,12 @@ void registerAll()
         {QStringLiteral("Height"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              as<QWidget>(o)->setMinimumHeight(c.Int(p));
          }},
+        {QStringLiteral("FontSize"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             QWidget* w = as<QWidget>(o);
+             QFont f = w->font();
+             f.setPointSize(c.Int(p));
+             w->setFont(f);
+         }},
         {QStringLiteral("FontBold"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              QWidget* w = as<QWidget>(o);
              QFont f = w->font();
@@ -375,7 +382,13 @@ void registerAll()
     ComponentClass pages;
     pages.name = QStringLiteral("TPageControl");
     pages.base = QStringLiteral("TControl");
-    pages.create = widgetFactory<QTabWidget>();
+    pages.create = widgetFactory<TPageControl>();
+    pages.properties = {
+        {QStringLiteral("MultiLine"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
+             if (auto* control = qobject_cast<TPageControl*>(o))
+                 control->SetMultiLine(c.Bool(p));
+         }},
+    };
     pages.placeChild = [](QObject* parent, QObject* child, const FormNode& node, FormBuildContext& c) {
         auto* tabs = as<QTabWidget>(parent);
         auto* page = as<QWidget>(child);

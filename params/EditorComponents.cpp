@@ -124,6 +124,7 @@ void registerGrid()
              grid(o)->SetReadOnlyCol(StringList(c.List(p)));
          }},
         {QStringLiteral("Dependent"), boolProperty(&TParamGrid::SetDependent)},
+        {QStringLiteral("WrapTitles"), boolProperty(&TParamGrid::SetWrapTitles)},
         {QStringLiteral("AllowRowSel"), boolProperty(&TParamGrid::SetAllowRowSel)},
         {QStringLiteral("DefaultColWidth"), intProperty(&TParamGrid::SetDefaultColWidth)},
         {QStringLiteral("DefaultRowHeight"), intProperty(&TParamGrid::SetDefaultRowHeight)},

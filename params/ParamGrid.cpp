@@ -327,6 +327,8 @@ void TParamGrid::SetText()
             SetEditText(c, r, editor_->text());
         }
     }
+    if (fitHeaderHeight())
+        AdjCellArea(fitHeight_);
     viewport()->update();
     editor_->SetParameter(colParams_[Col() - 1]);
     editor_->Loaded();
@@ -353,9 +355,53 @@ void TParamGrid::UpdateROnly()
 
 // --- fitting -------------------------------------------------------------------------------------
 
+int TParamGrid::headerHeight() const
+{
+    const QHeaderView* header = horizontalHeader();
+    return qMax(header->minimumHeight(), header->sizeHint().height());
+}
+
 int TParamGrid::contentHeight() const
 {
-    return horizontalHeader()->sizeHint().height() + verticalHeader()->length();
+    return headerHeight() + verticalHeader()->length();
+}
+
+void TParamGrid::SetWrapTitles(bool wrap)
+{
+    wrapTitles_ = wrap;
+    horizontalHeader()->setDefaultAlignment(wrap ? Qt::Alignment(QFlag(Qt::AlignCenter | Qt::TextWordWrap))
+                                                 : Qt::Alignment(Qt::AlignCenter));
+    if (fitHeaderHeight())
+        AdjCellArea(fitHeight_);
+}
+
+bool TParamGrid::fitHeaderHeight()
+{
+    QHeaderView* header = horizontalHeader();
+    if (!wrapTitles_) {
+        if (header->minimumHeight() == 0)
+            return false;
+        header->setMinimumHeight(0);
+        return true;
+    }
+    const QFontMetrics metrics(header->font());
+    const int oneLine = header->sizeHint().height();
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int needed = oneLine;
+    for (int c = 0; c < header->count(); ++c) {
+        const QTableWidgetItem* item = horizontalHeaderItem(c);
+        const QString text = item ? item->text() : QString();
+        const int width = header->sectionSize(c) - 2 * margin;
+        if (text.isEmpty() || width <= 0 || metrics.horizontalAdvance(text) <= width)
+            continue;
+        const QRect lines = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::AlignCenter | Qt::TextWordWrap, text);
+        needed = qMax(needed, oneLine - metrics.height() + lines.height());
+    }
+    const int fixed = needed > oneLine ? needed : 0;
+    if (header->minimumHeight() == fixed)
+        return false;
+    header->setMinimumHeight(fixed);
+    return true;
 }
 
 void TParamGrid::AdjCellArea(bool fitHeight)
@@ -405,6 +451,9 @@ void TParamGrid::fitColumns()
     fitting_ = false;
     if (!editor_->isHidden() && cellVisible(Col(), Row()))
         editor_->setGeometry(cellRect(Col(), Row()));
+    // Titles that now take another number of lines change the grid's height.
+    if (fitHeaderHeight())
+        AdjCellArea(fitHeight_);
 }
 
 QSize TParamGrid::sizeHint() const
@@ -422,8 +471,13 @@ QSize TParamGrid::sizeHint() const
 QSize TParamGrid::minimumSizeHint() const
 {
     const int frame = 2 * frameWidth();
-    const int few = horizontalHeader()->sizeHint().height() + qMin(rowCount(), 3) * rowHeight();
-    return QSize(ColCount() * 8 + frame, qMin(contentHeight(), few) + frame);
+    // Rows shown without a scroll bar are never squeezed out of sight; with the bar a few rows
+    // are enough.
+    const int total = contentHeight();
+    if (fitHeight_ || total <= rowsArea_)
+        return QSize(ColCount() * 8 + frame, total + frame);
+    const int few = headerHeight() + qMin(rowCount(), 3) * rowHeight();
+    return QSize(ColCount() * 8 + frame, qMin(total, few) + frame);
 }
 
 bool TParamGrid::viewportEvent(QEvent* event)

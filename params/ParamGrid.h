@@ -50,6 +50,10 @@ public:
     // Filled by its screen's own handlers; the general refresh skips it.
     bool Dependent() const { return dependent_; }
     void SetDependent(bool value) { dependent_ = value; }
+    // A column title wider than its column goes on over more lines at its blanks, and the fixed
+    // row grows to the tallest title, rather than the title being cut.
+    bool WrapTitles() const { return wrapTitles_; }
+    void SetWrapTitles(bool wrap);
     bool AllowRowSel() const { return allowRowSel_; }
     void SetAllowRowSel(bool value) { allowRowSel_ = value; }
     int DefaultColWidth() const { return defaultColWidth_; }
@@ -158,6 +162,8 @@ private:
     bool within(const QWidget* widget) const;
     void setupArrays();
     void fitColumns();
+    bool fitHeaderHeight();
+    int headerHeight() const;
     int contentHeight() const;
     int rowHeight() const;
     void setCornerText(const QString& text);
@@ -166,6 +172,7 @@ private:
     StringList fixedColText_;
     StringList readOnlyCol_;
     bool dependent_ = false;
+    bool wrapTitles_ = false;
     bool allowRowSel_ = false;
     int defaultColWidth_ = 30;
     int defaultRowHeight_ = 19;

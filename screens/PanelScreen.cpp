@@ -111,15 +111,29 @@ void PanelScreen::WidenColumnsToTexts(TParamGrid* grid)
         return;
     const QFontMetrics metrics(grid->font());
     QList<int> widths = grid->ColWidths();
+    // The fixed column holds its title and the rows' names.
+    int fixed = 0;
+    for (const QString& line : grid->FixedColText().Lines())
+        fixed = qMax(fixed, metrics.horizontalAdvance(line));
+    if (widths.isEmpty())
+        widths.append(grid->DefaultColWidth());
+    widths[0] = qMax(widths[0], fixed + 10);
     for (int c = 1; c <= grid->ColParams().size(); ++c) {
         const TParameter* p = grid->ColParams()[c - 1];
-        int needed = metrics.horizontalAdvance(p->ParamName());
+        // A title that goes on over more lines at its blanks needs room for its widest word.
+        int needed = 0;
+        if (grid->WrapTitles()) {
+            for (const QString& word : p->ParamName().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                needed = qMax(needed, metrics.horizontalAdvance(word));
+        } else {
+            needed = metrics.horizontalAdvance(p->ParamName());
+        }
         const StringList& lines = p->GetLookUpList();
         for (int i = 0; i < lines.Count(); ++i)
             needed = qMax(needed, metrics.horizontalAdvance(lines[i].left(lines[i].lastIndexOf(QLatin1Char('=')))));
         while (widths.size() <= c)
             widths.append(grid->DefaultColWidth());
-        widths[c] = qMax(widths[c], needed + 12);
+        widths[c] = qMax(widths[c], needed + 10);
     }
     grid->SetColWidths(widths);
     grid->AdjCellArea(false);

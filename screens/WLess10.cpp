@@ -118,7 +118,7 @@ wle10::Flags TpanWLess_10::Flags() const
 namespace {
 
 // Column widths of the zones grid, from the row-title column on.
-const int kZonesColWidths[] = {30, 149, 67, 44, 44, 44, 42, 41, 54, 45, 48, 41, 37, 53};
+const int kZonesColWidths[] = {30, 104, 67, 44, 44, 44, 42, 41, 54, 45, 48, 41, 37, 53};
 
 // Zones a camera may watch, and how many one camera record holds.
 constexpr int kCameraZones = 34;

@@ -964,15 +964,8 @@ void TpanWLess_10::adaptCameras()
     TParamGrid* cameras = grid("CamerasGrid");
     TParameter* asn = mapParam("ZoCaZoAsn");
     if (feature(72)) {
+        // The form gives each of the fourteen columns the width its title and values need.
         asn->SetNextColParam(mapParam("ZoCaUsMedTrig"));
-        if (cameras) {
-            QList<int> widths = cameras->ColWidths();
-            while (widths.size() < 13)
-                widths.append(cameras->DefaultColWidth());
-            for (int c : {10, 11, 12})
-                widths[c] = widths[1];
-            cameras->SetColWidths(widths);
-        }
     } else {
         asn->SetNextColParam(nullptr);
         for (const char* name : {"ZoneNum", "KPadRN", "WLRep", "WLExpRN", "WSirRN"}) {

@@ -290,6 +290,46 @@ TEST_F(ParamGridTest, TheGridFitsItsRowsAndSpreadsItsColumnsOverItsWidth)
     EXPECT_EQ(g->sizeHint().height(), rowsHeight + 2 * g->frameWidth());
 }
 
+// A layout short of room never squeezes rows that show without a scroll bar out of sight; a
+// grid that scrolls may shrink to a few rows.
+TEST_F(ParamGridTest, RowsWithoutAScrollBarAreNeverSqueezedOutOfSight)
+{
+    TParamGrid* g = addGrid("ZName");
+    g->SetText();
+    const int frame = 2 * g->frameWidth();
+    const int rowsHeight = g->horizontalHeader()->sizeHint().height() + g->verticalHeader()->length();
+    EXPECT_EQ(g->minimumSizeHint().height(), rowsHeight + frame);
+    window.resize(360, 60);
+    show();
+    EXPECT_GE(g->height(), rowsHeight + frame);
+
+    g->SetRowsAreaHeight(60);
+    g->AdjCellArea(false);
+    EXPECT_LT(g->minimumSizeHint().height(), rowsHeight + frame);
+}
+
+// Titles wider than their columns go on over more lines when the grid asks for it; the title's
+// text stays as it is.
+TEST_F(ParamGridTest, LongTitlesTakeMoreLinesOnlyWhereTheyDoNotFit)
+{
+    TParamGrid* g = addGrid("ZName");
+    g->setFixedWidth(150);
+    g->SetColWidths({30, 40, 30, 50});
+    g->AdjCellArea(false);
+    g->SetText();
+    show();
+    const int oneLine = g->horizontalHeader()->sizeHint().height();
+    EXPECT_EQ(g->horizontalHeader()->height(), oneLine) << "cut, as the grid was built";
+
+    g->SetWrapTitles(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g->horizontalHeader()->height() > oneLine; }, 30000));
+    EXPECT_EQ(g->GetEditText(1, 0), "Zone Name");
+    EXPECT_EQ(g->maximumHeight(), g->horizontalHeader()->height() + g->verticalHeader()->length() + 2 * g->frameWidth());
+
+    g->setFixedWidth(340);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->horizontalHeader()->height() == oneLine; }, 30000));
+}
+
 TEST_F(ParamGridTest, ACellHintShowsOnlyClippedOrChangedTexts)
 {
     CreateHintWin(nullptr);
