@@ -22,6 +22,7 @@
 #include <mutex>
 
 class QAction;
+class QKeySequence;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -188,6 +189,8 @@ public:
     // The tooltip shown for a hint (range texts in the other language).
     QString AppShowHint(const QString& hint) const;
     void ActiveFormChange(QWidget* active);
+    // The enabled command of the window's menus and actions that the key runs; nullptr when none.
+    QAction* CommandOfKey(const QKeySequence& keys) const;
     void AppRestore();
     bool AppHelp(int command, const QString& keyword);
     void ShowLinkNotice();

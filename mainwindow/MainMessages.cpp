@@ -23,6 +23,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -53,6 +55,13 @@ protected:
         case QEvent::ShortcutOverride:
             if (main_->InputBlocked)
                 return true;
+            // The window's commands win over the keys an editor binds itself (a line editor's
+            // Ctrl+U erases what was typed, its Ctrl+A selects): the editor is not asked, and
+            // the command settles the pending entry before it runs.
+            if (event->type() == QEvent::ShortcutOverride && winsOverEditor(watched, static_cast<QKeyEvent*>(event))) {
+                event->ignore();
+                return true;
+            }
             // F1 in a window of the program opens the help at that window's topic.
             if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
                 QWidget* active = QApplication::activeWindow();
@@ -94,6 +103,17 @@ protected:
     }
 
 private:
+    bool winsOverEditor(QObject* watched, const QKeyEvent* key) const
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        // Plain typing is never a command's key.
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool functionKey = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+        if (!w || w->window() != main_ || (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !functionKey))
+            return false;
+        return main_->CommandOfKey(QKeySequence(QKeyCombination(mods, Qt::Key(key->key())))) != nullptr;
+    }
+
     TMainForm* main_;
     bool busy_ = false;
 };
@@ -367,6 +387,46 @@ void TMainForm::ActiveFormChange(QWidget* active)
     // Message boxes carry the button captions of the language in use.
     setButtonTexts();
     CenterActiveForm(active);
+}
+
+namespace {
+
+// Whether a menu item's key is live: the item and every menu above it are shown and enabled.
+bool menuItemLive(const QAction* item)
+{
+    if (!item->isEnabled() || !item->isVisible())
+        return false;
+    for (QObject* o : item->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            return menuItemLive(menu->menuAction());
+    }
+    return true;
+}
+
+QAction* keyInMenu(const QList<QAction*>& items, const QKeySequence& keys)
+{
+    for (QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        if (QMenu* sub = item->menu()) {
+            if (QAction* found = keyInMenu(sub->actions(), keys))
+                return found;
+        } else if (item->shortcuts().contains(keys) && menuItemLive(item)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QAction* TMainForm::CommandOfKey(const QKeySequence& keys) const
+{
+    for (QAction* a : actions()) {
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(keys))
+            return a;
+    }
+    return keyInMenu(menuBar()->actions(), keys);
 }
 
 void TMainForm::changeEvent(QEvent* event)
