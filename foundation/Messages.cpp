@@ -69,18 +69,31 @@ MsgDlgType TypeOfFlags(int flags)
     }
 }
 
+std::optional<MsgDlgButton> DefaultButtonOfFlags(int flags)
+{
+    if ((flags & 0xF00) != MB_DEFBUTTON2)
+        return std::nullopt;
+    switch (flags & 0x0F) {
+    case 3:
+    case 4: return MsgDlgButton::No;
+    default: return std::nullopt;
+    }
+}
+
 QSize MessageBoxSizeFor(qreal dotsPerInch)
 {
     const qreal factor = dotsPerInch > 0 ? dotsPerInch / 96.0 : 1.0;
     return QSize(int(360 * factor), int(120 * factor));
 }
 
-int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons)
+int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
+                       std::optional<MsgDlgButton> defaultButton)
 {
     MessageRequest request;
     request.text = text;
     request.type = type;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     const QSize box = MessageBoxSizeFor(screenDpi());
     // The box belongs to the window the user raised it from: it carries that window's caption
     // and sits over it.
@@ -102,7 +115,7 @@ int ShowMessageCentered(const QString& text, MsgDlgType type)
 
 int MessageBoxCentered(const QString& text, int flags)
 {
-    const int result = MessageDlgCentered(text, TypeOfFlags(flags), ButtonsOfFlags(flags));
+    const int result = MessageDlgCentered(text, TypeOfFlags(flags), ButtonsOfFlags(flags), DefaultButtonOfFlags(flags));
     switch (result) {
     case mrOk:
     case mrCancel:

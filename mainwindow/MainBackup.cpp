@@ -162,7 +162,8 @@ void restoreBackup(TMainForm& main, const QString& folder)
     // Another way to the live database itself, however it is spelt.
     if (SameFile(backup, live))
         return;
-    if (MsgBox(Data1->MessageText(62), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
+    // The restore replaces the live database: Enter must not say yes to it.
+    if (MsgBox(Data1->MessageText(62), AppTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != mrYes)
         return;
     DisableControls(Data1->Customer);
     QString why;

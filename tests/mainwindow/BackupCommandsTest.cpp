@@ -201,6 +201,8 @@ TEST_F(BackupCommandsTest, AfterARestoreNoFileIsOpenTheRecentListIsEmptyAndTheBa
     Run("RBackup", out.path());
     EXPECT_EQ(prompter.MessageTexts().last(),
               "Restoring the backup will overwrite your existing database! Do you want to continue?");
+    // Enter on the question is No: the restore replaces the live database.
+    EXPECT_EQ(prompter.Messages().last().defaultButton, MsgDlgButton::No);
     EXPECT_EQ(data->CurCustId, later);
     EXPECT_EQ(NamesIn(Live()), QStringList({"Later", "Shop"}));
 
