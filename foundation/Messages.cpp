@@ -216,7 +216,7 @@ void CenterActiveForm(QWidget* active)
         g_remembered = active;
         return;
     }
-    if (QWidget* over = g_remembered.data()) {
+    if (QWidget* over = RememberedForm()) {
         active->move(CenterOverForm(active->frameGeometry().size(), over));
         active->setWindowTitle(over->windowTitle());
     }
@@ -224,7 +224,13 @@ void CenterActiveForm(QWidget* active)
 
 QWidget* RememberedForm()
 {
-    return g_remembered.data();
+    QWidget* form = g_remembered.data();
+    if (form && form->isVisible())
+        return form;
+    // A dialog that was closed lives on hidden and is no longer where the user works; without a
+    // window system that activates the main window again, the main window is.
+    QWidget* main = MainFormWidget();
+    return main && main->isVisible() && !main->objectName().isEmpty() ? main : nullptr;
 }
 
 }  // namespace pravel

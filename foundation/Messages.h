@@ -69,6 +69,7 @@ void CenterForm(QWidget* reference, QWidget* form);
 // Called for every newly active window: a named one becomes the remembered form; an unnamed
 // one (a message box) is centred over the remembered form and takes its caption.
 void CenterActiveForm(QWidget* active);
+// The remembered form while it is shown; once it is hidden, the main window (when shown).
 QWidget* RememberedForm();
 
 // Size of the standard message box used for positioning, for a pixel density.

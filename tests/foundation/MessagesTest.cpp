@@ -144,6 +144,7 @@ TEST(Placement, ABoxFromANamedWindowCarriesItsCaption)
     dialog.setObjectName("frmSaveAs");
     dialog.setWindowTitle("Save As");
     dialog.setGeometry(200, 200, 400, 300);
+    dialog.show();
     CenterActiveForm(&dialog);
     QWidget unnamed;
     CenterActiveForm(&unnamed);  // an unnamed window is not remembered
