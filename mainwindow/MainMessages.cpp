@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -460,7 +461,12 @@ bool TMainForm::AppHelp(int command, const QString& keyword)
     // Context help opens the topic of the active window by the first word of its caption.
     if (command == 1 && !keyword.isEmpty())
         url.setFragment(keyword);
-    QDesktopServices::openUrl(url);
+    // Without a program for web pages (on Debian xdg-open, of xdg-utils) nothing would open.
+    if (!QDesktopServices::openUrl(url))
+        MsgBox(FillMsg(QStringLiteral("No program to show the help was found on this computer (on Debian it comes with "
+                                      "the package xdg-utils). The help is the file '?': open it in a web browser."),
+                       QDir::toNativeSeparators(helpFile_)),
+               TitleText, MB_ICONINFORMATION);
     return true;
 }
 
