@@ -408,6 +408,31 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// The README's road over TCP/IP against the simulated panel as `pravel-panelsim --tcp --type 10`
+// starts it (no image of the test's own), walked twice: the account the README gives is the
+// panel's own, so the Upload leaves one in the file and the next Connect finds the panel again.
+TEST_F(WirelessRoad, TheReadmesTcpRoadCanBeWalkedTwice)
+{
+    StartPanel(Line::Tcp, QByteArray(), 10, 2);
+    StartProgram(4, "PanelIdentBy=Account#1\n");
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel Pelmar Hybrid", "Corner Shop"), 0);
+    TParamGrid* commun = Grid("Commun");
+    ASSERT_NE(commun, nullptr);
+    EnterCell(commun, 4, 1, QStringLiteral("12345678"));
+    ASSERT_TRUE(Trigger("FileSave"));
+    for (int walk = 1; walk <= 2; ++walk) {
+        ASSERT_TRUE(ConnectAndIdentify()) << "walk " << walk;
+        EXPECT_EQ(panel->LastClientId(), QByteArray("12345678")) << "walk " << walk;
+        ASSERT_TRUE(Upload()) << "walk " << walk;
+        EXPECT_EQ(Grid("Commun")->GetEditText(4, 1), QStringLiteral("12345678")) << "walk " << walk;
+        ASSERT_TRUE(Trigger("CommDisc"));
+        ASSERT_TRUE(WaitOffLine());
+        ASSERT_TRUE(Trigger("FileSave"));
+    }
+    EXPECT_TRUE(prompter.AllAnswersUsed()) << prompter.MessageTexts().join(" | ").toStdString();
+}
+
 // A type-10 panel of the 3.x line speaks the block protocol: over TCP the file is uploaded
 // block by block with the panel's device signatures into its names, a zone renamed, and Download
 // Changes sends the one block that holds the name; the monitor shows the zone by its new name and

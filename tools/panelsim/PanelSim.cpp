@@ -320,10 +320,12 @@ void PanelSim::SetPanelType(int type)
         panelType_ = type;
     }
     // The newest wireless panels keep their type byte (bit 7 set) and production serial number
-    // in their image, where the program reads them.
+    // in their image, where the program reads them, and an account on report line 1, so that a
+    // file that took the panel's settings still names the panel to the relay.
     if (type == 10 || type == 15) {
         WriteMemory(kTypeByteAddress, QByteArray(1, char(0x80)));
         WriteMemory(kSerialNumberAddress, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00", 10));
+        WriteMemory(kAccountAddress, QByteArray("\x78\x56\x34\x12", 4));
     }
 }
 

@@ -117,9 +117,12 @@ struct ReplyFault {
 class PanelSim {
 public:
     static constexpr int kMemorySize = 65536;
-    // Newest wireless families: the type byte and the 10-byte production serial number.
+    // Newest wireless families: the type byte and the 10-byte production serial number, and the
+    // account of report line 1 (4 bytes, least significant first), by which the relay names the
+    // panel over TCP/IP: "12345678", the one the README's road types.
     static constexpr int kTypeByteAddress = 4064;
     static constexpr int kSerialNumberAddress = 4080;
+    static constexpr int kAccountAddress = 260;
 
     PanelSim();
     ~PanelSim();
