@@ -102,8 +102,8 @@ public:
         return true;
     }
 
-    // The staged copy of a file, to check it before it is put in place.
-    QString StagedFile(int index) const { return parts_.value(index); }
+    // Where a file of the set comes from.
+    QString SourceFile(int index) const { return QDir(from_).filePath(names_[index]); }
 
     // Removes the target folder's translation files that no copy replaces; false with the reason
     // when one stays.
@@ -193,7 +193,7 @@ QString damagedLanguageFile(const LanguageFileCopy& copy)
     for (int i = 0; i < copy.Names().Count(); ++i) {
         if (!copy.Names()[i].endsWith(QLatin1String(".Uni"), Qt::CaseInsensitive))
             continue;
-        QFile f(copy.StagedFile(i));
+        QFile f(copy.SourceFile(i));
         QString text;
         if (!f.open(QIODevice::ReadOnly) || !DecodeMarkedText(f.readAll(), &text))
             return copy.Names()[i];
@@ -257,23 +257,21 @@ void restoreBackup(TMainForm& main, const QString& folder)
     // Another way to the live database itself, however it is spelt.
     if (SameFile(backup, live))
         return;
+    // The backup's translations replace the installation's, checked like the database before
+    // anything is asked or replaced; a backup without any keeps the installation's own.
+    const QString notRestored = QStringLiteral("The backup could not be restored; the database is as it was.");
+    LanguageFileCopy translations(folder, Data1->DatabaseFolder());
+    const QString damaged = damagedLanguageFile(translations);
+    if (!damaged.isEmpty()) {
+        tellFailure(notRestored, QStringLiteral("The translation file '%1' of the backup is damaged.").arg(damaged));
+        return;
+    }
     if (MsgBox(Data1->MessageText(62), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
         return;
-    // The backup's translations replace the installation's, checked like the database before
-    // anything is replaced; a backup without any keeps the installation's own.
-    LanguageFileCopy translations(folder, Data1->DatabaseFolder());
     QString why;
-    if (translations.Names().Count() > 0) {
-        if (!translations.Stage(&why)) {
-            tellFailure(QStringLiteral("The backup could not be restored; the database is as it was."), why);
-            return;
-        }
-        const QString damaged = damagedLanguageFile(translations);
-        if (!damaged.isEmpty()) {
-            tellFailure(QStringLiteral("The backup could not be restored; the database is as it was."),
-                        QStringLiteral("The translation file '%1' of the backup is damaged.").arg(damaged));
-            return;
-        }
+    if (!translations.Stage(&why)) {
+        tellFailure(notRestored, why);
+        return;
     }
     DisableControls(Data1->Customer);
     QList<db::DataSet*> others;
@@ -294,7 +292,7 @@ void restoreBackup(TMainForm& main, const QString& folder)
         Data1->ShowMsg(66);
         break;
     case TData1::RestoreOutcome::Failed:
-        tellFailure(QStringLiteral("The backup could not be restored; the database is as it was."), why);
+        tellFailure(notRestored, why);
         break;
     }
     reopenTables(main);

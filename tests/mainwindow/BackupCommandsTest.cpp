@@ -322,11 +322,11 @@ TEST_F(BackupCommandsTest, ABackupWithADamagedTranslationFileIsNotRestoredAndOne
         EXPECT_EQ(data.entryList({"Lang.*"}, QDir::Files), QStringList({"Lang.olt.Uni"}));
     };
     write(backup.filePath("Lang.olt.Uni"), QByteArray("\xFF\xFEO\0K\0\t", 7));  // cut inside a character
-    prompter.AnswerMessage(mrYes);
     prompter.AnswerMessage(mrOk);
     Run("RBackup", out.path());
-    EXPECT_EQ(prompter.MessageTexts().last(), "The backup could not be restored; the database is as it was.\n"
-                                              "The translation file 'Lang.olt.Uni' of the backup is damaged.");
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"The backup could not be restored; the database is as it was.\n"
+                                                    "The translation file 'Lang.olt.Uni' of the backup is damaged."}))
+        << "told before the question";
     EXPECT_EQ(NamesIn(Live()), QStringList({"Later", "Shop"}));
     ourFileStays();
 
