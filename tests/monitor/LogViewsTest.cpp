@@ -7,6 +7,7 @@
 #include "monitor/LogViews.h"
 #include "params/DataInfo.h"
 #include "params/ParamGrid.h"
+#include "tests/common/Shots.h"
 #include "tests/common/TarselLogRecords.h"
 #include "tests/monitor/LogViewFixture.h"
 
@@ -117,6 +118,7 @@ TEST_F(LogViews, ATarselLogOfItsMarkerAloneSaysSoOnce)
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->Log->RowCount(), 1) << "the title row alone";
     EXPECT_EQ(view->RowsShown(), 0);
+    ShootWindow(*view, QStringLiteral("TarselLogOfItsMarkerAlone"));
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
     ConnectCase(c);
     if (HasFatalFailure())
         return;
-    WithMonitorShown([&](QDialog&) {
+    WithMonitorShown([&](QDialog& d) {
         TmonWLess_6* m = monitor;
         ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
         ASSERT_EQ(m->HAGrd->RowCount(), 17) << "the 16 units alone";
@@ -253,6 +253,7 @@ TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
             QPushButton* button = m->Cmd(step.first);
             ASSERT_TRUE(Run([&] { button->click(); })) << step.first;
             EXPECT_EQ(m->HAGrd->GetEditText(2, 1), QLatin1String(step.second)) << step.first;
+            ShootWindow(d, QStringLiteral("HomeAutomation") + QLatin1String(step.second) + QLatin1String(c.name));
         }
         if (!c.block)
             EXPECT_EQ(LastRequest(), QByteArray("HA") + bytes({1, 0}));
