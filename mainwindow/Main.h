@@ -366,6 +366,8 @@ private:
     bool sessionCommand(const char* name, QObject* sender);
     bool connectFailed(QObject* sender);
     bool sendModemCommand(const QByteArray& command, bool showMessage);
+    // A read from the panel that stopped at the link's error limit.
+    void tellPanelNotResponding();
     void refreshCheckCopies();
     bool uploadRunning_ = false;
     bool logUploadRunning_ = false;

@@ -101,6 +101,11 @@ bool changedOutsideHoles(const QByteArray& image, const QByteArray& snapshot, co
 
 // --- Upload --------------------------------------------------------------------------------------
 
+void TMainForm::tellPanelNotResponding()
+{
+    MsgBox(MessageOr(74, QStringLiteral("Control Panel is not responding.")), TitleText, MB_ICONINFORMATION);
+}
+
 void TMainForm::UploadClick(QObject* sender)
 {
     LinkState& l = Link();
@@ -141,6 +146,8 @@ void TMainForm::UploadClick(QObject* sender)
     ShowNotify(TitleText, MessageOr(123, QStringLiteral("Uploading Parameters. Please wait.")), true);
     TransferOptions options;
     options.skipRanges = skip;
+    bool gaveUp = false;
+    options.gaveUp = &gaveUp;
     const bool ok = UploadDataInfo(*image, true, 123, options);
     if (NotifyNotCancelled())
         CloseNotify();
@@ -148,6 +155,8 @@ void TMainForm::UploadClick(QObject* sender)
         image->SetAddress(oldAddress);
         image->SetBuffer(oldImage);
         image->SetModified(oldModified);
+        if (gaveUp)
+            tellPanelNotResponding();
         return;
     }
 

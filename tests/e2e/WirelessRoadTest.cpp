@@ -537,7 +537,9 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
         }
     });
     watch.start(1);
-    // While the link is busy with the panel's status the command does nothing.
+    // While the link is busy with the panel's status the command does nothing. The read ends at
+    // the link's error limit and says so.
+    prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!silenced)
@@ -545,6 +547,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
             return silenced;
         },
         30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Control Panel is not responding."}));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_FALSE(main_->UploadedThisConnection);
     EXPECT_EQ(Data1->ParData->Buffer(), image);
