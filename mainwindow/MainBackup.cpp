@@ -149,6 +149,8 @@ void createBackup(TMainForm& main, const QString& folder)
     if (!written)
         tellFailure(QStringLiteral("The backup could not be written; the folder keeps what it held."), why);
     reopenTables(main);
+    if (written)
+        main.HoldStatusText(FillMsg(QStringLiteral("The backup has been created in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 void restoreBackup(TMainForm& main, const QString& folder)
@@ -182,6 +184,9 @@ void restoreBackup(TMainForm& main, const QString& folder)
         break;
     }
     reopenTables(main);
+    if (outcome == TData1::RestoreOutcome::Restored)
+        main.HoldStatusText(
+            FillMsg(QStringLiteral("The database has been restored from the backup in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 }  // namespace

@@ -330,6 +330,8 @@ void TMainForm::DnLoadClick(QObject* sender)
         if (DownloadDataInfo(*image, true, 29, options)) {
             Data1->TakeSnapshot(image->Buffer());
             UpdateConnectedCPInfo();
+            HoldStatusText(onlyChanges ? QStringLiteral("The changes have been downloaded.")
+                                       : QStringLiteral("The parameters have been downloaded."));
             QAction* autoDisconnect = Item(QStringLiteral("DiscADnLoad"));
             if (autoDisconnect && autoDisconnect->isChecked()) {
                 if (l.PollFamily == 1) {

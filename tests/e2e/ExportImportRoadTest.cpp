@@ -87,6 +87,9 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_TRUE(Trigger("FileExport"));
     ASSERT_TRUE(QFileInfo::exists(path)) << prompter.MessageTexts().join('\n').toStdString();
     EXPECT_EQ(prompter.DialogsShown(), 1);
+    // Done without a box: the status bar says so.
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("The file has been exported to '%1'.").arg(QDir::toNativeSeparators(path)));
 
     prompter.AnswerMessage(mrYes);
     ASSERT_TRUE(Trigger("DelFile"));
@@ -107,6 +110,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     AnswerImportPasscode("Ab12cd");
     ASSERT_TRUE(Trigger("FileImport"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("'%1' has been imported.").arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(QFileInfo(Data1->LocalIni->ReadString("Configuration", "ImpExpFolder", "")).canonicalFilePath(),
               QFileInfo(folder.File("export")).canonicalFilePath());
     const int back = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Corner Shop'").toInt();

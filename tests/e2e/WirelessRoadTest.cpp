@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <set>
@@ -505,6 +506,31 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
 
     DownloadOfAMissingLanguageIsAsked([this] { return !panel->Writes().isEmpty(); });
     EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// Over TCP the status bar shows what applies to a TCP link: no transfer bar once the link has
+// read the panel's devices after the connect, and no modem state after the disconnect.
+TEST_F(WirelessRoad, OverTcpTheStatusBarShowsNoIdleTransferBarAndNoModem)
+{
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
+    StartProgram(4);
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
+    ASSERT_TRUE(ConnectAndIdentify());
+    TDataInfo* hw = HardwareInfo();
+    ASSERT_NE(hw, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
+                                30000))
+        << "the link reads the panel's devices and languages first";
+    // Once the link polls the panel's status its reads are over, and so is the bar.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->Commands().contains("CPG") && main_->ProgressBar1->isHidden(); }, 30000))
+        << "a bar at " << main_->ProgressBar1->value() << "%";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
+    EXPECT_TRUE(main_->ProgressBar1->isHidden());
 }
 
 // The panel stops answering in the middle of an Upload, after the link has read its devices and
