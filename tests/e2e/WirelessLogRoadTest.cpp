@@ -127,6 +127,8 @@ TEST_F(WirelessLogRoad, AFullLogOverTcpComesWholeAndAReadThatGoesUnansweredKeeps
         }
     });
     watch.start(1);
+    // A lower limit, so that the read gives up sooner.
+    Link().MaxSubSeqErrs = 2;
     prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(Trigger("UplLog"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
