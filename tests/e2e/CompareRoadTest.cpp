@@ -9,6 +9,7 @@
 #include "reports/Compare.h"
 #include "reports/Preview.h"
 #include "tests/common/PdfPrinting.h"
+#include "tests/common/Shots.h"
 
 #include <QScrollBar>
 #include <QTimer>
@@ -66,6 +67,7 @@ TEST_F(CompareRoad, ThePreviewOverTheCompareDialogPagesZoomsAndClosesWithEscape)
         ASSERT_NE(window, nullptr);
         ASSERT_GE(preview->PageUpDn->Max(), 2) << "every byte listed takes pages";
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == preview; }, 30000));
+        ShootWindow(*preview, QStringLiteral("ComparePreview"));
 
         // Page 2 by the page arrows, and back.
         Click(preview->PageUpDn->UpButton());

@@ -509,12 +509,13 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
 }
 
 // Over TCP the status bar shows what applies to a TCP link: no transfer bar once the link has
-// read the panel's devices after the connect, and no modem state after the disconnect.
+// read the panel's devices after the connect, and no modem state before or after the session.
 TEST_F(WirelessRoad, OverTcpTheStatusBarShowsNoIdleTransferBarAndNoModem)
 {
     StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
     StartProgram(4);
     OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
     ASSERT_TRUE(ConnectAndIdentify());
     TDataInfo* hw = HardwareInfo();
     ASSERT_NE(hw, nullptr);
