@@ -396,6 +396,7 @@ TEST_P(WirelessCommandsOnLink, RefusedWhileTheLinkIsBusyOrLost)
             Sim().Stop();
         else
             gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));
         prompter.AnswerMessage(mrOk);
         m->Cmd8Click(m->Cmd(3));
@@ -491,6 +492,7 @@ TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
 
         // The line goes silent during a Refresh: the grid keeps what it showed.
         gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         Live().UpdateWireless([](sim::LiveWireless& w) { w.expanders = {0x00, 0x00, 0x00, 0x00}; });
         prompter.AnswerMessage(mrOk);
         m->Cmd30Click(nullptr);
