@@ -37,12 +37,7 @@ TEST_F(CompareRoad, ThePreviewOverTheCompareDialogPagesZoomsAndClosesWithEscape)
 {
     StartProgramWith("[Configuration]\nTCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=1\n");
     OpenFile(Pattern(3));
-    const int other = Data1->NextTableId("customer");
-    Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                     "\"Default\", DialDly, name_cust_key) "
-                     "VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
-                     {other, Pattern(4)});
-    Data1->Customer->Refresh();
+    AddFile(QStringLiteral("Other Shop"), Pattern(4));
 
     TfrmPreview* preview = PreviewForm();
     ASSERT_NE(preview, nullptr);

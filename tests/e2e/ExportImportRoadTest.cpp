@@ -97,11 +97,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_EQ(Data1->CurCustId, 0);
 
     // Import works on the library of an open file: another file of the same library is opened.
-    const int other = Data1->NextTableId("customer");
-    Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, \"Default\", "
-                     "DialDly, name_cust_key) VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
-                     {other, Pattern(7)});
-    Data1->Customer->Refresh();
+    const int other = AddFile(QStringLiteral("Other Shop"), Pattern(7));
     files.fileToOpen = other;
     ASSERT_TRUE(Trigger("FileOpen"));
     ASSERT_EQ(Data1->CurCustId, other);

@@ -22,6 +22,23 @@ namespace {
 
 class WirelessLogRoad : public SessionTest {
 protected:
+    // The menu's upload reads the log, ends it with the panel's firmware record and opens the
+    // view. While the link still reads the panel's signatures after the connection the command
+    // does nothing, and the installer clicks again. The view, or none after the time-out.
+    TlgvWLess_6* UploadLogAndView()
+    {
+        TlgvWLess_6* view = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"));
+                if (!view && !NotifyNotCancelled())
+                    Trigger("UplLog");
+                return view && view->RowsShown() > 0;
+            },
+            60000);
+        return shown ? view : nullptr;
+    }
+
     PdfPrinting printing;
 };
 
@@ -37,18 +54,8 @@ TEST_F(WirelessLogRoad, UploadViewSaveAsTextAndPrint)
     ASSERT_EQ(Data1->CPType, 10);
     ASSERT_TRUE(ConnectAndIdentify());
 
-    // The menu's upload reads the log, ends it with the panel's firmware record and opens the view.
-    // While the link still reads the panel's signatures after the connection the command does
-    // nothing, and the installer clicks again.
-    TlgvWLess_6* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"));
-            if (!view && !NotifyNotCancelled())
-                Trigger("UplLog");
-            return view && view->RowsShown() > 0;
-        },
-        30000));
+    TlgvWLess_6* view = UploadLogAndView();
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(Data1->Log->Buffer().left(events * 8), log);
     EXPECT_EQ(Data1->Log->Length(), events + 1) << "the events and the firmware record";
     EXPECT_EQ(view->RowsShown(), events);
@@ -103,15 +110,8 @@ TEST_F(WirelessLogRoad, AFullLogOverTcpComesWholeAndAReadThatGoesUnansweredKeeps
     OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
     ASSERT_TRUE(ConnectAndIdentify());
 
-    TlgvWLess_6* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"));
-            if (!view && !NotifyNotCancelled())
-                Trigger("UplLog");
-            return view && view->RowsShown() > 0;
-        },
-        60000));
+    TlgvWLess_6* view = UploadLogAndView();
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(Data1->Log->Length(), 257) << "the events and the firmware record";
     EXPECT_EQ(Data1->Log->Buffer().left(log.size()).toHex(' ').toStdString(), log.toHex(' ').toStdString());
     EXPECT_EQ(view->RowsShown(), 256);

@@ -180,6 +180,14 @@ protected:
             FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
     }
 
+    // After the connect the link reads the panel's devices and languages first.
+    static bool WaitDevicesRead()
+    {
+        TDataInfo* hw = HardwareInfo();
+        return hw && QTest::qWaitFor(
+                         [&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); }, 30000);
+    }
+
     // A type-10 panel of the 3.x line on the block protocol over TCP, and a file of its model
     // connected to it: the relay names the panel by the account of report line 1, which the
     // file and the panel share. The panel's image as it stands then.
@@ -517,11 +525,7 @@ TEST_F(WirelessRoad, OverTcpTheStatusBarShowsNoIdleTransferBarAndNoModem)
     OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
     EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
     ASSERT_TRUE(ConnectAndIdentify());
-    TDataInfo* hw = HardwareInfo();
-    ASSERT_NE(hw, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
-                                30000))
-        << "the link reads the panel's devices and languages first";
+    ASSERT_TRUE(WaitDevicesRead());
     // Once the link polls the panel's status its reads are over, and so is the bar.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return panel->Commands().contains("CPG") && main_->ProgressBar1->isHidden(); }, 30000))
@@ -547,12 +551,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
     const bool namesModified = Data1->Names->Modified();
 
     ASSERT_TRUE(ConnectAndIdentify());
-    TDataInfo* hw = HardwareInfo();
-    ASSERT_NE(hw, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
-                                30000))
-        << "the link reads the panel's devices and languages first";
-    ASSERT_NE(hw->Buffer().left(360), names.mid(512, 360));
+    ASSERT_TRUE(WaitDevicesRead());
+    ASSERT_NE(HardwareInfo()->Buffer().left(360), names.mid(512, 360));
 
     // The panel falls silent a few requests into the image.
     bool silenced = false;

@@ -9,11 +9,9 @@
 #include "tools/panelsim/PanelLog.h"
 #include "tools/panelsim/WirelessLog.h"
 
-#include <QTimer>
+#include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
 
 namespace pravel {
 namespace {
@@ -203,12 +201,9 @@ TEST_F(PanelLogTest, AFullWirelessLogComesBackWholeOnTheLineAndOverTcp)
         data.Log->SetRecordLength(8);
         data.Log->Allocate(3, '\x77');
         // A read that cannot end would go on until the progress window closes.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] { CloseNotify(); });
-        watchdog.start(30000);
+        const ProgressWatchdog watchdog;
         ASSERT_TRUE(UploadDataInfo(*data.Log, true, 124));
-        watchdog.stop();
+        ASSERT_FALSE(watchdog.Fired());
         EXPECT_EQ(data.Log->Length(), 257);
         EXPECT_EQ(data.Log->Buffer().left(log.size()).toHex(' '), log.toHex(' '));
         EXPECT_EQ(data.Log->Buffer().mid(log.size()), ConnectedPanelInfo().left(7) + char(255));
@@ -261,20 +256,14 @@ TEST_F(PanelLogTest, AReaderWhoseRequestsKeepFailingGivesUpAtTheErrorLimit)
         lost.persistent = true;
         link.sim->AddFault(lost);
 
-        bool hung = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&hung] {
-            hung = true;
-            CloseNotify();
-        });
-        watchdog.start(30000);
         bool gaveUp = false;
         TransferOptions options;
         options.gaveUp = &gaveUp;
-        EXPECT_FALSE(UploadDataInfo(block, true, row.log ? 124 : 123, options));
-        watchdog.stop();
-        EXPECT_FALSE(hung) << "the reader asked until the progress window closed";
+        {
+            const ProgressWatchdog watchdog;
+            EXPECT_FALSE(UploadDataInfo(block, true, row.log ? 124 : 123, options));
+            EXPECT_FALSE(watchdog.Fired()) << "the reader asked until the progress window closed";
+        }
         EXPECT_TRUE(gaveUp);
         EXPECT_EQ(int(link.panel->Requests().size()) - requestsBefore, 3) << "one request per failure";
         EXPECT_EQ(block.Buffer(), before);
