@@ -244,6 +244,8 @@ void createBackup(TMainForm& main, const QString& folder)
     else if (!translations.RemoveOthers(&why) || !translations.Commit(&why))
         tellFailure(QStringLiteral("The translation files of the backup could not be written."), why);
     reopenTables(main);
+    if (written)
+        main.HoldStatusText(FillMsg(QStringLiteral("The backup has been created in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 void restoreBackup(TMainForm& main, const QString& folder)
@@ -296,6 +298,9 @@ void restoreBackup(TMainForm& main, const QString& folder)
         break;
     }
     reopenTables(main);
+    if (outcome == TData1::RestoreOutcome::Restored)
+        main.HoldStatusText(
+            FillMsg(QStringLiteral("The database has been restored from the backup in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 }  // namespace

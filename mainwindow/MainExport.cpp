@@ -122,7 +122,8 @@ bool importExpFile(QFile& file, const ImportHooks& hooks)
     return CreateImportedCustomer(fields, true, hooks);
 }
 
-bool importLibFile(TMainForm& main, QFile& file, const QString& path, const ImportHooks& hooks)
+// cancelled: set when the user stopped the import between two files.
+bool importLibFile(TMainForm& main, QFile& file, const QString& path, const ImportHooks& hooks, bool& cancelled)
 {
     const QByteArray head = file.read(140);
     file.close();
@@ -144,8 +145,10 @@ bool importLibFile(TMainForm& main, QFile& file, const QString& path, const Impo
         } else {
             // Cancel counts between files only: a file being stored is stored whole.
             QApplication::processEvents();
-            if (!NotifyNotCancelled())
+            if (!NotifyNotCancelled()) {
+                cancelled = true;
                 return false;
+            }
             SetNotifyText(text);
         }
         return true;
@@ -281,7 +284,9 @@ void ExportClick(TMainForm& main)
         return;
     rememberFolder(path);
     QString error;
-    if (!WriteParamFile(path, ExportContents(main, passcode), &error))
+    if (WriteParamFile(path, ExportContents(main, passcode), &error))
+        main.HoldStatusText(FillMsg(QStringLiteral("The file has been exported to '?'."), QDir::toNativeSeparators(path)));
+    else
         MsgBox(FillMsg(QStringLiteral("The file '?' could not be written."), path) + QLatin1Char('\n') + error,
                main.TitleText, MB_ICONERROR);
 }
@@ -311,6 +316,7 @@ void ImportClick(TMainForm& main)
     db::DataSet* customer = Data1->Customer;
     DisableControls(customer);
     bool stored = false;
+    bool cancelled = false;
     try {
         // Storing re-lists the library rather than every file of the database.
         ImportLibraryView view;
@@ -319,7 +325,7 @@ void ImportClick(TMainForm& main)
         else if (extension == QLatin1String("exp"))
             stored = importExpFile(file, hooks);
         else if (extension == QLatin1String("lib"))
-            stored = importLibFile(main, file, path, hooks);
+            stored = importLibFile(main, file, path, hooks, cancelled);
         view.Lift();
         if (stored && customer->State() == db::DataSetState::Browse && !customer->IsEmpty()) {
             Data1->CurCustId = customer->FieldByName(QStringLiteral("id_cust")).AsInteger();
@@ -337,6 +343,8 @@ void ImportClick(TMainForm& main)
         Data1->CustomerSDataChange(nullptr);
     EnableControls(customer);
     main.RefreshCustomerList();
+    if (stored && !cancelled)
+        main.HoldStatusText(FillMsg(QStringLiteral("'?' has been imported."), QDir::toNativeSeparators(path)));
 }
 
 void InstallExportImport(TMainForm& main)

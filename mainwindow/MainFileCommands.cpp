@@ -395,8 +395,7 @@ bool TMainForm::_SaveFileClick()
     const bool saved = Data1->SaveCustomerFile();
     if (saved) {
         refreshAfterSave(kept);
-        StatusBar1->SetPanelText(0, MessageOr(3, QStringLiteral("The file has been saved.")));
-        StatusHold = true;
+        HoldStatusText(MessageOr(3, QStringLiteral("The file has been saved.")));
     }
     Data1->TrackChanges = true;
     if (factory)

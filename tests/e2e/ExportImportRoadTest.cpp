@@ -145,6 +145,9 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_TRUE(Trigger("FileExport"));
     ASSERT_TRUE(QFileInfo::exists(path)) << prompter.MessageTexts().join('\n').toStdString();
     EXPECT_EQ(prompter.DialogsShown(), 1);
+    // Done without a box: the status bar says so.
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("The file has been exported to '%1'.").arg(QDir::toNativeSeparators(path)));
 
     prompter.AnswerMessage(mrYes);
     ASSERT_TRUE(Trigger("DelFile"));
@@ -152,11 +155,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_EQ(Data1->CurCustId, 0);
 
     // Import works on the library of an open file: another file of the same library is opened.
-    const int other = Data1->NextTableId("customer");
-    Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, \"Default\", "
-                     "DialDly, name_cust_key) VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
-                     {other, Pattern(7)});
-    Data1->Customer->Refresh();
+    const int other = AddFile(QStringLiteral("Other Shop"), Pattern(7));
     files.fileToOpen = other;
     ASSERT_TRUE(Trigger("FileOpen"));
     ASSERT_EQ(Data1->CurCustId, other);
@@ -165,6 +164,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     AnswerImportPasscode("Ab12cd");
     ASSERT_TRUE(Trigger("FileImport"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("'%1' has been imported.").arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(QFileInfo(Data1->LocalIni->ReadString("Configuration", "ImpExpFolder", "")).canonicalFilePath(),
               QFileInfo(folder.File("export")).canonicalFilePath());
     const int back = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Corner Shop'").toInt();

@@ -117,12 +117,16 @@ TEST_F(BackupCommandsTest, ABackupAsksOnlyWhenTheFolderHoldsOneAlready)
     EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join("|").toStdString();
     EXPECT_TRUE(CheckBackupFile(backup).Ok());
     EXPECT_EQ(NamesIn(backup), QStringList({"Shop"}));
+    const QString done = QString("The backup has been created in '%1'.").arg(QDir::toNativeSeparators(out.path()));
+    EXPECT_EQ(main->StatusBar1->Panel(0)->text(), done) << "done without a box";
 
     AddFile("Later", 2, "S2.13");
+    main->StatusBar1->SetPanelText(0, QString());
     prompter.AnswerMessage(mrNo);
     Run("CBackup", out.path());
     EXPECT_EQ(prompter.MessageTexts(), QStringList({"Overwrite existing backup files?"}));
     EXPECT_EQ(NamesIn(backup), QStringList({"Shop"}));
+    EXPECT_EQ(main->StatusBar1->Panel(0)->text(), QString()) << "nothing was done";
 
     prompter.AnswerMessage(mrYes);
     Run("CBackup", out.path());
@@ -222,6 +226,8 @@ TEST_F(BackupCommandsTest, AfterARestoreNoFileIsOpenTheRecentListIsEmptyAndTheBa
     prompter.AnswerMessage(mrYes);
     Run("RBackup", out.path());
     EXPECT_EQ(NamesIn(Live()), QStringList({"Shop"}));
+    EXPECT_EQ(w.StatusBar1->Panel(0)->text(),
+              QString("The database has been restored from the backup in '%1'.").arg(QDir::toNativeSeparators(out.path())));
     EXPECT_EQ(data->CurCustId, 0);
     EXPECT_EQ(data->CurLibId, 0);
     EXPECT_TRUE(w.DBItems->isHidden());
