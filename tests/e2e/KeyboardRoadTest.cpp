@@ -51,9 +51,16 @@ TEST_F(KeyboardRoad, CtrlUInAGridCellUploadsAfterTakingTheTypedName)
     TParEdit* cell = OpenCell("Users", 1, 1);
     ASSERT_NE(cell, nullptr);
     QTest::keyClicks(cell, "Back Door");
-    QTest::keyClick(cell, Qt::Key_U, Qt::ControlModifier);
+    // While the link is busy with the panel's status the command does nothing: the installer
+    // presses the key again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!main_->UploadedThisConnection)
+                QTest::keyClick(cell, Qt::Key_U, Qt::ControlModifier);
+            return main_->UploadedThisConnection && !NotifyNotCancelled();
+        },
+        30000));
 
-    EXPECT_TRUE(main_->UploadedThisConnection);
     const QString version = QString::fromLatin1(Link().FirmwareVersionText.Get());
     EXPECT_EQ(Data1->ParData->Buffer(), WithoutHoles(panelImage, version));
     // The name lives in the file's names block, which the Upload leaves alone.
