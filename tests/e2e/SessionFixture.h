@@ -235,14 +235,32 @@ protected:
     }
 
     // A panel speaking a variant of the framed protocol behind a direct cable of the PC Connect
-    // mode, on a pseudo-terminal.
-    void StartCablePanel(sim::CableKind kind, const QByteArray& image, int type, int variant)
+    // mode, on a pseudo-terminal; without panelBehind the cable alone answers.
+    void StartCablePanel(sim::CableKind kind, const QByteArray& image, int type, int variant, bool panelBehind = true)
     {
         line_ = Line::Cable;
         panel = std::make_shared<sim::FramedPanel>(type, variant);
         if (kind == sim::CableKind::Serial)
             panel->SetReplyRoom(sim::kBusReplyRoom);
-        cable = std::make_shared<sim::CablePanel>(kind, panel, type == 11);
+        cable = std::make_shared<sim::CablePanel>(kind, panelBehind ? panel : nullptr, type == 11);
+        gate = std::make_shared<SwitchablePanel>(cable);
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetPanelType(type);
+        sim_->LoadImage(image);
+        sim_->SetResponder(gate);
+        QString error;
+        ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+    }
+
+    // A panel of type 10 or 15 on the block protocol behind the USB cable of the PC Connect
+    // mode, on a pseudo-terminal, reporting its status every 200 ms while a session runs.
+    void StartBlockCablePanel(const QByteArray& image, int type, int major, int minor, int build)
+    {
+        line_ = Line::Cable;
+        blockPanel = std::make_shared<sim::BlockPanel>(type);
+        blockPanel->SetVersion(major, minor, build);
+        blockPanel->SetStatusReports(200);
+        cable = std::make_shared<sim::CablePanel>(sim::CableKind::Usb, blockPanel);
         gate = std::make_shared<SwitchablePanel>(cable);
         sim_ = std::make_unique<sim::PanelSim>();
         sim_->SetPanelType(type);
