@@ -106,6 +106,8 @@ void TMainForm::DisconBtnClick(QObject* sender)
     WaitLinkCondition([] { return false; }, t.DisconnectSettleMs, false);
     l.LinkConnected = false;
     l.TransferActive = false;
+    // What the modem says from now on answers no dial of this attempt.
+    l.DialAwaited = false;
 
     if (!l.CallbackWait) {
         ProtocolTimer()->SetEnabled(false);
