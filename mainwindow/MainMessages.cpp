@@ -222,7 +222,7 @@ void TMainForm::HandleUserMessage(int code)
                                                       link.MaxSubSeqErrs.load() + 1);
                 if (!waiting.isEmpty())
                     SetNotifyText(MessageOr(27, QStringLiteral("Attempting to connect. Please wait.")) +
-                                  QLatin1Char('\r') + waiting);
+                                  QLatin1Char('\n') + waiting);
             }
         }
         if (!incomingGuard_ && protocolTimer_ && !protocolTimer_->Enabled() && link.RingCount > 1) {

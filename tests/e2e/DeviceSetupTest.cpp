@@ -4,6 +4,7 @@
 #include "tests/e2e/SessionFixture.h"
 
 #include "mainwindow/CommSet.h"
+#include "tests/common/Shots.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -111,6 +112,7 @@ TEST_F(DeviceSetup, OpensCentredAndListsEachPortWithItsNumber)
             auto& setup = dynamic_cast<TfrmCommSet&>(d);
             offCentre = d.frameGeometry().center() - main_->frameGeometry().center();
             port = setup.PortsCbo->currentText();
+            ShootWindow(d, QStringLiteral("device-setup-ports"));
             setup.stdCancelBtn->click();
         });
     });

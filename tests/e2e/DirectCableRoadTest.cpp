@@ -156,12 +156,6 @@ protected:
         libraries->Post();
         ASSERT_GT(NewFileFromDefault("Smith", c.usbPanel ? "Halvex" : "Ondrel", "Corner Shop"), 0);
         ASSERT_EQ(main_->PanelUsesUsbLink(), c.usbPanel);
-        // What the progress window says meanwhile.
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (NotifyNotCancelled() && !shown.contains(speNotify()->Message->text()))
-                shown.append(speNotify()->Message->text());
-        });
-        watch.start(5);
         ASSERT_TRUE(Trigger("CommConn"));
     }
     bool Ended() const
@@ -171,8 +165,6 @@ protected:
     }
 
     int maxErrors = 3;
-    QTimer watch;
-    QStringList shown;
 };
 
 // The message names what was found and what did not answer on it; the progress window says
@@ -183,15 +175,19 @@ TEST_P(SilentCableRoad, SaysWhatWasFoundAndWhatDidNotAnswer)
     LinkTiming t = PatientTiming();
     t.UsbDetectPasses = 50;
     ScopedLinkTiming quick{t};
+    // Enough tries for the progress window to be seen counting them.
+    maxErrors = 6;
     prompter.AnswerMessage(1);
     ConnectTheFile();
+    if (*c.waiting) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return NotifyNotCancelled() && speNotify()->Message->text().contains(QLatin1String(c.waiting)); },
+            30000));
+        ShootWindow(*speNotify(), QStringLiteral("silent-cable-%1").arg(QLatin1String(c.name)));
+    }
     ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, 30000));
     QTRY_VERIFY_WITH_TIMEOUT(!prompter.MessageTexts().isEmpty(), 30000);
     EXPECT_EQ(prompter.MessageTexts(), QStringList{QString::fromUtf8(c.told).arg(9)});
-    bool waited = false;
-    for (const QString& text : shown)
-        waited = waited || text.contains(QLatin1String(c.waiting));
-    EXPECT_TRUE(*c.waiting == '\0' || waited) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(Link().LinkConnected);
     EXPECT_EQ(Link().BusCableMode.load(), c.kind == sim::CableKind::Serial && c.cableAnswers);
 }

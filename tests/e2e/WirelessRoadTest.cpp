@@ -20,6 +20,7 @@
 #include "tools/panelsim/LivePanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -672,15 +673,16 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesT
 
 // Download Changes of a block-protocol panel that asks for the block again (its empty answer to
 // the block's segments), over TCP/IP and over the USB cable on a pseudo-terminal: the block goes
-// again at once and the Download ends in its first round. An answer the write would wait for
-// instead never comes within the test.
+// again at once and the Download ends in its first round, long before a write that waited for
+// another answer would give up its round.
 class BlockDownloadRoad : public WirelessRoad, public ::testing::WithParamInterface<Line> {
 protected:
+    static constexpr int kRoundMs = 60000;
     static LinkTiming Timing()
     {
         LinkTiming t = PatientTiming();
-        t.GprsReplyTimeoutMs = 600000;
-        t.GprsReplyTimeoutTcpMs = 600000;
+        t.GprsReplyTimeoutMs = kRoundMs;
+        t.GprsReplyTimeoutTcpMs = kRoundMs;
         return t;
     }
 
@@ -724,7 +726,10 @@ TEST_P(BlockDownloadRoad, ABlockThePanelAsksForAgainIsSentAgainAtOnce)
     ASSERT_GT(segments, 1) << "the block's last segment carries the panel's answer";
     blockPanel->LoseWriteSegment(k, 0, 1, true);
 
-    ASSERT_TRUE(DownloadBlockChanges()) << "the Download waited for an answer that was not to come";
+    QElapsedTimer download;
+    download.start();
+    ASSERT_TRUE(DownloadBlockChanges());
+    EXPECT_LT(download.elapsed(), kRoundMs) << "the Download waited a round for an answer that was not to come";
     int sent = 0;
     for (const auto& f : blockPanel->Frames())
         sent += f.command == 0xC0 + k;
