@@ -54,12 +54,15 @@ pravel_ccache_env() {
   export CCACHE_BASEDIR="$PWD"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_PCH_EXTSUM=1
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 }
 
-# The CMake options that put the compiler cache in front of the compilers.
+# The CMake options that put the compiler cache in front of the compilers, behind the launcher
+# that lets it serve a build in another folder (scripts/cache-launch).
 pravel_launcher() {
   if command -v ccache >/dev/null 2>&1; then
-    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    local launch="$PWD/scripts/cache-launch;ccache"
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch -DCMAKE_C_COMPILER_LAUNCHER=$launch"
   fi
 }

@@ -157,6 +157,26 @@ inline LinkTiming PatientTiming()
     return t;
 }
 
+// The timings while a test keeps the line silent: no answer can come, so sitting through the
+// patient reply time-outs would test nothing more than the short ones do.
+inline LinkTiming SilentLineTiming()
+{
+    LinkTiming t = CurrentLinkTiming();
+    const auto atMost = [](int& ms, int limit) { ms = std::min(ms, limit); };
+    for (int* ms : {&t.ReplyTimeoutMs, &t.ReplyTimeoutVariant1Ms, &t.ReplyTimeoutIdleMs, &t.ReplyTimeoutModemMs})
+        atMost(*ms, 500);
+    atMost(t.GprsReplyTimeoutTcpMs, 1000);
+    atMost(t.GprsReplyTimeoutMs, 1000);
+    atMost(t.GprsRangePassTcpMs, 200);
+    t.ReplyTimeoutPerTcpSecondMs = 0;
+    atMost(t.QuietLineMs, 100);
+    atMost(t.QuietLineLimitMs, 500);
+    atMost(t.UploadSettleMs, 0);
+    atMost(t.WrongAnswerWaitMs, 10);
+    atMost(t.ReconnectPauseMs, 10);
+    return t;
+}
+
 // The line interface dials by DTR pulses and connects on the carrier the panel's side raises; a
 // direct cable (PC Connect) is found by the detection of the connect command.
 enum class Line { Tcp, Modem, LineInterface, Cable };

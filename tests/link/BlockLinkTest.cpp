@@ -351,49 +351,67 @@ TEST_F(BlockLink, LostSegmentsAreAskedForAgainAndAWrongDigestFailsTheDownload)
     EXPECT_FALSE(DownloadDataInfo(*data.ParData, true, 29));
 }
 
+// The image with two blocks: the telecontrol bytes and the panel's own bytes at the end.
+const QList<sim::BlockPanel::Block> kFaultBlocks = {{0, 600, 450}, {1, 4000, 96}};
+
 // Every answer of the panel in turn, lost once, repeated or overtaken by the next: the Upload
-// still reads the panel's image. Lost for good from there on: the Upload fails and the open
-// file keeps its image, its unsaved edits included.
-TEST_F(BlockLink, EveryAnswerLostRepeatedOrSwappedLeavesAnUploadWholeOrTheFileAsItWas)
+// still reads the panel's image. One test a kind of fault, so that they run side by side.
+class BlockLinkFault : public BlockLink, public ::testing::WithParamInterface<sim::ReplyFault::Kind> {};
+
+TEST_P(BlockLinkFault, AtEveryAnswerLeavesAnUploadWhole)
 {
-    std::optional<ScopedLinkTiming> faults;
-    faults.emplace(FaultTiming());
-    // Two blocks: the telecontrol bytes and the panel's own bytes at the end.
-    const QList<sim::BlockPanel::Block> blocks = {{0, 600, 450}, {1, 4000, 96}};
-    const QByteArray edits = QByteArray(kImageSize, '\x5C');
-    using Kind = sim::ReplyFault::Kind;
-    for (const Kind kind : {Kind::Drop, Kind::Repeat, Kind::Swap}) {
-        for (int reply = 1;; ++reply) {
-            SCOPED_TRACE(::testing::Message() << "fault " << int(kind) << " at reply " << reply);
-            ResetBlockProtocol();
-            Link().Reset();
-            Connect(10, Transport::Tcp, blocks);
-            const int before = link->sim->RepliesSent();
-            link->sim->AddFault({kind, before + reply, 0, {}});
-            ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
-            const QByteArray memory = PanelMemory();
-            EXPECT_EQ(data.ParData->Buffer().mid(600, 450), memory.mid(600, 450));
-            EXPECT_EQ(data.ParData->Buffer().mid(4000, 96), memory.mid(4000, 96));
-            const bool fired = link->sim->FaultsFired() > 0;
-            CloseNotify();
-            link.reset();
-            if (!fired)
-                break;
-            ASSERT_LT(reply, 40);
-        }
+    ScopedLinkTiming faults{FaultTiming()};
+    const sim::ReplyFault::Kind kind = GetParam();
+    for (int reply = 1;; ++reply) {
+        SCOPED_TRACE(::testing::Message() << "fault " << int(kind) << " at reply " << reply);
+        ResetBlockProtocol();
+        Link().Reset();
+        Connect(10, Transport::Tcp, kFaultBlocks);
+        const int before = link->sim->RepliesSent();
+        link->sim->AddFault({kind, before + reply, 0, {}});
+        ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
+        const QByteArray memory = PanelMemory();
+        EXPECT_EQ(data.ParData->Buffer().mid(600, 450), memory.mid(600, 450));
+        EXPECT_EQ(data.ParData->Buffer().mid(4000, 96), memory.mid(4000, 96));
+        const bool fired = link->sim->FaultsFired() > 0;
+        CloseNotify();
+        link.reset();
+        if (!fired)
+            break;
+        ASSERT_LT(reply, 40);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockLinkFault,
+                         ::testing::Values(sim::ReplyFault::Kind::Drop, sim::ReplyFault::Kind::Repeat,
+                                           sim::ReplyFault::Kind::Swap),
+                         [](const ::testing::TestParamInfo<sim::ReplyFault::Kind>& info) {
+                             switch (info.param) {
+                             case sim::ReplyFault::Kind::Drop:
+                                 return std::string("Lost");
+                             case sim::ReplyFault::Kind::Repeat:
+                                 return std::string("Repeated");
+                             default:
+                                 return std::string("Swapped");
+                             }
+                         });
+
+// Every answer lost for good from there on: the Upload fails and the open file keeps its image,
+// its unsaved edits included.
+TEST_F(BlockLink, AnswersLostForGoodFailTheUploadAndLeaveTheFileAsItWas)
+{
     // Nothing answers any more: the waits may be short.
-    faults.reset();
-    faults.emplace(FaultTiming(300));
+    ScopedLinkTiming faults{FaultTiming(300)};
+    const QByteArray edits = QByteArray(kImageSize, '\x5C');
     for (int reply = 1;; ++reply) {
         SCOPED_TRACE(::testing::Message() << "lost from reply " << reply);
         ResetBlockProtocol();
         Link().Reset();
-        Connect(10, Transport::Pty, blocks);
+        Connect(10, Transport::Pty, kFaultBlocks);
         data.SetImage(10, edits);
         data.ParData->SetModified(true);
         const int before = link->sim->RepliesSent();
-        sim::ReplyFault lost{Kind::Drop, before + reply, 0, {}};
+        sim::ReplyFault lost{sim::ReplyFault::Kind::Drop, before + reply, 0, {}};
         lost.persistent = true;
         link->sim->AddFault(lost);
         prompter.AnswerMessage(mrOk);  // when the session start is what fails

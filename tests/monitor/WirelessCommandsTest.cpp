@@ -233,6 +233,33 @@ TEST_P(WirelessCommandsOnLink, EachCommandChangesThePanelAndShows)
 INSTANTIATE_TEST_SUITE_P(Links, WirelessCommandsOnLink, ::testing::Values(kType6Framed, kType10Block),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
+// A unit switched on shows "ON" as soon as the command has ended, with no status refresh between
+// (the refresh leaves the grid of the 16 units alone), and so does the unit switched off again.
+TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
+{
+    const LinkCase c = GetParam();
+    ConnectCase(c);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog& d) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        ASSERT_EQ(m->HAGrd->RowCount(), 17) << "the 16 units alone";
+        m->PageControl1->setCurrentWidget(m->HA);
+        for (const std::pair<int, const char*>& step : {std::pair{20, "ON"}, std::pair{21, "OFF"}}) {
+            m->HAGrd->SetRow(1);
+            QChar space(QLatin1Char(' '));
+            m->ZoneGrdKeyPress(m->HAGrd, space);
+            QPushButton* button = m->Cmd(step.first);
+            ASSERT_TRUE(Run([&] { button->click(); })) << step.first;
+            EXPECT_EQ(m->HAGrd->GetEditText(2, 1), QLatin1String(step.second)) << step.first;
+            ShootWindow(d, QStringLiteral("HomeAutomation") + QLatin1String(step.second) + QLatin1String(c.name));
+        }
+        if (!c.block)
+            EXPECT_EQ(LastRequest(), QByteArray("HA") + bytes({1, 0}));
+    });
+}
+
 // The link's descriptor read, holding the link as the link tick holds it, polls the units through
 // the monitor as its last item on firmware with home automation, and the monitor's status carries
 // the units the panel has on.
@@ -396,6 +423,7 @@ TEST_P(WirelessCommandsOnLink, RefusedWhileTheLinkIsBusyOrLost)
             Sim().Stop();
         else
             gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));
         prompter.AnswerMessage(mrOk);
         m->Cmd8Click(m->Cmd(3));
@@ -491,6 +519,7 @@ TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
 
         // The line goes silent during a Refresh: the grid keeps what it showed.
         gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         Live().UpdateWireless([](sim::LiveWireless& w) { w.expanders = {0x00, 0x00, 0x00, 0x00}; });
         prompter.AnswerMessage(mrOk);
         m->Cmd30Click(nullptr);

@@ -217,6 +217,10 @@ TEST_F(WLConvertTest, AMissingOrDamagedFolderIsToldAndNothingChanges)
         {"10512to10603.ini", {}, "has no chain of step files from the version of this file"},
         {"10512to10603.ini", "[0]\r\nAddress=0\r\nSize=5000\r\n",
          "A step file of the conversion folder \"ConvInfoPelmar\" does not fit the image."},
+        {"10512to10603.ini", "[0]\r\nAddress=0\r\n",
+         "A step file of the conversion folder \"ConvInfoPelmar\" is damaged."},  // no Size, no Mask
+        {"10512to10603.ini", "\x7f\x01garbage\xfe\r\n",
+         "A step file of the conversion folder \"ConvInfoPelmar\" is damaged."},
         {"Mirtex.ini", {}, "its list of versions is missing or damaged"},
         {"Mirtex.ini", "[Knots List]\r\n", "its list of versions is missing or damaged"},
         {"Mirtex.ini", "[Knots List]\r\n10512=1\r\n10603=1\r\n", "names no highest version"},
@@ -304,6 +308,19 @@ TEST_F(WLConvertTest, AType6FileTakesTheFixUpsOfTheVersionsItCrosses)
     EXPECT_EQ(now.mid(3712, 300), image.mid(3712, 300));
     EXPECT_TRUE(out.newParams.contains("Extended siren options")) << out.newParams.toStdString();
     EXPECT_TRUE(out.newParams.contains("Extended zone options")) << out.newParams.toStdString();
+}
+
+TEST_F(WLConvertTest, TheOfferForAType6FileNamesTheVersionAsTheFamilyWritesIt)
+{
+    ShipFolder("ConvInfo");
+    StartProgram();
+    const QByteArray image = Pattern(4096, 2);
+    OpenFile(AddFile("Ondrel Site", 6, image, "S2.13"));
+    const Outcome out = Convert("15", {mrNo});
+    EXPECT_TRUE(out.stayedOpen);
+    EXPECT_EQ(LastMessage(), "Conversion can be done up to version S2.14, continue ?");
+    EXPECT_EQ(Image(), image);
+    EXPECT_EQ(StoredVersion(), "S2.13");
 }
 
 TEST_F(WLConvertTest, ShortType6ImagesAreConvertedNotRefused)
