@@ -112,8 +112,8 @@ void completeBusFrame(LinkState& l, int count)
 }
 
 // The detection's waits serve the window's events and end when the progress window is
-// cancelled; their length on the line is that of a plain sleep. cancels is the cancel count
-// when the detection began.
+// cancelled (from the moment the detection began); their length on the line is that of a
+// plain sleep.
 class DetectionWaits {
 public:
     DetectionWaits() : cancels_(DelayCancelCount()) {}
@@ -236,8 +236,10 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
     comm.SetLineBreak();
     const bool held = wait.For(t.CableBreakMs);
     comm.ClearLineBreak();
-    if (!held)
+    if (!held) {
+        l.BusCableMode.store(false);
         return false;
+    }
     b.BusAckPending.store(true);
     const QByteArray probe = BuildBusFrame("D", bus::kCableUnit, bus::kSetupAddress);
     const QDeadlineTimer probing(std::max(t.CableProbeWindowMs, 0));
@@ -245,7 +247,9 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
     do {
         sendOnBus(probe);
         if (!wait.Until(t.CableProbeGapMs, acknowledged)) {
+            // Cancelled before the cable was found.
             b.BusAckPending.store(false);
+            l.BusCableMode.store(false);
             return false;
         }
     } while (!acknowledged() && !probing.hasExpired());

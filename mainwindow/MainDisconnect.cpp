@@ -38,6 +38,8 @@ void TMainForm::DisconBtnClick(QObject* sender)
     disconnecting_ = true;
     LinkState& l = Link();
     const LinkTiming t = CurrentLinkTiming();
+    // What the modem says from now on answers no dial of this attempt.
+    l.DialAwaited = false;
 
     if (sender || l.ReconnectsLeft <= 0) {
         if (MainLinkHooks().OpenMonitor)
@@ -106,8 +108,6 @@ void TMainForm::DisconBtnClick(QObject* sender)
     WaitLinkCondition([] { return false; }, t.DisconnectSettleMs, false);
     l.LinkConnected = false;
     l.TransferActive = false;
-    // What the modem says from now on answers no dial of this attempt.
-    l.DialAwaited = false;
 
     if (!l.CallbackWait) {
         ProtocolTimer()->SetEnabled(false);

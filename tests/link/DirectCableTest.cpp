@@ -367,6 +367,7 @@ TEST_F(CableTest, TheDetectionKeepsTheWindowAliveAndEndsOnCancel)
     EXPECT_LT(detection.elapsed(), t.CableProbeWindowMs) << "the probes ended with the Cancel";
     EXPECT_FALSE(window.tickEnabled);
     EXPECT_EQ(Bus().Finding.load(), CableFinding::None) << "nothing was found";
+    EXPECT_FALSE(Link().BusCableMode) << "frames are not put into bus frames for a cable never found";
     EXPECT_TRUE(prompter.Messages().isEmpty());
 }
 
