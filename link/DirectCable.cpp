@@ -449,7 +449,8 @@ QString SilentCableMessage(CableFinding finding, const QString& panel, int port)
     const QString who = panelNamed(panel);
     switch (finding) {
     case CableFinding::UsbCable:
-        return QStringLiteral("The port of the USB cable (CommPort %1, 115200 baud) opened, but %2 did not answer on it.")
+        return QStringLiteral("The port of the USB cable (CommPort %1, 115200 baud) opened, but %2 did not answer on "
+                              "it.")
             .arg(port)
             .arg(who);
     case CableFinding::SerialCable:
@@ -481,11 +482,15 @@ QString CableWaitText(CableFinding finding, int tries, int limit)
     QString found;
     switch (finding) {
     case CableFinding::SerialCable:
-    case CableFinding::BusStillUp: found = QStringLiteral("The serial cable answered; waiting for the control panel"); break;
+    case CableFinding::BusStillUp:
+        found = QStringLiteral("The serial cable answered; waiting for the control panel");
+        break;
     case CableFinding::SerialCableNoBus:
         found = QStringLiteral("The serial cable answered, its bus did not come up; waiting for the control panel");
         break;
-    case CableFinding::NoSerialCable: found = QStringLiteral("No serial cable answered; waiting for the old cable"); break;
+    case CableFinding::NoSerialCable:
+        found = QStringLiteral("No serial cable answered; waiting for the old cable");
+        break;
     case CableFinding::UsbCable:
     case CableFinding::None: return QString();
     }

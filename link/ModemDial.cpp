@@ -26,7 +26,8 @@ constexpr CallEnd kCallEnds[] = {
     {"NO ANSWER", ceDisconnected, "Disconnected: No Answer", "the control panel's line did not answer"},
     {"NO DIALTONE", ceDisconnected, "Disconnected: No Dial Tone", "there is no dial tone on the telephone line"},
     {"NO DIAL TONE", ceDisconnected, "Disconnected: No Dial Tone", "there is no dial tone on the telephone line"},
-    {"NO CARRIER", ceDisconnected, "Disconnected: Unreachable", "no carrier on the line, the control panel did not answer"},
+    {"NO CARRIER", ceDisconnected, "Disconnected: Unreachable",
+     "no carrier on the line, the control panel did not answer"},
     {"ERROR", ceDisconnected, "Disconnected: Bad Address", "the modem refused the number to dial"},
 };
 constexpr int kCallEndCount = int(std::size(kCallEnds));

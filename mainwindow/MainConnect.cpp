@@ -182,8 +182,8 @@ void TMainForm::ModInitClick(QObject* sender)
             }
         }
         if (!configured) {
-            MsgBox(text(23, "No modem is configured.\nPlease define a modem at Communications, Modem Configuration."), TitleText,
-                   MB_ICONINFORMATION);
+            MsgBox(text(23, "No modem is configured.\nPlease define a modem at Communications, Modem Configuration."),
+                   TitleText, MB_ICONINFORMATION);
             done();
             return;
         }

@@ -163,7 +163,8 @@ void TMainForm::HandleUserMessage(int code)
             // The modem ended the dial after the connect had handed over to the link tick (a
             // "NO CARRIER" once its wait for the carrier ran out, a late "BUSY").
             const int dialFailure = link.LinkConnected ? 0 : link.DialFailed();
-            const bool due = link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled) || dialFailure;
+            const bool due =
+                link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled) || dialFailure != 0;
             if (due) {
                 disconnectGuard_ = true;
                 // A dialled line that never came up within the error limit: dialling again
@@ -179,7 +180,8 @@ void TMainForm::HandleUserMessage(int code)
                 if (silentCable) {
                     silentCableText = SilentCableMessage(Bus().Finding.load(), PanelDisplayName(), Comm->CommPort());
                     if (silentCableText.isEmpty())
-                        silentCableText = QStringLiteral("Connection failed. No control panel answered on the direct cable.");
+                        silentCableText =
+                            QStringLiteral("Connection failed. No control panel answered on the direct cable.");
                 }
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
