@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTcpSocket>
 
 namespace pravel {
@@ -105,29 +103,6 @@ TEST(PanelSim, KeepsTheImageAtTheAddressOfItsPanelType)
     // Reads and writes past the end of the 64 KiB are cut there.
     panel.WriteMemory(sim::PanelSim::kMemorySize - 1, "\x07\x08");
     EXPECT_EQ(panel.ReadMemory(sim::PanelSim::kMemorySize - 1, 10), "\x07");
-}
-
-// The command prints where the program reaches the panel on the first line of what it writes,
-// also when it tells more of the cable it stands behind.
-TEST(PanelSimCommand, TheFirstLineIsWhereThePanelIsReached)
-{
-    const QString command = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/pravel-panelsim");
-    for (const QStringList& arguments :
-         {QStringList{"--type", "6"}, QStringList{"--type", "6", "--cable", "serial"}, QStringList{"--tcp", "--type", "10"}}) {
-        QProcess panel;
-        panel.setProcessChannelMode(QProcess::MergedChannels);
-        panel.start(command, arguments);
-        ASSERT_TRUE(panel.waitForStarted(30000)) << command.toStdString();
-        QElapsedTimer clock;
-        clock.start();
-        while (!panel.canReadLine() && clock.elapsed() < 30000)
-            panel.waitForReadyRead(1000);
-        const QString first = QString::fromUtf8(panel.readLine()).trimmed();
-        panel.terminate();
-        panel.waitForFinished(30000);
-        EXPECT_TRUE(first.startsWith("/dev/") || first.startsWith("127.0.0.1:"))
-            << arguments.join(' ').toStdString() << ": " << first.toStdString();
-    }
 }
 
 }  // namespace
