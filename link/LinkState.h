@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -200,6 +201,8 @@ public:
     // An engine that gives up pushes the count past the limit, so the supervision disconnects.
     void GiveUp() { ErrorCount.store(MaxSubSeqErrs.load() + 1); }
     bool ErrorLimitPassed() const { return ErrorCount.load() > MaxSubSeqErrs.load(); }
+    // As many failed exchanges in a row as the limit allows (at least one): a reader stops here.
+    bool ErrorLimitReached() const { return ErrorCount.load() >= std::max(MaxSubSeqErrs.load(), 1); }
 
     // Claims of the link; each is one test-and-set, released by the matching call.
     bool TryClaimTransfer() { return !TransferActive.exchange(true); }

@@ -118,6 +118,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     if (Settings.TcpMode) {
         CSockHost = Settings.TcpHost;
         CSockPort = quint16(Settings.TcpPort);
+        // A TCP link has no modem whose state the line panel would show.
+        StatIcon->setText(QString());
     }
     Link().ByteIndex = 0;
     Link().WriteSlot = 0;

@@ -186,6 +186,8 @@ public:
     void HandleUserMessage(int code);
     void AppException(const QString& message, FailureKind kind);
     void AppHint(const QString& hint);
+    // Status panel 0 shows the text (the end of a command's work) until a hint replaces it.
+    void HoldStatusText(const QString& text);
     // The tooltip shown for a hint (range texts in the other language).
     QString AppShowHint(const QString& hint) const;
     void ActiveFormChange(QWidget* active);
@@ -372,6 +374,8 @@ private:
     // at the next supervision step.
     void watchConnectCancel();
     QPointer<QWidget> watchedNotify_;
+    // A read from the panel that stopped at the link's error limit.
+    void tellPanelNotResponding();
     void refreshCheckCopies();
     bool uploadRunning_ = false;
     bool logUploadRunning_ = false;

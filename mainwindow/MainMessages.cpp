@@ -347,6 +347,12 @@ void TMainForm::AppHint(const QString& hint)
     StatusHold = false;
 }
 
+void TMainForm::HoldStatusText(const QString& text)
+{
+    StatusBar1->SetPanelText(0, text);
+    StatusHold = true;
+}
+
 QString TMainForm::AppShowHint(const QString& hint) const
 {
     if (!OtherLanguageChecked() || hint.isEmpty())

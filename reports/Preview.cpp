@@ -210,6 +210,14 @@ void TfrmPreview::run(TQuickRep* report, QWidget* owner)
 
     QEventLoop loop;
     loop_ = &loop;
+    // While a modal window is up (the Compare dialog) the toolkit gives input only to that
+    // window and to modal windows above it: over one, the preview is modal itself.
+    const Qt::WindowModality modality = QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        // The toolkit takes a new modality only from a hidden window.
+        hide();
+        setWindowModality(modality);
+    }
     if (!isVisible()) {
         if (!property("_shownOnce").toBool() || isMinimized()) {
             setProperty("_shownOnce", true);

@@ -331,6 +331,17 @@ protected:
         return id;
     }
 
+    // Another file of library 2 (which OpenFile makes), as it lies in the customer table.
+    int AddFile(const QString& name, const QByteArray& image, int type = kType, const QString& version = "FH020400")
+    {
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
+                         "\"Default\", DialDly, name_cust_key) VALUES (?, 2, ?, ?, ?, ?, '555', 0, '3', ?)",
+                         {id, name, type, image, version, name.toLower()});
+        Data1->Customer->Refresh();
+        return id;
+    }
+
     // New Customer File as the installer fills it in: the library, the model, the model's first
     // default file and the name. The number of default files the model offered; with none the
     // dialog is cancelled.

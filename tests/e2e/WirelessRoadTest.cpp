@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <set>
@@ -178,6 +179,14 @@ protected:
     {
         return qobject_cast<TDataInfo*>(
             FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
+    }
+
+    // After the connect the link reads the panel's devices and languages first.
+    static bool WaitDevicesRead()
+    {
+        TDataInfo* hw = HardwareInfo();
+        return hw && QTest::qWaitFor(
+                         [&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); }, 30000);
     }
 
     // A type-10 panel of the 3.x line on the block protocol over TCP, and a file of its model
@@ -508,6 +517,28 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// Over TCP the status bar shows what applies to a TCP link: no transfer bar once the link has
+// read the panel's devices after the connect, and no modem state before or after the session.
+TEST_F(WirelessRoad, OverTcpTheStatusBarShowsNoIdleTransferBarAndNoModem)
+{
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
+    StartProgram(4);
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
+    ASSERT_TRUE(ConnectAndIdentify());
+    ASSERT_TRUE(WaitDevicesRead());
+    // Once the link polls the panel's status its reads are over, and so is the bar.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->Commands().contains("CPG") && main_->ProgressBar1->isHidden(); }, 30000))
+        << "a bar at " << main_->ProgressBar1->value() << "%";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
+    EXPECT_TRUE(main_->ProgressBar1->isHidden());
+}
+
 // The panel stops answering in the middle of an Upload, after the link has read its devices and
 // languages: the file keeps its image and its names as they were.
 TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsTheyWere)
@@ -521,12 +552,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
     const bool namesModified = Data1->Names->Modified();
 
     ASSERT_TRUE(ConnectAndIdentify());
-    TDataInfo* hw = HardwareInfo();
-    ASSERT_NE(hw, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
-                                30000))
-        << "the link reads the panel's devices and languages first";
-    ASSERT_NE(hw->Buffer().left(360), names.mid(512, 360));
+    ASSERT_TRUE(WaitDevicesRead());
+    ASSERT_NE(HardwareInfo()->Buffer().left(360), names.mid(512, 360));
 
     // The panel falls silent a few requests into the image.
     bool silenced = false;
@@ -538,7 +565,9 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
         }
     });
     watch.start(1);
-    // While the link is busy with the panel's status the command does nothing.
+    // While the link is busy with the panel's status the command does nothing. The read ends at
+    // the link's error limit and says so.
+    prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!silenced)
@@ -546,6 +575,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
             return silenced;
         },
         30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Control Panel is not responding."}));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_FALSE(main_->UploadedThisConnection);
     EXPECT_EQ(Data1->ParData->Buffer(), image);
