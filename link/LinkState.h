@@ -138,6 +138,19 @@ public:
     std::atomic<bool> ReconnectWait{false};
     std::atomic<bool> CallAnswered{false};
     std::atomic<int> RingCount{0};
+    // A dial waits for the modem's answer: the receive parser keeps the result line that ends
+    // the call before it stands (ModemCallEndOf: BUSY, NO CARRIER, ...), so that the connect
+    // ends on it. The "CONNECT" line ends the wait.
+    std::atomic<bool> DialAwaited{false};
+    std::atomic<int> DialFailure{0};
+    // A dial is about to be sent: its answer is looked for from now on.
+    void AwaitDial()
+    {
+        DialFailure.store(0);
+        DialAwaited.store(true);
+    }
+    // The call end the modem answered the dial in hand with; 0 while none came.
+    int DialFailed() const { return DialAwaited.load() ? DialFailure.load() : 0; }
 
     // Receive ring.
     std::atomic<int> WriteSlot{0};

@@ -369,9 +369,7 @@ void TMainForm::FormActivate()
     if (ini && ini->ReadString(section, QStringLiteral("Language"), QStringLiteral("1")) == QLatin1String("2")) {
         LngEngClick(nullptr);
     } else {
-        const QString title = StripHotkeyChars(MessageOr(38, QString()));
-        if (!title.isEmpty())
-            Item(QStringLiteral("ChangePC"))->setText(title);
+        nameEntryPasscodeDialog();
     }
     if (WindowStartsMaximised(ini ? ini->ReadString(section, QStringLiteral("WindowState"), QString()) : QString()))
         showMaximized();

@@ -83,6 +83,7 @@ public:
     bool NewestWirelessScreenExists() const override;
     QString ScreenMessage(const QString& screen, int value) const override;
     QString Caption() const override { return windowTitle(); }
+    QString PanelDisplayName() const override;
     void SetConnectionStatus(const QString& text) override;
     void SetReadWrite(const QString& text) override;
     void SetStatusPanel(int panel, const QString& text) override;
@@ -341,6 +342,7 @@ private:
     void updateRecentItems();
     void applyRules(const MenuRuleSet& rules);
     void setButtonTexts();
+    void nameEntryPasscodeDialog();
     void placeHeader(bool onPage);
     void freeDockedScreen();
     void showNoScreenNote(int panelType);
@@ -371,6 +373,10 @@ private:
     bool sessionCommand(const char* name, QObject* sender);
     bool connectFailed(QObject* sender);
     bool sendModemCommand(const QByteArray& command, bool showMessage);
+    // A Cancel of the progress window while a connect waits for its panel is seen at once, not
+    // at the next supervision step.
+    void watchConnectCancel();
+    QPointer<QWidget> watchedNotify_;
     // A read from the panel that stopped at the link's error limit.
     void tellPanelNotResponding();
     void refreshCheckCopies();

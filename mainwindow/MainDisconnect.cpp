@@ -38,6 +38,8 @@ void TMainForm::DisconBtnClick(QObject* sender)
     disconnecting_ = true;
     LinkState& l = Link();
     const LinkTiming t = CurrentLinkTiming();
+    // What the modem says from now on answers no dial of this attempt.
+    l.DialAwaited = false;
 
     if (sender || l.ReconnectsLeft <= 0) {
         if (MainLinkHooks().OpenMonitor)

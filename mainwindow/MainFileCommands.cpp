@@ -5,6 +5,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
+#include "customers/MsgTable.h"
 #include "mainwindow/FileDialogService.h"
 #include "foundation/DBControls.h"
 #include "foundation/DynForm.h"
@@ -578,10 +579,15 @@ void TMainForm::LngEngClick(QObject* sender)
         lang->LangChgChange(QStringLiteral("All"), sender != nullptr);
     if (!Link().LinkConnected)
         StatusBar1->SetPanelText(4, MessageOr(48, QStringLiteral("Off Line")));
-    const QString title = StripHotkeyChars(MessageOr(38, QString()));
-    if (!title.isEmpty())
-        Item(QStringLiteral("ChangePC"))->setText(title);
+    nameEntryPasscodeDialog();
     setButtonTexts();
+}
+
+void TMainForm::nameEntryPasscodeDialog()
+{
+    // The change dialog of the entry passcode is titled as the menu item that opens it, in
+    // the language the menus now show.
+    MsgTable[38] = StripHotkeyChars(Item(QStringLiteral("ChangePC"))->text());
 }
 
 void TMainForm::LangMenuClick(QObject*)

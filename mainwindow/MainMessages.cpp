@@ -10,6 +10,8 @@
 #include "foundation/Notify.h"
 #include "foundation/DynForm.h"
 #include "foundation/StandardComponents.h"
+#include "link/CommModem.h"
+#include "link/DirectCable.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/ParamModule.h"
@@ -179,22 +181,34 @@ void TMainForm::HandleUserMessage(int code)
         const bool ticking = protocolTimer_ && protocolTimer_->Enabled();
         if (!disconnectGuard_ && ticking) {
             const bool cancelled = !NotifyNotCancelled();
-            const bool due = link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled);
+            // The modem ended the dial after the connect had handed over to the link tick (a
+            // "NO CARRIER" once its wait for the carrier ran out, a late "BUSY").
+            const int dialFailure = link.LinkConnected ? 0 : link.DialFailed();
+            const bool due =
+                link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled) || dialFailure != 0;
             if (due) {
                 disconnectGuard_ = true;
                 // A dialled line that never came up within the error limit: dialling again
                 // would meet the same silent line, so the connect ends and says why.
                 const bool neverUp = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
                                      !link.PanelIdentified && !Settings.TcpMode;
-                const bool noCarrier = neverUp && !link.PcConnectMode;
+                const bool noCarrier = neverUp && !link.PcConnectMode && !dialFailure;
                 // Likewise a direct cable on which no panel ever came up: the detection found none
                 // of the cables it knows, or no panel answered behind the one it found.
                 const bool silentCable = neverUp && link.PcConnectMode;
+                // Taken now: the disconnect below ends what the detection found.
+                QString silentCableText;
+                if (silentCable) {
+                    silentCableText = SilentCableMessage(Bus().Finding.load(), PanelDisplayName(), Comm->CommPort());
+                    if (silentCableText.isEmpty())
+                        silentCableText =
+                            QStringLiteral("Connection failed. No control panel answered on the direct cable.");
+                }
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
                     if (link.LinkVariant != 5)
                         link.PanelIdentified = false;
-                } else if (cancelled || ServerLost || noCarrier || silentCable) {
+                } else if (cancelled || ServerLost || noCarrier || silentCable || dialFailure) {
                     link.ReconnectsLeft = 0;
                 }
                 // A wait for the panel's callback ends here too.
@@ -217,15 +231,21 @@ void TMainForm::HandleUserMessage(int code)
                     }
                 }
                 link.TransferActive = false;
+                if (dialFailure && !cancelled && !ServerLost)
+                    MsgBox(ModemCallEndMessage(dialFailure), TitleText, MB_ICONINFORMATION);
                 if (noCarrier)
                     MsgBox(QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer."),
                            TitleText, MB_ICONINFORMATION);
                 if (silentCable)
-                    MsgBox(QStringLiteral("Connection failed. No control panel answered on the direct cable: neither a USB "
-                                          "cable, the serial cable nor an old cable with a panel behind it was found on "
-                                          "the port. Check the cable and the port chosen in Device Setup."),
-                           TitleText, MB_ICONINFORMATION);
+                    MsgBox(silentCableText, TitleText, MB_ICONINFORMATION);
                 disconnectGuard_ = false;
+            } else if (link.PcConnectMode && !link.LinkConnected && !cancelled) {
+                // The cable the detection found, and how many of its tries the link has had.
+                const QString waiting = CableWaitText(Bus().Finding.load(), link.ErrorCount.load(),
+                                                      link.MaxSubSeqErrs.load() + 1);
+                if (!waiting.isEmpty())
+                    SetNotifyText(MessageOr(27, QStringLiteral("Attempting to connect. Please wait.")) +
+                                  QLatin1Char('\n') + waiting);
             }
         }
         if (!incomingGuard_ && protocolTimer_ && !protocolTimer_->Enabled() && link.RingCount > 1) {

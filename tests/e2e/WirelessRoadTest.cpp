@@ -20,6 +20,7 @@
 #include "tools/panelsim/LivePanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QProgressBar>
@@ -725,6 +726,84 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesT
     ASSERT_TRUE(WaitOffLine());
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
+
+// Download Changes of a block-protocol panel that asks for the block again (its empty answer to
+// the block's segments), over TCP/IP and over the USB cable on a pseudo-terminal: the block goes
+// again at once and the Download ends in its first round, long before a write that waited for
+// another answer would give up its round.
+class BlockDownloadRoad : public WirelessRoad, public ::testing::WithParamInterface<Line> {
+protected:
+    static constexpr int kRoundMs = 60000;
+    static LinkTiming Timing()
+    {
+        LinkTiming t = PatientTiming();
+        t.GprsReplyTimeoutMs = kRoundMs;
+        t.GprsReplyTimeoutTcpMs = kRoundMs;
+        return t;
+    }
+
+    // A "Halvex" file connected over the USB cable to its panel; the panel's image then.
+    QByteArray ConnectOverTheUsbCable()
+    {
+        QByteArray panelImage = DefaultImage("Halvex");
+        panelImage.replace(4080, 10, "0123456789");  // the production serial number
+        StartBlockCablePanel(panelImage, 10, 3, 1, 7);
+        StartProgram(33);
+        NewLibrary();
+        EXPECT_GT(NewFileFromDefault("Smith", "Halvex", "Corner Shop"), 0);
+        EXPECT_TRUE(main_->PanelUsesUsbLink());
+        EXPECT_TRUE(ConnectAndIdentify());
+        EXPECT_EQ(Link().LinkVariant.load(), 5);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Link().GprsSessionStarted.load() && !NotifyNotCancelled(); }, 30000));
+        return Sim().ReadMemory(0, 4096);
+    }
+
+    ScopedLinkTiming longAnswers{Timing()};
+};
+
+TEST_P(BlockDownloadRoad, ABlockThePanelAsksForAgainIsSentAgainAtOnce)
+{
+    const QByteArray panelImage = GetParam() == Line::Tcp ? ConnectBlockPanel() : ConnectOverTheUsbCable();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Upload());
+    EXPECT_EQ(Data1->ParData->Buffer(), panelImage);
+    const QByteArray uploaded = Data1->ParData->Buffer();
+    TParameter* zoneName = NameZoneOne(QStringLiteral("FRONT DOOR"));
+    ASSERT_NE(zoneName, nullptr);
+    const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
+    ASSERT_FALSE(changed.empty());
+
+    const auto blocks = blockPanel->Blocks();
+    int k = 0;
+    while (k < blocks.size() && !(zoneName->Address() >= blocks[k].start && zoneName->Address() < blocks[k].start + blocks[k].length))
+        ++k;
+    ASSERT_LT(k, blocks.size());
+    const int segments = (blocks[k].length + 223) / 224;
+    ASSERT_GT(segments, 1) << "the block's last segment carries the panel's answer";
+    blockPanel->LoseWriteSegment(k, 0, 1, true);
+
+    QElapsedTimer download;
+    download.start();
+    ASSERT_TRUE(DownloadBlockChanges());
+    EXPECT_LT(download.elapsed(), kRoundMs) << "the Download waited a round for an answer that was not to come";
+    int sent = 0;
+    for (const auto& f : blockPanel->Frames())
+        sent += f.command == 0xC0 + k;
+    EXPECT_GE(sent, 2 * segments) << "the block's segments, and all of them again";
+    const QByteArray memory = Sim().ReadMemory(0, 4096);
+    EXPECT_EQ(Differing(panelImage, memory), changed);
+    for (int i : changed)
+        EXPECT_EQ(memory.at(i), Data1->ParData->Buffer().at(i)) << "byte " << i << " of the name";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BlockDownloadRoad, ::testing::Values(Line::Tcp, Line::Cable),
+                         [](const ::testing::TestParamInfo<Line>& info) {
+                             return std::string(info.param == Line::Tcp ? "Tcp" : "UsbCable");
+                         });
 
 }  // namespace
 }  // namespace pravel::test

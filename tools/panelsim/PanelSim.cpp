@@ -83,6 +83,12 @@ bool ModemResponder::isCommandLine(const QByteArray& bytes)
     return true;
 }
 
+void ModemResponder::SetDialAnswer(std::optional<QByteArray> answer)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    dialAnswer_ = std::move(answer);
+}
+
 QList<QByteArray> ModemResponder::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -139,7 +145,15 @@ void ModemResponder::line(PanelSim& sim, const QByteArray& text)
         dialledInCommandMode_ = true;
         sim.SendRaw("\r\nOK\r\n");
     } else if (command.startsWith("ATD")) {
-        connect(sim);
+        std::optional<QByteArray> answer;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            answer = dialAnswer_;
+        }
+        if (!answer)
+            connect(sim);
+        else if (!answer->isEmpty())
+            sim.SendRaw("\r\n" + *answer + "\r\n");
     } else if (command.startsWith("ATA")) {
         if (ringing_ || dialledInCommandMode_)
             connect(sim);
