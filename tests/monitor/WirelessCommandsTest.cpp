@@ -256,8 +256,9 @@ TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
             EXPECT_EQ(m->HAGrd->GetEditText(2, 1), QLatin1String(step.second)) << step.first;
             ShootWindow(d, QStringLiteral("HomeAutomation") + QLatin1String(step.second) + QLatin1String(c.name));
         }
-        if (!c.block)
+        if (!c.block) {
             EXPECT_EQ(LastRequest(), QByteArray("HA") + bytes({1, 0}));
+        }
     });
 }
 
