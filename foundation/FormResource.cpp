@@ -1,6 +1,8 @@
 #include "foundation/FormResource.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 
 namespace pravel {
 
@@ -274,10 +276,27 @@ FormNode ParseFormText(const QString& text, const QString& fileName)
 
 FormNode ParseFormFile(const QString& path)
 {
+    // The compiled-in resources cannot change while the program runs, and the screens and maps
+    // are built from them again and again (a screen for every file opened, its map overlays for
+    // every firmware): each is parsed once. The tree's lists are shared, so a copy is cheap.
+    static QMutex lock;
+    static QHash<QString, FormNode> parsed;
+    const bool compiledIn = path.startsWith(QLatin1Char(':'));
+    if (compiledIn) {
+        QMutexLocker locked(&lock);
+        const auto it = parsed.constFind(path);
+        if (it != parsed.constEnd())
+            return it.value();
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw FormError(path, 0, QStringLiteral("cannot read resource"));
-    return ParseFormText(QString::fromUtf8(f.readAll()), path);
+    FormNode node = ParseFormText(QString::fromUtf8(f.readAll()), path);
+    if (compiledIn) {
+        QMutexLocker locked(&lock);
+        parsed.insert(path, node);
+    }
+    return node;
 }
 
 }  // namespace pravel

@@ -186,8 +186,15 @@ LogClearOutcome ClearPanelLog()
 {
     const LinkState& l = Link();
     const int type = l.LinkPanelType.load();
-    const auto outcome = [](bool taken) { return taken ? LogClearOutcome::Cleared : LogClearOutcome::Failed; };
-    switch (l.LinkVariant.load()) {
+    const int variant = l.LinkVariant.load();
+    // Only the variant-3 writer waits for the panel's acknowledgement of each write; on the
+    // others a record or frame that went out may still have been lost on the line.
+    const auto outcome = [variant](bool written) {
+        if (!written)
+            return LogClearOutcome::Failed;
+        return variant == 3 ? LogClearOutcome::Taken : LogClearOutcome::Sent;
+    };
+    switch (variant) {
     case 0:
         if (MonitorWindow* quimbo = monitorNamed("monQuimbo");
             quimbo && (type == 8 || type == 9) && l.PanelVersionLevel.load() >= 202)

@@ -50,10 +50,11 @@ public:
     virtual ~MonitorWindow() = default;
     // Refreshes the controls from the status (user-interface thread).
     virtual void UpdateControls() = 0;
-    // The Quimbo-family monitor: clears the panel's event log. True when the panel took it.
+    // The Quimbo-family monitor: clears the panel's event log. True when the command went out.
     virtual bool ClearLog() { return false; }
     // The Tarsel-family monitor: writes a command record to a panel address. True when the
-    // panel took it.
+    // writer of the link variant wrote it (on variant 3 the panel acknowledges each write; the
+    // other variants send the record unanswered).
     virtual bool SendCommand(const QString& address, const QByteArray& record)
     {
         (void)address, (void)record;
@@ -104,11 +105,14 @@ void OpenMonitor(int mode);
 // (user-interface thread).
 void NotifyStatusArrived();
 void RefreshMonitorControls();
-// Clears the panel's event log through the monitor of the family, by link variant.
+// Clears the panel's event log through the monitor of the family, by link variant. No panel
+// answers the clear itself: what is known is whether the command went out, and on variant 3
+// that the panel acknowledged the write of the command record.
 enum class LogClearOutcome {
     NoRoute,  // no monitor of this panel and link can clear the log
-    Cleared,  // the panel took the command
-    Failed,   // the command did not reach the panel, or the panel refused it
+    Sent,     // the command went out; the panel answers nothing to it
+    Taken,    // the panel acknowledged the write of the command record
+    Failed,   // the command could not be sent, or its write was not acknowledged
     Handed,   // the wireless monitor took the command over and reports on its own
 };
 LogClearOutcome ClearPanelLog();

@@ -99,7 +99,10 @@ void TMainForm::UplLogClick(QObject* sender)
     if (skipList_)
         skipList_->Clear();
     ShowNotify(TitleText, text, true);
-    const bool ok = UploadDataInfo(*log, true, message);
+    bool gaveUp = false;
+    TransferOptions options;
+    options.gaveUp = &gaveUp;
+    const bool ok = UploadDataInfo(*log, true, message, options);
     if (ok) {
         db::DataSet* customer = Data1->Customer;
         try {
@@ -121,6 +124,8 @@ void TMainForm::UplLogClick(QObject* sender)
     if (NotifyNotCancelled())
         CloseNotify();
     logUploadRunning_ = false;
+    if (gaveUp)
+        tellPanelNotResponding();
     if (ok && sender)
         ViewLogClick(sender);
 }
@@ -144,9 +149,18 @@ void TMainForm::ClearLogClick(QObject*)
     if (MsgBox(question, TitleText, MB_YESNO | MB_ICONQUESTION) != mrYes)
         return;
     CloseLogViews();
+    // The panel does not answer a clear: the message tells what is known, never that the log
+    // is empty.
     switch (ClearPanelLog()) {
-    case LogClearOutcome::Cleared:
-        MsgBox(QStringLiteral("The panel's event log has been cleared."), TitleText, MB_ICONINFORMATION);
+    case LogClearOutcome::Sent:
+        MsgBox(QStringLiteral("The command to clear the event log was sent to the panel, which does not confirm it. "
+                              "Upload the log to see whether it is empty."),
+               TitleText, MB_ICONINFORMATION);
+        break;
+    case LogClearOutcome::Taken:
+        MsgBox(QStringLiteral("The panel took the command to clear its event log. "
+                              "Upload the log to see whether it is empty."),
+               TitleText, MB_ICONINFORMATION);
         break;
     case LogClearOutcome::Failed:
         MsgBox(QStringLiteral("The panel's event log could not be cleared: the panel did not take the command."),

@@ -133,6 +133,8 @@ QString convertFault(int result, const QString& folder)
         return checkFault(mirtex::kCheckDefaultFileUnopened, folder);
     case mirtex::kConvertFileInvalid:
         return checkFault(mirtex::kCheckDefaultFileInvalid, folder);
+    case mirtex::kConvertStepDamaged:
+        return QStringLiteral("A step file of the conversion folder \"%1\" is damaged.").arg(folder);
     case mirtex::kConvertStepFailed:
         return QStringLiteral("A step file of the conversion folder \"%1\" does not fit the image.").arg(folder);
     case mirtex::kConvertCheckFailed:
@@ -549,8 +551,8 @@ void TfrmWLConvert::convert()
     bool needed = true;
     if (!hybrid && reached != target) {
         if (target > maxKnown) {
-            // Shown as the installer knows the version.
-            QString shownText = FormatVersionText(maxKnown);
+            // Shown as the installer knows the version, in the family's own form.
+            QString shownText = targetText(maxKnown);
             if (type == 10 && AltNumbering)
                 shownText = FormatVersionText((maxKnown & 0xFFFF) | 0x70000);
             else if (type == 11 && AltNumbering)

@@ -44,11 +44,12 @@ int32_t CheckConversion(const std::string& sourceVersion, std::string& targetVer
 // that the chain reaches and source the key of the knot it starts from.
 bool BuildConversionChain(std::string& source, std::string& targetDigits);
 
-// Applies the step file StepFileName to the working block, using TargetDefaultBlock.
-bool ApplyConversionStep(std::string& working);
+// Applies the step file StepFileName to the working block, using TargetDefaultBlock
+// (ConvertResult: 0, 6 for a damaged step file or 7 for one that does not fit the images).
+int32_t ApplyConversionStep(std::string& working);
 // Offers the step to the hook library beside the program, when there is one it may load.
 void RunExternalStep(const std::string& previous, std::string& next, const std::string& stepFile);
-// Runs every step of the chain on working (ConvertResult: 0, 4, 5 or 7).
+// Runs every step of the chain on working (ConvertResult: 0, 4, 5, 6 or 7).
 int32_t RunConversionSteps(std::string& working);
 
 // The new-parameters text between two versions; empty when there is none.

@@ -65,7 +65,9 @@ enum ConvertResult : int32_t {
     kConvertNoTargetName = 3,
     kConvertFileUnopened = 4,      // a default file or the source file cannot be opened
     kConvertFileInvalid = 5,       // a default file or the source file is not a parameter file
-    kConvertStepFailed = 7,
+    kConvertStepDamaged = 6,       // a step file is no step file: a section without a usable offset,
+                                   // Address, Size, Mask or MaskOut, or no section at all
+    kConvertStepFailed = 7,        // a step reaches outside the image or the default image
     kConvertTargetNotWritten = 8,  // the target file cannot be created or written whole
     kConvertNoMemory = 11,
 };

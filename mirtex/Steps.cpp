@@ -41,48 +41,50 @@ bool inside(int64_t offset, int64_t length, std::size_t blockSize)
 }
 
 // One section: moves bytes or a bit field from the working block into the default block.
-bool applySection(const IniText::Section& section, const std::string& working, std::string& target, bool backward)
+// kConvertStepDamaged when the section itself is no transfer, kConvertStepFailed when it names
+// places outside the blocks.
+int32_t applySection(const IniText::Section& section, const std::string& working, std::string& target, bool backward)
 {
     int32_t from = 0;
     if (!sectionOffset(section.Name(), from))
-        return false;
+        return kConvertStepDamaged;
     int32_t to = section.Integer("Address", -1);
     if (to == -1)
-        return false;
+        return kConvertStepDamaged;
     if (backward)
         std::swap(from, to);
 
     // Only a missing Size makes a bit-field transfer, and only a missing MaskOut keeps the bits
     // in place: a value that is no number marks a damaged step file, not a default.
     int32_t size = 0;
-    if (!section.StrictInteger("Size", 0, size))
-        return false;
+    if (!section.StrictInteger("Size", 0, size) || size < 0)
+        return kConvertStepDamaged;
     if (size != 0) {
         if (!inside(from, size, working.size()) || !inside(to, size, target.size()))
-            return false;
+            return kConvertStepFailed;
         std::memcpy(target.data() + to, working.data() + from, std::size_t(size));
-        return true;
+        return kConvertOk;
     }
 
     auto mask = uint8_t(section.Integer("Mask", 0));
-    if (mask == 0 || !inside(from, 1, working.size()) || !inside(to, 1, target.size()))
-        return false;
     int32_t maskOutValue = 0;
-    if (!section.StrictInteger("MaskOut", 0, maskOutValue))
-        return false;
+    if (mask == 0 || !section.StrictInteger("MaskOut", 0, maskOutValue))
+        return kConvertStepDamaged;
+    if (!inside(from, 1, working.size()) || !inside(to, 1, target.size()))
+        return kConvertStepFailed;
     auto maskOut = uint8_t(maskOutValue);
     const auto source = uint8_t(working[std::size_t(from)]);
     auto& destination = reinterpret_cast<unsigned char&>(target[std::size_t(to)]);
     if (maskOut == 0) {
         destination = uint8_t((destination & ~mask) | (source & mask));
-        return true;
+        return kConvertOk;
     }
     if (backward)
         std::swap(mask, maskOut);
     const auto field = uint8_t(uint8_t((source & mask) >> std::countr_zero(mask)) << std::countr_zero(maskOut));
     // Kept inside MaskOut, so that a wider source field cannot spill into neighbouring bits.
     destination = uint8_t((destination & ~maskOut) | (field & maskOut));
-    return true;
+    return kConvertOk;
 }
 
 // "21100to21300.ini" gives "2110021300".
@@ -154,18 +156,21 @@ FileHandle openHookLibrary(const std::string& folder, const std::string& path)
 
 }  // namespace
 
-bool ApplyConversionStep(std::string& working)
+int32_t ApplyConversionStep(std::string& working)
 {
     ConverterGlobals& g = Globals();
     const IniText step = IniText::FromFile(g.StepFileName);
     std::string& target = g.TargetDefaultBlock;
-    if (working.size() < target.size() || step.Sections().empty())
-        return false;
-    for (const IniText::Section& section : step.Sections())
-        if (!applySection(section, working, target, g.Backward))
-            return false;
+    if (step.Sections().empty())
+        return kConvertStepDamaged;
+    if (working.size() < target.size())
+        return kConvertStepFailed;
+    for (const IniText::Section& section : step.Sections()) {
+        if (const int32_t result = applySection(section, working, target, g.Backward); result != kConvertOk)
+            return result;
+    }
     std::memcpy(working.data(), target.data(), target.size());
-    return true;
+    return kConvertOk;
 }
 
 void RunExternalStep(const std::string& previous, std::string& next, const std::string& stepFile)
@@ -211,8 +216,8 @@ int32_t RunConversionSteps(std::string& working)
             return kConvertFileInvalid;
         g.TargetDefaultBlock = std::move(defaults.DataBlock);
         g.StepFileName = g.StepFileList[i];
-        if (!ApplyConversionStep(working))
-            return kConvertStepFailed;
+        if (const int32_t result = ApplyConversionStep(working); result != kConvertOk)
+            return result;
         RunExternalStep(previous, working, g.StepFileName);
         previous.assign(working, 0, previous.size());
     }

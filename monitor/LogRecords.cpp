@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -100,13 +101,6 @@ void putDate(uchar* row, const QString& text)
 QString separatorAt(const QString& format, qsizetype i)
 {
     return i >= 0 && i < format.size() && !format[i].isLetterOrNumber() ? QString(format[i]) : QString();
-}
-
-bool possibleDate(int day, int month, int hour, int minute)
-{
-    // A leap year, since the Tarsel records carry no year at all.
-    return month >= 1 && month <= 12 && day >= 1 && day <= QDate(2000, month, 1).daysInMonth() && hour >= 0 &&
-           hour <= 23 && minute >= 0 && minute <= 59;
 }
 
 }  // namespace
@@ -322,12 +316,27 @@ void XlRecordDecoder::Decode(const uchar* r, int recordLength, uchar* w) const
 
 // --- dates ----------------------------------------------------------------------------------------
 
+bool LogStamp::Possible() const
+{
+    // 2000 is a leap year: a record without a year may be of any.
+    const int inYear = 2000 + std::max(year, 0);
+    return month >= 1 && month <= 12 && day >= 1 && day <= QDate(inYear, month, 1).daysInMonth() && hour >= 0 &&
+           hour <= 23 && minute >= 0 && minute <= 59 && seconds <= 59;
+}
+
 QString LogDateText(int day, int month, int hour, int minute, int yearFrom2000)
 {
-    if (!possibleDate(day, month, hour, minute))
+    return LogDateText(LogStamp{day, month, hour, minute, yearFrom2000, -1}, true);
+}
+
+QString LogDateText(const LogStamp& s, bool showYear)
+{
+    if (!s.Possible())
         return QStringLiteral("Invalid date").leftJustified(kDateChars, QLatin1Char(' '), true);
 
-    const QDateTime stamp(QDate(2000, month, day), QTime(hour, minute));
+    const int yearFrom2000 = showYear ? s.year : -1;
+    // Day and month alone are shown: any leap year holds them.
+    const QDateTime stamp(QDate(2000, s.month, s.day), QTime(s.hour, s.minute));
     QString text = FormatDateStamp(stamp, dsNoYear);
     const QString& format = ListDateFormat;
     const qsizetype firstY = format.indexOf(QLatin1Char('y'));

@@ -101,11 +101,25 @@ struct XlRecordDecoder {
     void Decode(const uchar* record, int recordLength, uchar* row) const;
 };
 
+// The moment a record was stamped with, as far as its fields go.
+struct LogStamp {
+    int day = 0;
+    int month = 0;
+    int hour = 0;
+    int minute = 0;
+    int year = -1;     // years since 2000; -1: the record carries none, so a 29 February may be one
+    int seconds = -1;  // -1: the record carries none
+    // Whether the fields make a moment: month 1-12, the day within that month of that year (of a
+    // leap year when the record carries no year), hour, minute and seconds in range.
+    bool Possible() const;
+};
+
 // Text of the date column: day and month in the order and with the separator of the short date
-// format (ListDateFormat), the year only where given (yearFrom2000 >= 0, at least two digits)
-// and placed where that format puts it, then " HH:MM"; padded with spaces to 15 characters and
-// cut there. A date that cannot be one (month outside 1-12, day 0 or past the month's days in a
-// leap year, hour above 23, minute above 59) reads "Invalid date", so a corrupt record says so.
+// format (ListDateFormat), the year when showYear and the stamp carries one (at least two digits,
+// placed where that format puts it), then " HH:MM"; padded with spaces to 15 characters and cut
+// there. A stamp that is no moment reads "Invalid date", so a corrupt record says so.
+QString LogDateText(const LogStamp& stamp, bool showYear);
+// The same for a stamp of those fields; the year is shown where given (yearFrom2000 >= 0).
 QString LogDateText(int day, int month, int hour, int minute, int yearFrom2000 = -1);
 
 }  // namespace pravel

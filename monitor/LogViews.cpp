@@ -177,6 +177,7 @@ void LogViewForm::FormShow()
 {
     savedCaption_ = windowTitle();
     convert_ = true;
+    emptyTold_ = false;
     // A window shown without being activated (another window keeps the focus) shows its rows too.
     convertSoon();
 }
@@ -186,6 +187,7 @@ void LogViewForm::SetReconvert(bool on)
     convert_ = on;
     if (!on || !isVisible())
         return;
+    emptyTold_ = false;
     raise();
     activateWindow();
     convertSoon();
@@ -194,8 +196,10 @@ void LogViewForm::SetReconvert(bool on)
 void LogViewForm::convertSoon()
 {
     QPointer<LogViewForm> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->isVisible() && self->convert_)
+    const quint64 seen = conversions_;
+    QTimer::singleShot(0, this, [self, seen] {
+        // An activation that converted meanwhile showed the rows already.
+        if (self && self->isVisible() && self->convert_ && self->conversions_ == seen)
             self->Guarded(QStringLiteral("FormActivate"), [&] { self->FormActivate(); });
     });
 }
@@ -223,6 +227,7 @@ void LogViewForm::convert()
     TDataInfo* rows = rowBlock();
     if (!raw || !rows || !Log)
         return;
+    ++conversions_;
 
     qint32 stamp = 0;
     if (db::DataSet* customer = openCustomer())
@@ -286,6 +291,11 @@ void LogViewForm::showEmpty()
     Log->setRowCount(0);
     Log->SetText();
     Log->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Told once per View Log: the Tarsel view converts at every activation, and the box's closing
+    // activates the view again.
+    if (emptyTold_)
+        return;
+    emptyTold_ = true;
     MsgBox(MessageOr(52, QStringLiteral("The log is empty!")), mainCaption(), MB_ICONINFORMATION);
 }
 

@@ -99,6 +99,11 @@ private:
     const int rowBytes_;
     QString savedCaption_;
     bool convert_ = false;
+    // The conversions so far, so that a conversion queued at the showing is dropped when an
+    // activation converted first.
+    quint64 conversions_ = 0;
+    // "The log is empty!" was told since the view was shown or asked to convert again.
+    bool emptyTold_ = false;
     bool printing_ = false;
     int rows_ = 0;
 };

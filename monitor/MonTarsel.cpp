@@ -57,6 +57,19 @@ QString message42()
     return MessageOr(42, QStringLiteral("Sending Command."));
 }
 
+// Every data column read-only and no handler that rewrites a cell's text: the cells show their
+// parameters' texts as they are.
+bool allColumnsReadOnly(const TParamGrid& grid)
+{
+    if (grid.BeforeSetText())
+        return false;
+    for (int col = 1; col < grid.ColCount(); ++col) {
+        if (!grid.IsReadOnlyCol(col))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- data half ----------------------------------------------------------------------------------
@@ -342,10 +355,19 @@ void TmonTarsel_2::UpdateControls()
                 continue;
             editor->SetText();
         } else if (auto* grid = qobject_cast<TParamGrid*>(o)) {
-            if (!grid->isHidden())
+            if (grid->isHidden())
+                continue;
+            // Once filled, a grid of read-only columns takes each cell's text straight from its
+            // parameter, and only a text that changed is redrawn. Reloading every cell through
+            // the grid's in-place editor laid each text out twice and repainted the grid whole,
+            // at every status.
+            if (gridsFilled_ && allColumnsReadOnly(*grid))
+                grid->UpdateROnly();
+            else
                 grid->SetText();
         }
     }
+    gridsFilled_ = true;
 }
 
 void TmonTarsel_2::FormShow()
@@ -408,6 +430,7 @@ void TmonTarsel_2::FormShow()
     RelGrd->UnSelAll();
     zonesPending_ = false;
     relaysPending_ = false;
+    gridsFilled_ = false;
     // The zone rows follow the zone count of the connected panel.
     ZoneGrd->Loaded();
     RelGrd->Loaded();

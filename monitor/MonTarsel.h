@@ -150,6 +150,8 @@ private:
     bool frameMode_ = false;
     bool zonesPending_ = false;
     bool relaysPending_ = false;
+    // The grids were filled since the window was laid out for this showing.
+    bool gridsFilled_ = false;
     TDataInfo* clock_ = nullptr;
 };
 

@@ -347,6 +347,12 @@ void TmonWLess_6::UpdateControls()
         QTimer::singleShot(0, this, [this] { Guarded(QStringLiteral("StatusArrived"), [this] { checkInstantArm(); }); });
 }
 
+void TmonWLess_6::reloadHomeAutomation()
+{
+    TakeStatusBlock();
+    HAGrd->SetText();
+}
+
 // --- page rules ----------------------------------------------------------------------------------
 
 bool TmonWLess_6::IsRefreshButtonVisible() const

@@ -251,6 +251,10 @@ private:
     void showStatus(const WirelessStatus::View& view);
     void showSignalLevels(const WirelessStatus::View& view);
     void refreshGrid(TParamGrid* grid, const QByteArray& status, quint8 mask);
+    // The home-automation grid reloads its cells from the units as the data half holds them: a
+    // command or a poll changes them there, before a status refresh takes them over (which skips
+    // the grid while it holds the 16 units alone).
+    void reloadHomeAutomation();
     void layOutArmControls();
     void layOutHomeAutomation();
     void showModuleVersions();

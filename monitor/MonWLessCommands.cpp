@@ -584,7 +584,7 @@ void TmonWLess_6::Cmd8Click(QObject* sender)
     }
     commandRunning_ = false;
     if (homeAutomation(state))
-        HAGrd->SetText();
+        reloadHomeAutomation();
     if (ok) {
         TellOutcome(QStringLiteral("The panel took the command."));
         Data().StatusArrived();

@@ -157,7 +157,7 @@ void TmonWLess_6::Cmd30Click(QObject*)
         ok = PollHomeAutomation();
         if (!self)
             return;
-        HAGrd->SetText();
+        reloadHomeAutomation();
         DelayMs(shown, 'N');
     } else if (page == ZoExpTabSheet) {
         if (l.LinkVariant.load() != 5) {

@@ -93,13 +93,6 @@ QString captionOf(const QStringList& captions, int index)
     return WLessDefaultCaptions().value(index);
 }
 
-// A date the date column can show (as LogDateText decides, in a leap year).
-bool possible(int day, int month, int hour, int minute)
-{
-    return month >= 1 && month <= 12 && day >= 1 && day <= QDate(2000, month, 1).daysInMonth() && hour <= 23 &&
-           minute <= 59;
-}
-
 // A record whose date bytes make a date of its layout reads as an event; the firmware record
 // the upload writes ends in 0xFF or has no date at all.
 bool looksLikeEvent(const uchar* r)
@@ -108,9 +101,12 @@ bool looksLikeEvent(const uchar* r)
         return false;
     const quint32 v = le32(r + 4);
     const quint64 w = le64(r);
-    const bool basic = possible(int((v >> 16) & 0x1F), int((v >> 21) & 0x0F), int((v >> 11) & 0x1F), int((v >> 5) & 0x3F));
+    // Without the year: the firmware record is told from an event by whether its bytes could be
+    // a date of any year.
+    const bool basic =
+        LogStamp{int((v >> 16) & 0x1F), int((v >> 21) & 0x0F), int((v >> 11) & 0x1F), int((v >> 5) & 0x3F)}.Possible();
     const bool channel =
-        possible(int((w >> 49) & 0x1F), int((w >> 54) & 0x0F), int((w >> 44) & 0x1F), int((w >> 38) & 0x3F));
+        LogStamp{int((w >> 49) & 0x1F), int((w >> 54) & 0x0F), int((w >> 44) & 0x1F), int((w >> 38) & 0x3F)}.Possible();
     return basic || channel;
 }
 
@@ -350,23 +346,26 @@ bool WLessRecordDecoder::Decode(const uchar* record, int recordLength, uchar* w,
 
     text = SourceText(code, r[2], r[3]);
 
-    int day, month, hour, minute, seconds = 0;
+    // The column shows no year, but the record has one: a 29 February of another year is no date.
+    LogStamp stamp;
     if (state.layout == WLessLayout::Channel) {
-        minute = int((whole >> 38) & 0x3F);
-        hour = int((whole >> 44) & 0x1F);
-        day = int((whole >> 49) & 0x1F);
-        month = int((whole >> 54) & 0x0F);
+        stamp.minute = int((whole >> 38) & 0x3F);
+        stamp.hour = int((whole >> 44) & 0x1F);
+        stamp.day = int((whole >> 49) & 0x1F);
+        stamp.month = int((whole >> 54) & 0x0F);
+        stamp.year = int((whole >> 58) & 0x3F);
     } else {
         const quint32 v = le32(r + 4);
-        seconds = int(v & 0x1F) * 2;
-        minute = int((v >> 5) & 0x3F);
-        hour = int((v >> 11) & 0x1F);
-        day = int((v >> 16) & 0x1F);
-        month = int((v >> 21) & 0x0F);
+        stamp.seconds = int(v & 0x1F) * 2;
+        stamp.minute = int((v >> 5) & 0x3F);
+        stamp.hour = int((v >> 11) & 0x1F);
+        stamp.day = int((v >> 16) & 0x1F);
+        stamp.month = int((v >> 21) & 0x0F);
+        stamp.year = int(v >> 25);
     }
-    QString date = LogDateText(day, month, hour, minute).trimmed();
-    if (!state.restricted && possible(day, month, hour, minute))
-        date += QLatin1Char(':') + QString::number(seconds);
+    QString date = LogDateText(stamp, false).trimmed();
+    if (!state.restricted && stamp.Possible())
+        date += QLatin1Char(':') + QString::number(std::max(stamp.seconds, 0));
     putBytes(w, kLogDateAt, kLogDateChars, date, true);
     return true;
 }
@@ -383,6 +382,9 @@ QString WLessRecordDecoder::SourceText(int code, int n, int d) const
     case gZone:
         return zoneText(code, n, d);
     case gUser:
+        // The number byte alone names a user's source: byte 3 (the way a remote command came, a
+        // zone) never turns the wired keypads' numbering off, whatever it holds, 17 included.
+        // Only the keypads' own device event (device value 17) numbers every keypad plainly.
         return deviceText(n >> 6, n & 0x3F, true, code, d);
     case gDevice:
         switch (d) {

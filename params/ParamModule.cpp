@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -14,6 +15,7 @@ namespace pravel {
 namespace {
 
 QMutex g_modulesLock;
+std::atomic<quint64> g_modulesGeneration{1};
 QHash<QString, QPointer<QObject>>& modules()
 {
     static QHash<QString, QPointer<QObject>> all;
@@ -157,6 +159,7 @@ void RegisterParamModule(const QString& name, QObject* module)
     {
         QMutexLocker lock(&g_modulesLock);
         modules().insert(name.toLower(), module);
+        ++g_modulesGeneration;
     }
     rebindBlocks(name, module);
 }
@@ -171,6 +174,7 @@ void UnregisterParamModule(QObject* module)
                 if (it.value().data() == module)
                     names.append(it.key());
                 it = modules().erase(it);
+                ++g_modulesGeneration;
             } else {
                 ++it;
             }
@@ -190,6 +194,11 @@ QObject* FindParamModule(const QString& name)
     if (!found && name.compare(QLatin1String("Data1"), Qt::CaseInsensitive) == 0)
         found = StandInData1();
     return found;
+}
+
+quint64 ParamModuleGeneration()
+{
+    return g_modulesGeneration.load();
 }
 
 QObject* FindModuleComponent(QObject* module, const QString& name)

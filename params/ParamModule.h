@@ -63,6 +63,9 @@ private:
 void RegisterParamModule(const QString& name, QObject* module);
 void UnregisterParamModule(QObject* module);
 QObject* FindParamModule(const QString& name);
+// Changes whenever a module is named or goes: what was looked up by name under one value still
+// stands while the value is the same.
+quint64 ParamModuleGeneration();
 // A direct child of module with that name (letter case ignored).
 QObject* FindModuleComponent(QObject* module, const QString& name);
 // "Module.Name", or ".Name" in localRoot.

@@ -10,7 +10,6 @@
 #include "mainwindow/Main.h"
 #include "mainwindow/PanelScreenApi.h"
 #include "mainwindow/SessionHooks.h"
-#include "mainwindow/WirelessScreenApi.h"
 #include "params/DisplayNames.h"
 #include "params/FieldChecks.h"
 #include "params/HoleRanges.h"
@@ -21,6 +20,7 @@
 #include "reports/ParVals.h"
 #include "reports/ParValsWL.h"
 #include "reports/Preview.h"
+#include "reports/ReportFonts.h"
 #include "reports/ReportComponents.h"
 #include "reports/ReportRows.h"
 
@@ -59,9 +59,7 @@ void fillHexValues(TrepHexVal& rep, TMainForm& main)
     }
     rep.CurTitle->SetCaption(caption);
     rep.CurPHeader->SetCaption(caption);
-    AddressRanges hidden;
-    if (Data1->AccessLevel == 2)
-        hidden.push_back({kUserCodesFirst, kUserCodesLast});
+    const AddressRanges hidden = Data1->AccessLevel == 2 ? AccessCodeRanges(Data1->CPType) : AddressRanges();
     ReplaceReportRows(*Data1->RepHV, HexValueRows(Data1->ParData->Buffer(), hidden));
 }
 
@@ -105,8 +103,7 @@ void fillWirelessValues(TrepWLess& rep, TMainForm& main)
     QWidget* screen = WirelessScreenForm();
     rep.FExtToneSuffix = QLatin1Char(' ') + ExtToneText(screen);
     rep.FIntToneSuffix = QLatin1Char(' ') + IntToneText(screen);
-    if (auto* api = dynamic_cast<WirelessScreenApi*>(screen))
-        rep.LanguageClass = api->GetLanguageClass();
+    rep.LanguageClass = OpenScreenLanguageClass();
     rep.FControls = wlwalk::ScreenControls(main.DockedPanes());
 }
 

@@ -1,7 +1,5 @@
 #include "reports/CompareImages.h"
 
-#include "params/Maps.h"
-#include "params/Parameter.h"
 
 namespace pravel {
 
@@ -83,35 +81,6 @@ std::vector<HexRow> CompareImageBytes(const ByteComparison& c)
         ++a;
     }
     return rows;
-}
-
-AddressRanges AccessCodeRanges(int panelType)
-{
-    switch (panelType) {
-    case 2:
-    case 5:
-    case 12:
-    case 14: {
-        // Type 12 has the user codes at the same place as the rest of the family, and a
-        // technician must not see them there either.
-        TParameter* code = ParameterTarsel ? ParameterTarsel->Param(QStringLiteral("UserCode")) : nullptr;
-        TParameter* part = ParameterTarsel ? ParameterTarsel->Param(QStringLiteral("UserPart")) : nullptr;
-        if (code && part)
-            return {{code->Address(), part->Address() + part->ItemOffset() * part->ItemCount() - 1}};
-        return {{kUserCodesFirst, kUserCodesLast}};
-    }
-    case 1:
-        return {{102, 103}, {106, 117}};
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-        return {{122, 123}, {126, 137}};
-    case 3:
-        return {{375, 377}, {315, 374}};
-    default:
-        return {};
-    }
 }
 
 }  // namespace pravel

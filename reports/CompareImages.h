@@ -30,10 +30,6 @@ std::vector<HexRow> CompareImageBytes(const ByteComparison& c);
 // The image as long as the open one: padded with 0x00, bytes past its end dropped.
 QByteArray PaddedImage(const QByteArray& image, int length);
 
-// The access codes of a panel type that a technician does not see, at the addresses of the
-// family's parameter map as it stands.
-AddressRanges AccessCodeRanges(int panelType);
-
 // A range text "first-last" (as the device-record range comes); nothing when it holds no "-".
 std::optional<std::pair<int, int>> ParseRangeText(const QString& text);
 

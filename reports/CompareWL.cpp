@@ -203,7 +203,13 @@ bool TrepCompWL::editValues(QWidget* c, Values& v)
     const QByteArray b = Data1 && Data1->ParData ? Data1->ParData->Buffer() : QByteArray();
     bool aDone = false;
     if (newest && (name == QLatin1String("SyLangNew") || name == QLatin1String("FaCurLang"))) {
+        // Both sides by the same reader: the editor writes the name as its list does, the
+        // reader as the names block or the panel's texts do, and a file without a names block
+        // names its language as the other file does.
         v.b = newest->ImageLanguageName(b, fullNames(FOtherNames));
+        v.a = newest->ImageLanguageName(FCurImage, openNames());
+        v.caseBlind = true;
+        aDone = true;
     } else if (newest && name == QLatin1String("FaCurDef")) {
         v.b = newest->ImageDefaultSetName(b, fullNames(FOtherNames));
         v.a = newest->ImageDefaultSetName(FCurImage, openNames());
@@ -265,7 +271,8 @@ void TrepCompWL::ReportNeedData(bool& moreData)
             if (!editValues(c, v))
                 continue;
         }
-        if (v.label.isEmpty() || (!FAllData && v.b.trimmed() == v.a.trimmed()))
+        const Qt::CaseSensitivity cs = v.caseBlind ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (v.label.isEmpty() || (!FAllData && v.b.trimmed().compare(v.a.trimmed(), cs) == 0))
             continue;
         FAnyRow = true;
         moreData = true;
@@ -303,7 +310,8 @@ bool WirelessCompare::NamesDiffer(const QByteArray& b, const QByteArray& otherNa
         return false;
     const QByteArray& a = Data1->ParData->Buffer();
     const QByteArray names = openNames();
-    if (newest->ImageLanguageName(b, fullNames(otherNames)) != newest->ImageLanguageName(a, names))
+    if (newest->ImageLanguageName(b, fullNames(otherNames)).compare(newest->ImageLanguageName(a, names),
+                                                                     Qt::CaseInsensitive) != 0)
         return true;
     if (RestrictedMode) {
         auto* map = qobject_cast<TDataModule*>(FindParamModule(QStringLiteral("ParamWLe10")));

@@ -52,6 +52,8 @@ private:
         QString label;
         QString b;
         QString a;
+        // Language names: the panel writes its texts in capitals, the program's lists do not.
+        bool caseBlind = false;
     };
     // The value of the cell the walk stands on, and the walk moved on by one cell.
     Values gridCell(TParamGrid* g);

@@ -2,8 +2,12 @@
 
 #include "customers/CustomerFields.h"
 #include "customers/Data1.h"
+#include "mainwindow/Main.h"
 #include "params/DisplayNames.h"
 #include "reports/ReportComponents.h"
+#include "reports/ReportFonts.h"
+
+#include <QAction>
 
 namespace pravel {
 
@@ -19,6 +23,7 @@ TrepLogList::TrepLogList(QWidget* parent) : TReportForm(parent)
         CurHeadC[n - 1] = form.Get<TQRLabel>(QStringLiteral("curHeadC%1").arg(n));
         CurDataC[n - 1] = form.Get<TQRLabel>(QStringLiteral("curDataC%1").arg(n));
     }
+    zoneFont_ = CurDataC[kZoneColumn - 1]->font();
 
     source_ = CurrentLogListSource();
     if (!source_)
@@ -65,8 +70,13 @@ int TrepLogList::LabelColumn(int gridColumn) const
 void TrepLogList::ReportBeforePrint()
 {
     cursor_ = 1;
-    // The zone column keeps the report's own character set: the choice by the panel's language
-    // class needs the wireless screens, which have none to offer yet.
+    // The zone, user and device names are the panel's texts: in the English program they print
+    // in the face of the panel's language.
+    TQRLabel* zone = CurDataC[kZoneColumn - 1];
+    zone->SetFont(zoneFont_);
+    const int languageClass = OpenScreenLanguageClass();
+    if (languageClass != 0 && MainForm && MainForm->LngEng && MainForm->LngEng->isChecked())
+        zone->SetFont(PanelTextFont(zoneFont_, languageClass));
 }
 
 void TrepLogList::ReportNeedData(bool& moreData)

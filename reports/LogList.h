@@ -6,6 +6,7 @@
 
 #include "monitor/LogListSource.h"
 #include "reports/ReportComponents.h"
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -16,6 +17,8 @@ class TrepLogList : public TReportForm {
     Q_OBJECT
 public:
     static constexpr int kColumns = 6;
+    // The label column of the zone, user, unit or device names.
+    static constexpr int kZoneColumn = 5;
 
     explicit TrepLogList(QWidget* parent = nullptr);
     ~TrepLogList() override;
@@ -35,6 +38,8 @@ public:
 private:
     LogListSource* source_ = nullptr;
     int cursor_ = 1;
+    // The zone column's font as designed.
+    QFont zoneFont_;
 };
 
 }  // namespace pravel

@@ -10,9 +10,8 @@
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
 #include "platform/IntParse.h"
+#include "reports/ReportRows.h"
 
-#include <QStackedWidget>
-#include <QTabWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -53,11 +52,6 @@ int firmwareNumber(const QString& version)
             return 0;
     }
     return digits.toInt();
-}
-
-bool hiddenByScreen(const QWidget* w)
-{
-    return wlwalk::HiddenByScreen(w);
 }
 
 bool insideGrid(const QWidget* w)
@@ -278,10 +272,9 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
             shown[size_t(at)] = p;
     };
     for (QWidget* w : controls) {
-        if (!w || hiddenByScreen(w))
+        if (!w || !wlwalk::Shown(w))
             continue;
-        QWidget* parent = w->parentWidget();
-        if (parent && (hiddenByScreen(parent) || parent->objectName() == QLatin1String("PIMASpecificGrp")))
+        if (w->parentWidget()->objectName() == QLatin1String("PIMASpecificGrp"))
             continue;
         if (auto* edit = qobject_cast<TParEdit*>(w)) {
             // A grid's in-place editor shows a cell the grid itself accounts for.
@@ -318,6 +311,17 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
         }
     }
     const auto emptyAt = [&](int at) { return at < 0 || at >= length || !shown[size_t(at)]; };
+    // A technician's screen hides the access code and the installer code. Their locations keep
+    // their lines, blank, so that every later value stays beside its own description until the
+    // code blocks are taken out below; no code byte is ever written out for a technician.
+    const AddressRanges codes = restricted ? AccessCodeRanges(type) : AddressRanges();
+    if (TDataModule* map = type == 1 ? static_cast<TDataModule*>(ParameterData) : ParamVesko; map && restricted) {
+        for (const char* name : {"AccCodePravel", "InstCode"}) {
+            TParameter* p = map->Param(QLatin1String(name));
+            if (p && p->DataInfo() == source.image && InRanges(codes, p->Address()) && emptyAt(p->Address()))
+                mark(p->Address(), p);
+        }
+    }
     // Without a screen nothing tells which locations the panel has: the option and zone bytes
     // that the report writes out itself are listed, the parameters are not.
     const bool noScreen = controls.isEmpty();
@@ -345,9 +349,9 @@ void TrepParVal::BuildLines(const LineSource& source, const QList<QWidget*>& con
             int item = 1;
             if (p->ItemCount() > 0 && p->ItemOffset() > 0)
                 item += (b - p->Address()) / p->ItemOffset();
-            if (p->UpdValues(value, item, 'R') != UpdResult::Ok)
+            if (InRanges(codes, b) || p->UpdValues(value, item, 'R') != UpdResult::Ok)
                 value.clear();
-            if (p == telNo && ipNumbers && item >= 1 && item <= 3 && protType &&
+            else if (p == telNo && ipNumbers && item >= 1 && item <= 3 && protType &&
                 protType->GetIntValue(item) == kIpProtocol) {
                 const int at = p->Address() + (item - 1) * p->ItemOffset();
                 value = QString::fromLatin1(image.mid(at, 4).toHex().toUpper());

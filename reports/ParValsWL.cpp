@@ -4,8 +4,8 @@
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
+#include "reports/ReportFonts.h"
 
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,12 +48,6 @@ namespace {
 bool hiddenByScreen(const QWidget* w)
 {
     return HiddenByScreen(w);
-}
-
-bool isTabSheet(const QWidget* w)
-{
-    auto* stack = qobject_cast<const QStackedWidget*>(w->parentWidget());
-    return stack && qobject_cast<const QTabWidget*>(stack->parentWidget());
 }
 
 // The caption label a layout puts beside an editor: the form layout's label, or in a grid the
@@ -107,16 +101,13 @@ bool Shown(const QWidget* c)
 {
     if (!c || !c->parentWidget())
         return false;
-    for (const QWidget* p = c; p; p = p->parentWidget()) {
-        if (isTabSheet(p)) {
-            if (hiddenByScreen(p))
-                return false;
-            break;
-        }
+    // A group or panel that the screen hides hides everything inside it, however deep; a page
+    // counts by its tab (and one of a page control inside a page by its own tab too).
+    for (const QWidget* p = c; p && !p->isWindow(); p = p->parentWidget()) {
+        if (hiddenByScreen(p))
+            return false;
     }
-    if (hiddenByScreen(c->parentWidget()))
-        return false;
-    return !hiddenByScreen(c);
+    return true;
 }
 
 QString GroupCaption(const QWidget* c, bool& grouped)
@@ -218,12 +209,7 @@ void TrepWLess::ReportBeforePrint()
     FRow = 1;
     FLastGroup = nullptr;
     LastToneLabel.clear();
-    // Texts are Unicode here, so every script prints in the label's own font; only the Chinese
-    // class of the newest screen asks for its own face, where one is installed.
-    CurDiscrLbl->SetFont(valueFont_);
-    static const QString chinese = QStringLiteral("SimSun");
-    if (LanguageClass == 20 && QFontDatabase::families().contains(chinese, Qt::CaseInsensitive))
-        CurDiscrLbl->SetFontName(chinese);
+    CurDiscrLbl->SetFont(PanelTextFont(valueFont_, LanguageClass));
 }
 
 void TrepWLess::ReportNeedData(bool& moreData)

@@ -41,8 +41,8 @@ QList<QPointer<QWidget>> ScreenControls(QWidget* panes);
 // Hidden by the screen on purpose, not merely not shown yet: a tab page only when its tab is
 // taken off the page control.
 bool HiddenByScreen(const QWidget* w);
-// Shown by the screen: its tab sheet's tab is visible, it has a parent that the screen has not
-// hidden, and it is not hidden itself.
+// Shown by the screen: it has a parent, and neither it nor any container around it is hidden by
+// the screen (HiddenByScreen).
 bool Shown(const QWidget* c);
 // The caption of the group around c, without leading and trailing blanks: a group box's title
 // or a captioned panel's caption; empty when c is in neither.
@@ -85,8 +85,9 @@ public:
     // them in place of the file's name and version).
     QString PanelIdText;
     QString PanelVersionText;
-    // The language class of the open screen (1 when there is none).
-    int LanguageClass = 1;
+    // The language class of the open screen (0 when there is none); it chooses the face of the
+    // value column.
+    int LanguageClass = 0;
 
     void ReportBeforePrint();
     void ReportNeedData(bool& moreData);

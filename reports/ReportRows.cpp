@@ -1,5 +1,7 @@
 #include "reports/ReportRows.h"
 
+#include "params/Maps.h"
+#include "params/Parameter.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Database.h"
 
@@ -28,6 +30,62 @@ std::vector<HexRow> HexValueRows(const QByteArray& image, const AddressRanges& l
             rows.push_back({a, quint8(image[a]), std::nullopt});
     }
     return rows;
+}
+
+namespace {
+
+int addressOf(const TDataModule* map, const char* name, int fallback)
+{
+    const TParameter* p = map ? map->Param(QLatin1String(name)) : nullptr;
+    return p ? p->Address() : fallback;
+}
+
+// The bytes from a parameter's address up to, not including, the end of its items.
+std::pair<int, int> items(const TDataModule* map, const char* name, int fallbackFirst, int fallbackEnd)
+{
+    const TParameter* p = map ? map->Param(QLatin1String(name)) : nullptr;
+    if (!p)
+        return {fallbackFirst, fallbackEnd - 1};
+    return {p->Address(), p->Address() + p->ItemOffset() * p->ItemCount() - 1};
+}
+
+// The access code, and the installer code up to the duress code's two bytes.
+AddressRanges codesThroughDuress(const TDataModule* map, int access, int installer, int duress)
+{
+    const int a = addressOf(map, "AccCodePravel", access);
+    return {{a, a + 1}, {addressOf(map, "InstCode", installer), addressOf(map, "DurCode", duress) + 1}};
+}
+
+}  // namespace
+
+AddressRanges AccessCodeRanges(int panelType)
+{
+    switch (panelType) {
+    case 2:
+    case 5:
+    case 12:
+    case 14: {
+        // Every user record (code, partition and level) and the access code after them; type
+        // 12 keeps them at the same place as the rest of the family.
+        const int first = addressOf(ParameterTarsel, "UserCode", 315);
+        const std::pair<int, int> parts = items(ParameterTarsel, "UserPart", 318, 378);
+        const int access = addressOf(ParameterTarsel, "AccCodePravel", 375);
+        return {{first, parts.second}, {access, access + 2}};
+    }
+    case 1:
+        return codesThroughDuress(ParameterData, 102, 106, 116);
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+        return codesThroughDuress(ParamVesko, 122, 126, 136);
+    case 3: {
+        const int access = addressOf(ParameterDravon, "AccCodePravel", 375);
+        return {{access, access + 2}, items(ParameterDravon, "UserCode", 315, 375)};
+    }
+    default:
+        return {};
+    }
 }
 
 void ReplaceReportRows(db::DataSet& table, const std::vector<HexRow>& rows)

@@ -33,10 +33,11 @@ bool InRanges(const AddressRanges& ranges, int address);
 // Every byte of the image, less the addresses of the ranges left out.
 std::vector<HexRow> HexValueRows(const QByteArray& image, const AddressRanges& leftOut = {});
 
-// The user codes and the program access code of the panel families with a hex report; a
-// technician (access level 2) never sees them.
-inline constexpr int kUserCodesFirst = 315;
-inline constexpr int kUserCodesLast = 377;
+// The bytes of the user, installer and program access codes of a panel type at the addresses of
+// its family's parameter map as it stands (the open file's screen has placed them): a technician
+// (access level 2) sees none of them in any report. The wireless types have none here, their
+// reports walk the screen, which hides the codes itself.
+AddressRanges AccessCodeRanges(int panelType);
 
 // Replaces the rows of the table by these, in one transaction, and leaves the table open on
 // its first row. A failure leaves the table as it was and raises the database error.

@@ -342,11 +342,18 @@ void PanelScreen::Guard(const QString& what, const std::function<void()>& work)
 {
     if (!built_)
         return;
+    const quint64 generation = ParamModuleGeneration();
+    if (generation != guardedGeneration_) {
+        const char* const names[] = {"ParData", "Names", "Temp"};
+        for (std::size_t i = 0; i < guardedBlocks_.size(); ++i)
+            guardedBlocks_[i] = Block(QLatin1String(names[i]));
+        guardedGeneration_ = generation;
+    }
     // Copies share the bytes until a write detaches them, so the snapshot is cheap.
-    QList<BlockState> before;
-    for (const char* name : {"ParData", "Names", "Temp"}) {
-        if (TDataInfo* b = Block(QLatin1String(name)))
-            before.append({b, b->Buffer(), b->HasBuffer(), b->Modified()});
+    std::array<BlockState, 3> before;
+    for (std::size_t i = 0; i < guardedBlocks_.size(); ++i) {
+        if (TDataInfo* b = guardedBlocks_[i])
+            before[i] = {b, b->Buffer(), b->HasBuffer(), b->Modified()};
     }
     QString failure;
     try {

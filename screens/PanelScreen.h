@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QLabel;
@@ -169,6 +170,10 @@ private:
         bool hadBuffer = false;
         bool modified = false;
     };
+    // The customer blocks a handler may change (ParData, Names, Temp): every handler runs under
+    // Guard, so they are looked up again only when the modules change.
+    std::array<QPointer<TDataInfo>, 3> guardedBlocks_;
+    quint64 guardedGeneration_ = 0;
     QList<QLabel*> labelsOf(QWidget* control) const;
     void placeCustomerDetails(QWidget* details);
     bool isOwnComponent(const QObject* o) const;

@@ -251,7 +251,10 @@ void TpanVesko_4::adapt(const QString& version)
                 if (p->objectName().compare(name, Qt::CaseInsensitive) != 0)
                     continue;
                 p->SetAddress(address);
-                if (type == 7 && name.compare(QLatin1String("ZoneFunc"), Qt::CaseInsensitive) == 0) {
+                // The zone columns of both zone grids move together, also back to their place
+                // for a file of another layout.
+                if (name.compare(QLatin1String("ZoneFunc"), Qt::CaseInsensitive) == 0) {
+                    zoneFuN->SetAddress(address);
                     bell->SetAddress(address);
                     typeParam->SetAddress(address);
                 }

@@ -66,9 +66,19 @@ void TpanWLess_10::addFrameHandlers(HandlerTable& h)
 
 // --- components and map access ------------------------------------------------------------------
 
+TDataModule* TpanWLess_10::mapModule() const
+{
+    const quint64 generation = ParamModuleGeneration();
+    if (generation != mapModuleGeneration_) {
+        mapModule_ = qobject_cast<TDataModule*>(FindParamModule(QStringLiteral("ParamWLe10")));
+        mapModuleGeneration_ = generation;
+    }
+    return mapModule_.data();
+}
+
 TParameter* TpanWLess_10::mapParam(const char* name) const
 {
-    auto* map = qobject_cast<TDataModule*>(FindParamModule(QStringLiteral("ParamWLe10")));
+    TDataModule* map = mapModule();
     return map ? map->Param(QLatin1String(name)) : nullptr;
 }
 

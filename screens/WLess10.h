@@ -14,6 +14,7 @@
 
 #include "link/MonitorHooks.h"
 #include "mainwindow/WirelessScreenApi.h"
+#include "params/ParamModule.h"
 #include "screens/PanelScreen.h"
 #include "screens/WLe10Names.h"
 #include "screens/WLessRegistered.h"
@@ -302,6 +303,12 @@ public:
     bool merge(const char* overlay);
 
 private:
+    // The map module, which nearly every handler consults: looked up again only when the
+    // modules change.
+    TDataModule* mapModule() const;
+    mutable QPointer<TDataModule> mapModule_;
+    mutable quint64 mapModuleGeneration_ = 0;
+
     void adapt(const QString& version) override;
     void refreshDependent() override;
 

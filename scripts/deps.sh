@@ -11,10 +11,17 @@ pravel_packages=(
   sqlite3  # the standard tool; the tests check the database file with it as an administrator would
 )
 
+# What the program needs when it runs on a desktop, not the build or the tests: xdg-open, which
+# opens Help Topics (the help file beside the program) in the web browser.
+pravel_run_packages=(
+  xdg-utils
+)
+
+# Extra arguments are further packages to install (./run passes pravel_run_packages).
 pravel_install_deps() {
   local missing=()
   local p
-  for p in "${pravel_packages[@]}"; do
+  for p in "${pravel_packages[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -54,12 +61,15 @@ pravel_ccache_env() {
   export CCACHE_BASEDIR="$PWD"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_PCH_EXTSUM=1
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 }
 
-# The CMake options that put the compiler cache in front of the compilers.
+# The CMake options that put the compiler cache in front of the compilers, behind the launcher
+# that lets it serve a build in another folder (scripts/cache-launch).
 pravel_launcher() {
   if command -v ccache >/dev/null 2>&1; then
-    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    local launch="$PWD/scripts/cache-launch;ccache"
+    echo "-DCMAKE_CXX_COMPILER_LAUNCHER=$launch -DCMAKE_C_COMPILER_LAUNCHER=$launch"
   fi
 }

@@ -8,6 +8,7 @@
 #include "customers/Folders.h"
 #include "params/ImageLayout.h"
 #include "params/Versions.h"
+#include "platform/CodePage.h"
 #include "tests/common/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +78,13 @@ protected:
         SetFileWritableProbe({});
         SetLogoFactory(nullptr);
         Site("");
+        // A start sets the installation's code page for the whole process.
+        codePage_ = SystemCodePage();
     }
 
     void TearDown() override
     {
+        SetSystemCodePage(codePage_);
         SetInstallationProbes({});
         SetFileWritableProbe({});
         SetLogoFactory(nullptr);
@@ -118,6 +122,7 @@ private:
 
     QTemporaryDir env_;
     QList<QPair<QByteArray, QByteArray>> saved_;
+    int codePage_ = 1252;
 };
 
 }  // namespace pravel::test

@@ -66,13 +66,15 @@ TEST_F(LogRoad, UploadViewPrintClearReopen)
     EXPECT_TRUE(printed.contains(QStringLiteral("Zone 3")));
     EXPECT_TRUE(printed.contains(QStringLiteral("[P] Key")));
 
-    // Clear asks first, closes the view and empties the panel's log.
+    // Clear asks first, closes the view and empties the panel's log; the panel acknowledges the
+    // command record, and the log is not said to be empty before it is read again.
     prompter.AnswerMessage(mrYes);
     prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(Trigger("ClearLog"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->Live().Log().isEmpty(); }, 30000));
     EXPECT_EQ(View(), nullptr);
-    EXPECT_TRUE(prompter.MessageTexts().last().contains(QStringLiteral("cleared")));
+    EXPECT_TRUE(prompter.MessageTexts().last().startsWith(QStringLiteral("The panel took the command to clear its event log.")))
+        << prompter.MessageTexts().last().toStdString();
 
     ASSERT_TRUE(Trigger("CommDisc"));
     ASSERT_TRUE(WaitOffLine());

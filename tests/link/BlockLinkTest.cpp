@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -201,6 +202,55 @@ TEST_P(BlockLine, UploadDownloadAndDownloadOfChangesLeaveImageAndPanelEqual)
     EXPECT_TRUE(Panel().Writes().isEmpty());
 }
 
+// The panel asks for a whole block again (its empty answer to the block's last segment): every
+// segment made for the block goes again at once, and the block is confirmed in the first round.
+// Two skipped ranges cut the 700-byte block at 1568 into five segments, one more than its
+// length gives in 224-byte pieces.
+TEST_P(BlockLine, ABlockThePanelAsksForAgainIsSentAgainWholeAtOnce)
+{
+    const Line c = GetParam();
+    // An answer that never came would hold the write far longer than the test waits.
+    LinkTiming t = FaultTiming(600000);
+    t.GprsSessionLimitMs = 30000;
+    ScopedLinkTiming patientAnswer{t};
+    Connect(c.type, c.transport);
+    ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
+    QByteArray image = data.ParData->Buffer();
+    for (int i = 1570; i < 2260; i += 50)
+        image[i] = char(~image[i]);
+    data.ParData->SetBuffer(image);
+    Panel().LoseWriteSegment(4, 1, 1, true);
+    Panel().ClearRecords();
+    CloseNotify();
+    TransferOptions options;
+    options.skipRanges = StringList{"1600-1601", "1900-1901"};
+    bool done = false;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (NotifyNotCancelled())
+            CloseNotify();
+    });
+    giveUp.start(30000);
+    done = DownloadDataInfo(*data.ParData, true, 29, options);
+    ASSERT_TRUE(done) << "the write waited for an answer that was not to come";
+    QList<sim::BlockPanel::Frame> segments;
+    for (const auto& f : Panel().Frames()) {
+        if (f.command == 0xC4)
+            segments.append(f);
+    }
+    ASSERT_EQ(segments.size(), 10) << "five segments, and all five again";
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray& again = segments[5 + i].body;
+        EXPECT_EQ(again.left(4), QByteArray::fromHex("0500") + char(i) + '\0') << "segment " << i << " of five";
+        EXPECT_EQ(segments[5 + i].header, i == 4 ? 4 : 0);
+    }
+    const QByteArray memory = PanelMemory();
+    EXPECT_EQ(memory.mid(1568, 32), image.mid(1568, 32));
+    EXPECT_EQ(memory.mid(1602, 298), image.mid(1602, 298));
+    EXPECT_EQ(memory.mid(1902, 366), image.mid(1902, 366));
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, BlockLine,
                          ::testing::Values(Line{10, Transport::Pty}, Line{10, Transport::Tcp}, Line{15, Transport::Pty},
                                            Line{15, Transport::Tcp}),
@@ -301,49 +351,67 @@ TEST_F(BlockLink, LostSegmentsAreAskedForAgainAndAWrongDigestFailsTheDownload)
     EXPECT_FALSE(DownloadDataInfo(*data.ParData, true, 29));
 }
 
+// The image with two blocks: the telecontrol bytes and the panel's own bytes at the end.
+const QList<sim::BlockPanel::Block> kFaultBlocks = {{0, 600, 450}, {1, 4000, 96}};
+
 // Every answer of the panel in turn, lost once, repeated or overtaken by the next: the Upload
-// still reads the panel's image. Lost for good from there on: the Upload fails and the open
-// file keeps its image, its unsaved edits included.
-TEST_F(BlockLink, EveryAnswerLostRepeatedOrSwappedLeavesAnUploadWholeOrTheFileAsItWas)
+// still reads the panel's image. One test a kind of fault, so that they run side by side.
+class BlockLinkFault : public BlockLink, public ::testing::WithParamInterface<sim::ReplyFault::Kind> {};
+
+TEST_P(BlockLinkFault, AtEveryAnswerLeavesAnUploadWhole)
 {
-    std::optional<ScopedLinkTiming> faults;
-    faults.emplace(FaultTiming());
-    // Two blocks: the telecontrol bytes and the panel's own bytes at the end.
-    const QList<sim::BlockPanel::Block> blocks = {{0, 600, 450}, {1, 4000, 96}};
-    const QByteArray edits = QByteArray(kImageSize, '\x5C');
-    using Kind = sim::ReplyFault::Kind;
-    for (const Kind kind : {Kind::Drop, Kind::Repeat, Kind::Swap}) {
-        for (int reply = 1;; ++reply) {
-            SCOPED_TRACE(::testing::Message() << "fault " << int(kind) << " at reply " << reply);
-            ResetBlockProtocol();
-            Link().Reset();
-            Connect(10, Transport::Tcp, blocks);
-            const int before = link->sim->RepliesSent();
-            link->sim->AddFault({kind, before + reply, 0, {}});
-            ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
-            const QByteArray memory = PanelMemory();
-            EXPECT_EQ(data.ParData->Buffer().mid(600, 450), memory.mid(600, 450));
-            EXPECT_EQ(data.ParData->Buffer().mid(4000, 96), memory.mid(4000, 96));
-            const bool fired = link->sim->FaultsFired() > 0;
-            CloseNotify();
-            link.reset();
-            if (!fired)
-                break;
-            ASSERT_LT(reply, 40);
-        }
+    ScopedLinkTiming faults{FaultTiming()};
+    const sim::ReplyFault::Kind kind = GetParam();
+    for (int reply = 1;; ++reply) {
+        SCOPED_TRACE(::testing::Message() << "fault " << int(kind) << " at reply " << reply);
+        ResetBlockProtocol();
+        Link().Reset();
+        Connect(10, Transport::Tcp, kFaultBlocks);
+        const int before = link->sim->RepliesSent();
+        link->sim->AddFault({kind, before + reply, 0, {}});
+        ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
+        const QByteArray memory = PanelMemory();
+        EXPECT_EQ(data.ParData->Buffer().mid(600, 450), memory.mid(600, 450));
+        EXPECT_EQ(data.ParData->Buffer().mid(4000, 96), memory.mid(4000, 96));
+        const bool fired = link->sim->FaultsFired() > 0;
+        CloseNotify();
+        link.reset();
+        if (!fired)
+            break;
+        ASSERT_LT(reply, 40);
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BlockLinkFault,
+                         ::testing::Values(sim::ReplyFault::Kind::Drop, sim::ReplyFault::Kind::Repeat,
+                                           sim::ReplyFault::Kind::Swap),
+                         [](const ::testing::TestParamInfo<sim::ReplyFault::Kind>& info) {
+                             switch (info.param) {
+                             case sim::ReplyFault::Kind::Drop:
+                                 return std::string("Lost");
+                             case sim::ReplyFault::Kind::Repeat:
+                                 return std::string("Repeated");
+                             default:
+                                 return std::string("Swapped");
+                             }
+                         });
+
+// Every answer lost for good from there on: the Upload fails and the open file keeps its image,
+// its unsaved edits included.
+TEST_F(BlockLink, AnswersLostForGoodFailTheUploadAndLeaveTheFileAsItWas)
+{
     // Nothing answers any more: the waits may be short.
-    faults.reset();
-    faults.emplace(FaultTiming(300));
+    ScopedLinkTiming faults{FaultTiming(300)};
+    const QByteArray edits = QByteArray(kImageSize, '\x5C');
     for (int reply = 1;; ++reply) {
         SCOPED_TRACE(::testing::Message() << "lost from reply " << reply);
         ResetBlockProtocol();
         Link().Reset();
-        Connect(10, Transport::Pty, blocks);
+        Connect(10, Transport::Pty, kFaultBlocks);
         data.SetImage(10, edits);
         data.ParData->SetModified(true);
         const int before = link->sim->RepliesSent();
-        sim::ReplyFault lost{Kind::Drop, before + reply, 0, {}};
+        sim::ReplyFault lost{sim::ReplyFault::Kind::Drop, before + reply, 0, {}};
         lost.persistent = true;
         link->sim->AddFault(lost);
         prompter.AnswerMessage(mrOk);  // when the session start is what fails

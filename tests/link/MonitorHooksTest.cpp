@@ -145,12 +145,13 @@ TEST_F(MonitorHooksTest, ClearsThePanelLogThroughTheMonitorOfTheVariant)
     ShowDynForm(QStringLiteral("monQuimbo"), dfCreate);
     EXPECT_EQ(ClearPanelLog(), LogClearOutcome::NoRoute);
     EXPECT_EQ(log, QStringList{"monQuimbo created"});
+    // The variant-0 record goes out unanswered; the variant-3 writer has each write acknowledged.
     Link().PanelVersionLevel = 202;
-    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Cleared);
+    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Sent);
     EXPECT_EQ(log.last(), "monQuimbo clear log");
     Link().LinkVariant = 3;
     ShowDynForm(QStringLiteral("monTarsel_2"), dfCreate);
-    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Cleared);
+    EXPECT_EQ(ClearPanelLog(), LogClearOutcome::Taken);
     EXPECT_EQ(log.last(), "monTarsel_2 command 0x1000 00000000");
 }
 

@@ -92,33 +92,39 @@ TEST(MirtexStep, MovesBytesAndBitFieldsIntoTheDefaultImage)
 
 TEST(MirtexStep, AnyFaultySectionFailsTheWholeStep)
 {
+    // A section that is no transfer marks a damaged step file; one that names places outside
+    // the images marks a step file that does not fit them.
+    constexpr int32_t damaged = mirtex::kConvertStepDamaged;
+    constexpr int32_t outside = mirtex::kConvertStepFailed;
     const struct {
         const char* what;
         QByteArray sections;
+        int32_t result;
     } cases[] = {
-        {"no sections", "; nothing to move\n"},
-        {"no Address", "[120]\nSize=4\n"},
-        {"Address of -1", "[120]\nAddress=-1\nSize=4\n"},
-        {"no Size and no Mask", "[120]\nAddress=130\n"},
-        {"Mask without low bits", "[120]\nAddress=130\nMask=0x100\n"},
-        {"source range beyond the image", "[498]\nAddress=10\nSize=4\n"},
-        {"destination beyond the default image", "[10]\nAddress=498\nSize=4\n"},
-        {"negative size", "[10]\nAddress=20\nSize=-1\n"},
-        {"negative offset", "[-5]\nAddress=20\nSize=1\n"},
-        {"offset of -1", "[-1#x]\nAddress=20\nSize=1\n"},
-        {"offset that is no number", "[abc]\nAddress=20\nSize=1\n"},
-        {"nothing before the #", "[#1]\nAddress=20\nSize=1\n"},
-        {"bit field beyond the image", "[500]\nAddress=20\nMask=1\n"},
-        {"a good section, then a bad one", "[10]\nAddress=20\nSize=1\n[11]\nSize=1\n"},
+        {"no sections", "; nothing to move\n", damaged},
+        {"no Address", "[120]\nSize=4\n", damaged},
+        {"Address of -1", "[120]\nAddress=-1\nSize=4\n", damaged},
+        {"no Size and no Mask", "[120]\nAddress=130\n", damaged},
+        {"Mask without low bits", "[120]\nAddress=130\nMask=0x100\n", damaged},
+        {"source range beyond the image", "[498]\nAddress=10\nSize=4\n", outside},
+        {"destination beyond the default image", "[10]\nAddress=498\nSize=4\n", outside},
+        {"negative size", "[10]\nAddress=20\nSize=-1\n", damaged},
+        {"negative offset", "[-5]\nAddress=20\nSize=1\n", outside},
+        {"offset of -1", "[-1#x]\nAddress=20\nSize=1\n", damaged},
+        {"offset that is no number", "[abc]\nAddress=20\nSize=1\n", damaged},
+        {"nothing before the #", "[#1]\nAddress=20\nSize=1\n", damaged},
+        {"bit field beyond the image", "[500]\nAddress=20\nMask=1\n", outside},
+        {"a good section, then a bad one", "[10]\nAddress=20\nSize=1\n[11]\nSize=1\n", damaged},
         // Read as 0 they would turn a byte copy into a bit-field transfer, or move bits elsewhere.
-        {"Size that is no number", "[50]\nAddress=70\nSize=four\nMask=0x0F\n"},
-        {"empty Size", "[50]\nAddress=70\nSize=\nMask=0x0F\n"},
-        {"MaskOut that is no number", "[50]\nAddress=70\nMask=0x30\nMaskOut=0x0G\n"},
+        {"Size that is no number", "[50]\nAddress=70\nSize=four\nMask=0x0F\n", damaged},
+        {"empty Size", "[50]\nAddress=70\nSize=\nMask=0x0F\n", damaged},
+        {"MaskOut that is no number", "[50]\nAddress=70\nMask=0x30\nMaskOut=0x0G\n", damaged},
+        {"text that is no settings file", "\x7f\x01 garbage \xfe\n", damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const ConvFolder folder = stepFolder(c.sections);
-        EXPECT_EQ(Convert(folder.Name(), sourceImage(), "S2.00", "S2.11").result, mirtex::kConvertStepFailed);
+        EXPECT_EQ(Convert(folder.Name(), sourceImage(), "S2.00", "S2.11").result, c.result);
     }
 }
 

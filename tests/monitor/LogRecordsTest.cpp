@@ -422,6 +422,9 @@ TEST_F(LogRecordsTest, XlRecordsReadAsTheGridShowsThem)
         {"month field 12", xl(23, 12, 1, 0, 0, 1, 1), {"Alarm", {}, "Not Reported", " Zone  1", "Invalid date"}},
         {"day 0", xl(23, 0, 0, 0, 0, 1, 1), {"Alarm", {}, "Not Reported", " Zone  1", "Invalid date"}},
         {"hour 24", xl(23, 0, 1, 24, 0, 1, 1), {"Alarm", {}, "Not Reported", " Zone  1", "Invalid date"}},
+        // The record carries its year: 29 February is a date of a leap year only.
+        {"29 February 2023", xl(23, 1, 29, 14, 30, 1, 1), {"Alarm", {}, "Not Reported", " Zone  1", "Invalid date"}},
+        {"29 February 2024", xl(24, 1, 29, 14, 30, 1, 1), {"Alarm", {}, "Not Reported", " Zone  1", "29/02/24 14:30"}},
         {"5-byte record", {0x17, 0x04, 0x0C, 0x0E, 0x1E},
          {"Unknown event 0", {}, "Not Reported", "17 04 0C 0E 1E", ""}},
         {"6-byte record", {0x17, 0x04, 0x0C, 0x0E, 0x1E, 0x81},
@@ -507,7 +510,10 @@ TEST_F(LogRecordsTest, DateTextFollowsTheShortDateFormat)
         {"dd.MM.yy", 1, 9, 0, 5, 7, "01.09.07 00:05 "},
         {"dd/MM", 12, 2, 14, 30, 23, "12/02 14:30    "},
         {"", 12, 2, 14, 30, 23, " 14:30         "},
-        {"dd/MM/yyyy", 29, 2, 0, 0, 23, "29/02/23 00:00 "},
+        // 29 February: a date of a leap year, and of any record that carries no year.
+        {"dd/MM/yyyy", 29, 2, 0, 0, 23, "Invalid date   "},
+        {"dd/MM/yyyy", 29, 2, 0, 0, 24, "29/02/24 00:00 "},
+        {"dd/MM/yyyy", 29, 2, 0, 0, -1, "29/02 00:00    "},
         {"dd/MM/yyyy", 30, 2, 0, 0, -1, "Invalid date   "},
         {"dd/MM/yyyy", 31, 6, 0, 0, -1, "Invalid date   "},
         {"dd/MM/yyyy", 0, 6, 0, 0, -1, "Invalid date   "},

@@ -7,6 +7,7 @@
 #include "monitor/LogViews.h"
 #include "params/DataInfo.h"
 #include "params/ParamGrid.h"
+#include "tests/common/Shots.h"
 #include "tests/common/TarselLogRecords.h"
 #include "tests/monitor/LogViewFixture.h"
 
@@ -93,6 +94,31 @@ TEST_F(LogViews, AnEmptyLogSaysSo)
     EXPECT_TRUE(QTest::qWaitFor([] { return !DynFormInstance(QStringLiteral("lgvTarsel_2")); }, 30000));
     EXPECT_EQ(prompter.MessageTexts().value(1), QStringLiteral("The log is empty!"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// A Tarsel log of its format marker alone shows an empty grid and says so once for View Log,
+// however often the view is activated afterwards (as a window manager does once the box closes).
+TEST_F(LogViews, ATarselLogOfItsMarkerAloneSaysSoOnce)
+{
+    OpenWithLog(5, QStringLiteral("FH020400"), TarselMarker(37));
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("ViewLog"));
+    TlgvTarsel_2* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = DynFormAs<TlgvTarsel_2>(QStringLiteral("lgvTarsel_2"))) && view->isVisible(); },
+                                30000));
+    // What the showing queued has run once this has.
+    bool queuedRan = false;
+    QMetaObject::invokeMethod(view, [&] { queuedRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedRan; }, 30000));
+    for (int i = 0; i < 3; ++i) {
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(view, &activate);
+    }
+    EXPECT_EQ(prompter.MessageTexts(), QStringList{QStringLiteral("The log is empty!")});
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->Log->RowCount(), 1) << "the title row alone";
+    EXPECT_EQ(view->RowsShown(), 0);
+    ShootWindow(*view, QStringLiteral("TarselLogOfItsMarkerAlone"));
 }
 
 }  // namespace

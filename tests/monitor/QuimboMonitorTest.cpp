@@ -455,6 +455,7 @@ TEST_F(QuimboMonitorTest, CommandsAfterTheLineWentSilent)
     ASSERT_NE(m, nullptr);
     WithMonitorShown([&](QDialog&) {
         gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         m->BCancel->click();
         EXPECT_EQ(Outcome(*m), QStringLiteral("Command sent."));
         ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));

@@ -9,6 +9,7 @@
 #include "monitor/MonTarsel.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
+#include "tests/common/Shots.h"
 #include "tests/monitor/MonitorFixture.h"
 
 #include <gtest/gtest.h>
@@ -279,10 +280,11 @@ TEST_P(TarselMonitorShows, EachStateThePanelIsPutInto)
     // Never shown yet: the data half takes every status all the same.
     ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->Data().ClockBytes() == first.clock; }, 30000));
     const int parts = c.type == 3 ? 2 : 4;
-    WithMonitorShown([&](QDialog&) {
+    WithMonitorShown([&](QDialog& d) {
         EXPECT_TRUE(WaitShown(first, c.zones, parts, c.olderList));
         Put(secondState());
         EXPECT_TRUE(WaitShown(secondState(), c.zones, parts, c.olderList));
+        ShootWindow(d, QStringLiteral("TarselMonitor") + QLatin1String(c.name));
         // Only type 3 shows its own partition grid.
         EXPECT_EQ(monitor->Part_3->isVisible(), c.type == 3);
     });

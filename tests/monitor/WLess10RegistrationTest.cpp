@@ -152,18 +152,7 @@ TEST_P(WLess10RegistrationOnLink, UploadReadsThePanelsTableAndALostLineKeepsTheP
     for (int i = 0; i < 4; ++i)
         prompter.AnswerMessage(mrOk);
     {
-        // Nothing answers any more: the waits need not be patient.
-        LinkTiming t = CurrentLinkTiming();
-        t.ReplyTimeoutMs = t.ReplyTimeoutIdleMs = t.ReplyTimeoutModemMs = 500;
-        t.GprsReplyTimeoutTcpMs = t.GprsReplyTimeoutMs = 1000;
-        t.GprsRangePassTcpMs = 200;
-        t.ReplyTimeoutPerTcpSecondMs = 0;
-        t.QuietLineMs = 100;
-        t.QuietLineLimitMs = 500;
-        t.UploadSettleMs = 0;
-        t.WrongAnswerWaitMs = 10;
-        t.ReconnectPauseMs = 10;
-        ScopedLinkTiming impatient{t};
+        ScopedLinkTiming silent{SilentLineTiming()};
         upload->click();
     }
     EXPECT_EQ(Image()->Buffer(), before);

@@ -43,22 +43,23 @@ WLessLogLists listsOfForm()
 using Record = std::vector<uchar>;
 
 // Basic and report layouts: report byte, code, number, device value, then the date word.
-Record basic(int b0, int code, int n, int d, int day = 12, int month = 2, int hour = 14, int minute = 30, int sec2 = 8)
+Record basic(int b0, int code, int n, int d, int day = 12, int month = 2, int hour = 14, int minute = 30, int sec2 = 8,
+             int year = 26)
 {
     const quint32 v = quint32(sec2) | quint32(minute) << 5 | quint32(hour) << 11 | quint32(day) << 16 |
-                      quint32(month) << 21 | quint32(26) << 25;
+                      quint32(month) << 21 | quint32(year) << 25;
     return {uchar(b0), uchar(code), uchar(n), uchar(d), uchar(v), uchar(v >> 8), uchar(v >> 16), uchar(v >> 24)};
 }
 
 // Channel layout: six channel states, reporting disabled, code, number, device value, date.
 Record channel(std::vector<int> channels, bool disabled, int code, int n, int d, int day = 12, int month = 2,
-               int hour = 14, int minute = 30)
+               int hour = 14, int minute = 30, int year = 26)
 {
     quint64 v = 0;
     for (size_t i = 0; i < channels.size(); ++i)
         v |= quint64(channels[i]) << (2 * i);
     v |= quint64(disabled) << 13 | quint64(code) << 14 | quint64(n) << 22 | quint64(d) << 30 | quint64(minute) << 38 |
-         quint64(hour) << 44 | quint64(day) << 49 | quint64(month) << 54 | quint64(26) << 58;
+         quint64(hour) << 44 | quint64(day) << 49 | quint64(month) << 54 | quint64(year) << 58;
     Record r(8);
     for (int i = 0; i < 8; ++i)
         r[size_t(i)] = uchar(v >> (8 * i));
@@ -184,6 +185,8 @@ TEST_F(WLessLogTest, RecordsReadAsTheGridShowsThem)
         {"wired keypad module 3", Panel::T10Basic, basic(0x81, 24, 0x13, 0), {"BATTERY LOW", "Not Reported", "Wired Keypad 3", "12/02 14:30:16"}},
         {"keypad 1 by device 17", Panel::T10Basic, basic(0x81, 24, 1, 17), {"BATTERY LOW", "Not Reported", "Keypad 1 - Hall", "12/02 14:30:16"}},
         {"keypad 18 by device 17", Panel::T10Basic, basic(0x81, 24, 18, 17), {"BATTERY LOW", "Not Reported", "Keypad 18", "12/02 14:30:16"}},
+        // A user's event with byte 3 at 17 still numbers keypads 17 and up as wired keypads.
+        {"wired keypad 2, byte 3 at 17", Panel::T10Basic, basic(0x81, 13, 0xD2, 17), {"FULL ARM", "Not Reported", "Wired Keypad 2", "12/02 14:30:16"}},
         {"repeater", Panel::T10Basic, basic(0x81, 24, 1, 24), {"BATTERY LOW", "Not Reported", "WLRep 1 - Attic", "12/02 14:30:16"}},
         {"siren", Panel::T10Basic, basic(0x81, 24, 1, 20), {"BATTERY LOW", "Not Reported", "Wireless Siren", "12/02 14:30:16"}},
         {"zone of a device event", Panel::T10Basic, basic(0x81, 24, 5, 21), {"BATTERY LOW", "Not Reported", "Zone 5 - Garage", "12/02 14:30:16"}},
@@ -193,6 +196,11 @@ TEST_F(WLessLogTest, RecordsReadAsTheGridShowsThem)
         {"code no list names", Panel::T10Basic, basic(0x81, 200, 1, 0), {"", "Not Reported", "", "12/02 14:30:16"}},
         {"no date", Panel::T10Basic, basic(0x81, 3, 1, 0, 0, 0, 0, 0, 0), {"ALARM", "Not Reported", "Zone 1 - Front Door", "Invalid date"}},
         {"31 February", Panel::T10Basic, basic(0x81, 3, 1, 0, 31, 2), {"ALARM", "Not Reported", "Zone 1 - Front Door", "Invalid date"}},
+        // The column shows no year, but the record has one; seconds count in twos up to 62.
+        {"29 February 2026", Panel::T10Basic, basic(0x81, 3, 1, 0, 29, 2), {"ALARM", "Not Reported", "Zone 1 - Front Door", "Invalid date"}},
+        {"29 February 2028", Panel::T10Basic, basic(0x81, 3, 1, 0, 29, 2, 14, 30, 8, 28),
+         {"ALARM", "Not Reported", "Zone 1 - Front Door", "29/02 14:30:16"}},
+        {"seconds 62", Panel::T10Basic, basic(0x81, 3, 1, 0, 12, 2, 14, 30, 31), {"ALARM", "Not Reported", "Zone 1 - Front Door", "Invalid date"}},
         // Channel layout: six channels, no seconds.
         {"canceled", Panel::T15, channel({3, 2, 0, 0, 0, 0}, false, 3, 1, 0), {"ALARM", "Can FCNNNN", "Zone 1 - Front Door", "12/02 14:30:0"}},
         {"reported on channel 3", Panel::T15, channel({3, 2, 1, 0, 0, 0}, false, 3, 1, 0), {"ALARM", "Rep FCRNNN", "Zone 1 - Front Door", "12/02 14:30:0"}},
@@ -203,6 +211,7 @@ TEST_F(WLessLogTest, RecordsReadAsTheGridShowsThem)
         {"user 1 by a remote", Panel::T15, channel({}, false, 16, 1, 2), {"DISARMED", "Not Reported", "User 1 - Anna SMS Command", "12/02 14:30:0"}},
         {"environmental", Panel::T15, channel({}, false, 78, 2, 0), {"ENVIRONMENTAL ALARM", "Not Reported", "Zone 2", "12/02 14:30:0"}},
         {"radio device reset", Panel::T15, channel({}, false, 116, 4, 9), {"RF DEVICE WDT RESET", "Not Reported", "4, 9", "12/02 14:30:0"}},
+        {"channel 29 February 2026", Panel::T15, channel({}, false, 3, 1, 0, 29, 2), {"ALARM", "Not Reported", "Zone 1 - Front Door", "Invalid date"}},
         {"type 10 of the 3.x line", Panel::T10Channel, channel({1}, false, 13, 1, 0), {"FULL ARM", "Rep RNNNNN", "User 1 - Anna", "12/02 14:30:0"}},
         // Report layout of type 6.
         {"report attempted, failed", Panel::T6Report, basic(0x85, 3, 1, 0), {"ALARM", "Failed", "Zone 1 - Front Door", "12/02 14:30:16"}},

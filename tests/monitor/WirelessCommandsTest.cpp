@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 
 namespace pravel {
@@ -233,6 +234,34 @@ TEST_P(WirelessCommandsOnLink, EachCommandChangesThePanelAndShows)
 INSTANTIATE_TEST_SUITE_P(Links, WirelessCommandsOnLink, ::testing::Values(kType6Framed, kType10Block),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
+// A unit switched on shows "ON" as soon as the command has ended, with no status refresh between
+// (the refresh leaves the grid of the 16 units alone), and so does the unit switched off again.
+TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
+{
+    const LinkCase c = GetParam();
+    ConnectCase(c);
+    if (HasFatalFailure())
+        return;
+    WithMonitorShown([&](QDialog& d) {
+        TmonWLess_6* m = monitor;
+        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+        ASSERT_EQ(m->HAGrd->RowCount(), 17) << "the 16 units alone";
+        m->PageControl1->setCurrentWidget(m->HA);
+        for (const std::pair<int, const char*>& step : {std::pair{20, "ON"}, std::pair{21, "OFF"}}) {
+            m->HAGrd->SetRow(1);
+            QChar space(QLatin1Char(' '));
+            m->ZoneGrdKeyPress(m->HAGrd, space);
+            QPushButton* button = m->Cmd(step.first);
+            ASSERT_TRUE(Run([&] { button->click(); })) << step.first;
+            EXPECT_EQ(m->HAGrd->GetEditText(2, 1), QLatin1String(step.second)) << step.first;
+            ShootWindow(d, QStringLiteral("HomeAutomation") + QLatin1String(step.second) + QLatin1String(c.name));
+        }
+        if (!c.block) {
+            EXPECT_EQ(LastRequest(), QByteArray("HA") + bytes({1, 0}));
+        }
+    });
+}
+
 // The link's descriptor read, holding the link as the link tick holds it, polls the units through
 // the monitor as its last item on firmware with home automation, and the monitor's status carries
 // the units the panel has on.
@@ -396,6 +425,7 @@ TEST_P(WirelessCommandsOnLink, RefusedWhileTheLinkIsBusyOrLost)
             Sim().Stop();
         else
             gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         ASSERT_TRUE(QTest::qWaitFor([] { return !Link().PanelIdentified.load() || !Link().LinkConnected.load(); }, kWait));
         prompter.AnswerMessage(mrOk);
         m->Cmd8Click(m->Cmd(3));
@@ -454,6 +484,15 @@ TEST_P(WirelessCommandsOnLink, TheRegisteredDevicesPageListsThePanelsDevices)
         EXPECT_TRUE(g->GetEditText(5, 3).isEmpty()) << "a keyfob has no tamper";
         EXPECT_EQ(g->GetEditText(8, 1).isEmpty(), !c.block) << "SV loss only on the block protocol";
         ShootWindow(d, QStringLiteral("RegisteredDevices"));
+        // Every column is as wide as its title ("Out of Sync", "Low Battery" ...).
+        ASSERT_TRUE(Shows([&] {
+            for (int col = 1; col < g->ColCount(); ++col) {
+                const QString title = g->GetEditText(col, 0);
+                if (g->horizontalHeader()->sectionSize(col - 1) < g->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                    return false;
+            }
+            return true;
+        }));
 
         // A second visit asks nothing; Refresh reads the new state.
         Live().UpdateWireless([](sim::LiveWireless& w) { w.deviceStatus[1] = char(0x08 | 0x01); });
@@ -491,6 +530,7 @@ TEST_F(WirelessCommandsTest, TheExpanderPageReadsWhenOpened)
 
         // The line goes silent during a Refresh: the grid keeps what it showed.
         gate->silentFrom = gate->requests.load() + 1;
+        ScopedLinkTiming silent{SilentLineTiming()};
         Live().UpdateWireless([](sim::LiveWireless& w) { w.expanders = {0x00, 0x00, 0x00, 0x00}; });
         prompter.AnswerMessage(mrOk);
         m->Cmd30Click(nullptr);

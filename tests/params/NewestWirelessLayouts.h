@@ -10,7 +10,7 @@ namespace pravel::test::newest {
 // The settings that only the later layouts have: in the base layout their bytes are the device
 // table and the user names.
 inline const QStringList kLaterOnly = {
-    "ZoLCD2W", "ZoLED", "ZoPCou", "ZoAlDe", "ZoCamNu", "ZoSens", "ZoPCouNu", "ZoInpProt", "ZoMwSens", "ZoPosSens",
+    "ZoBulRep", "ZoLCD2W", "ZoLED", "ZoPCou", "ZoAlDe", "ZoCamNu", "ZoSens", "ZoPCouNu", "ZoInpProt", "ZoMwSens", "ZoPosSens",
     "ZoAmDet", "ZoCaFla", "ZoCaCo", "ZoCaRes", "ZoCaExp", "ZoCaComp", "ZoCaSnNu", "ZoCaDiff", "ZoCaSnDel",
     "ZoCaUsMo", "ZoCaZoAsn", "ZoCaUsMedTrig", "ZoCaUsPanTrig", "ZoCaUsFirTrig", "CoIncTel", "CoSpTel", "CoCID",
     "CoAccType", "CoReSWUp", "CoSDC_TOut", "CoAcc1BUI", "CoSMS_SIA_Hea", "CoEvGR9", "CoEvGR10", "DeWLExp",

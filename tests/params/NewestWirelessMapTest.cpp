@@ -409,6 +409,66 @@ TEST(NewestWirelessMap, WorkedExamplesOnAnImage)
     maps.adapt(false, false);
 }
 
+// Parameters that the screens and the monitor read by their own rules: the factory upload of the
+// feature-63 line reads the RF sync word from byte 747, the monitor's instant-arm check takes bit 5
+// of the instant-arm byte as the setting, and the zone type gives up its fifth bit wherever the
+// burglary report is shown next to it. In every layout that has them, the map must agree.
+TEST(NewestWirelessMap, ParametersLieWhereTheScreenAndTheMonitorReadThem)
+{
+    NewestMaps maps;
+    struct Row {
+        bool gprs, zyb;
+        const char* param;
+        int address;
+        const char* mask;
+    };
+    const Row rows[] = {
+        {false, false, "RF_Sync", 747, ""},     {true, false, "RF_Sync", 747, ""},
+        {true, true, "RF_Sync", 747, ""},       {false, false, "SyIArmEn", 164, "00100000"},
+        {true, false, "SyIArmEn", 676, "00100000"}, {true, true, "SyIArmEn", 676, "00100000"},
+        {true, false, "ZoBulRep", 592, "00010000"}, {true, true, "ZoBulRep", 592, "00010000"},
+    };
+    for (const Row& r : rows) {
+        maps.adapt(r.gprs, r.zyb);
+        const TParameter* p = maps[r.param];
+        const std::string where = std::string(r.gprs ? (r.zyb ? "feature 63 " : "GPRS ") : "base ") + r.param;
+        EXPECT_EQ(p->Address(), r.address) << where;
+        EXPECT_EQ(p->BoolinMask(), QLatin1String(r.mask)) << where;
+    }
+
+    uchar* image = maps.data1.ParData->Bytes();
+    maps.adapt(true, true);
+    write(maps["RF_Sync"], QStringLiteral("1A2B"));
+    EXPECT_EQ(maps.data1.ParData->Buffer().mid(747, 2), QByteArray("\x2B\x1A", 2));
+    choose(maps["SyIArmEn"], QStringLiteral("Disabled"));
+    EXPECT_EQ(uchar(image[676]), 0x20);
+    // Zone 2 of type Fire with its burglary report disabled: one byte, the type unchanged.
+    image[594] = 0x06;
+    choose(maps["ZoBulRep"], QStringLiteral("Disabled"), 2);
+    EXPECT_EQ(uchar(image[594]), 0x16);
+    EXPECT_EQ(read(maps["ZoType"], 2), QStringLiteral("Fire"));
+    maps.adapt(false, false);
+
+    // The proxy host name holds 31 characters.
+    EXPECT_EQ(maps["InProHost"]->MaxLength(), 31);
+}
+
+// The alarm confirmation time is a number of minutes from 30, one unit per step: 45 is stored as
+// 15, and a stored 15 reads 45.
+TEST(NewestWirelessMap, AlarmConfirmationIsStoredAsMinutesAboveThirty)
+{
+    NewestMaps maps;
+    TParameter* p = maps["SyAlaConf"];
+    EXPECT_EQ(p->DataType(), dtInteger);
+    EXPECT_EQ(p->BoolinMask(), QStringLiteral("11111111"));
+    write(p, QStringLiteral("45"));
+    EXPECT_EQ(uchar(maps.data1.ParData->Bytes()[p->Address()]), 15);
+    maps.data1.ParData->Bytes()[p->Address()] = 15;
+    EXPECT_EQ(read(p), QStringLiteral("45"));
+    maps.data1.ParData->Bytes()[p->Address()] = 0;
+    EXPECT_EQ(read(p), QStringLiteral("30"));
+}
+
 TEST(NewestWirelessMap, UsEditionNamesTheMedicalAlarmEmergencyAfterEveryMerge)
 {
     const bool was = USEdition;

@@ -7,11 +7,14 @@
 #include "app/Startup.h"
 #include "app/program/ProgramObjects.h"
 #include "customers/Data1.h"
+#include "foundation/ColListView.h"
 #include "foundation/DynForm.h"
 #include "mainwindow/FileDialogService.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/SessionHooks.h"
 #include "platform/print/Printing.h"
+#include "reports/Compare.h"
+#include "tests/common/DriveDialog.h"
 #include "tests/common/OpenFileDialogs.h"
 #include "tests/common/PdfPrinting.h"
 #include "tests/customers/CustomersFixture.h"
@@ -97,6 +100,33 @@ protected:
         main_->UpdateAllActions();
         QAction* action = main_->Item(QLatin1String(item));
         return action && action->isEnabled();
+    }
+
+    // Runs the Compare command; the dialog, once its list is filled, goes to steps. The dialog
+    // and the report it made are gone once it has closed.
+    void Compare(const std::function<void(TfrmCompare&)>& steps)
+    {
+        prompter.AnswerDialog([&](QDialog& d) {
+            auto* dialog = dynamic_cast<TfrmCompare*>(&d);
+            EXPECT_NE(dialog, nullptr);
+            return DriveDialog(d, [&] {
+                if (dialog)
+                    steps(*dialog);
+                d.reject();
+            });
+        });
+        ASSERT_TRUE(Trigger("Compare"));
+        for (const char* form : {"repComp", "repCompWL", "frmCompare"})
+            EXPECT_EQ(DynFormInstance(QLatin1String(form)), nullptr) << form;
+    }
+
+    // Makes the listed file of that name the (B) file.
+    static void ChooseFile(TfrmCompare& d, const QString& name)
+    {
+        for (int row = 0; row < d.ColLView->RowCount(); ++row) {
+            if (d.ColLView->Caption(row) == name)
+                d.ColLView->FocusRow(row);
+        }
     }
 
     // The text of the last PDF printed, laid out as on the page.

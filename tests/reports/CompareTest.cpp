@@ -1,11 +1,9 @@
 // The comparison of the open file with another: which bytes are listed, the dialog's list of
 // files, and the hex compare report as printed.
 
-#include "foundation/ColListView.h"
 #include "foundation/StandardComponents.h"
 #include "reports/Compare.h"
 #include "reports/CompareImages.h"
-#include "tests/common/DriveDialog.h"
 #include "tests/reports/CommandsFixture.h"
 #include "tests/reports/ReportText.h"
 
@@ -122,23 +120,6 @@ TEST(CompareBytes, RowsCarryBothBytesInUpperCaseHex)
 
 class CompareTest : public ReportsTest {
 protected:
-    // Runs the Compare command; the dialog, once its list is filled, goes to steps.
-    void Compare(const std::function<void(TfrmCompare&)>& steps)
-    {
-        prompter.AnswerDialog([&](QDialog& d) {
-            auto* dialog = dynamic_cast<TfrmCompare*>(&d);
-            EXPECT_NE(dialog, nullptr);
-            return DriveDialog(d, [&] {
-                if (dialog)
-                    steps(*dialog);
-                d.reject();
-            });
-        });
-        ASSERT_TRUE(Trigger("Compare"));
-        EXPECT_EQ(DynFormInstance(QStringLiteral("repComp")), nullptr) << "freed when the dialog closes";
-        EXPECT_EQ(DynFormInstance(QStringLiteral("frmCompare")), nullptr);
-    }
-
     static QStringList listed(TfrmCompare& d)
     {
         QStringList names;
@@ -147,20 +128,12 @@ protected:
         return names;
     }
 
-    static void choose(TfrmCompare& d, const QString& name)
-    {
-        for (int row = 0; row < d.ColLView->RowCount(); ++row) {
-            if (d.ColLView->Caption(row) == name)
-                d.ColLView->FocusRow(row);
-        }
-    }
-
     // The (B) file chosen and printed; the printed rows, address -> "(B) (A)".
     std::map<int, QString> printComparison(const QString& other, bool allData = false)
     {
         std::map<int, QString> rows;
         Compare([&](TfrmCompare& d) {
-            choose(d, other);
+            ChooseFile(d, other);
             d.View->SetItemIndex(allData ? 1 : 0);
             d.PrintClick(d.Print);
             EXPECT_NE(DynFormInstance(QStringLiteral("repComp")), nullptr) << "kept while the dialog is open";
@@ -263,7 +236,7 @@ TEST_F(CompareTest, EqualFilesPrintNothing)
     AddFile("Twin", 14, a, "FH020400");
     prompter.AnswerMessage(mrOk);
     Compare([&](TfrmCompare& d) {
-        choose(d, "Twin");
+        ChooseFile(d, "Twin");
         d.PrintClick(d.Preview);
         EXPECT_EQ(DynFormInstance(QStringLiteral("repComp")), nullptr);
     });

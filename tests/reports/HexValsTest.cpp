@@ -35,15 +35,16 @@ TEST_F(HexValsTest, ListsEveryAddressAndByteAndHidesUserCodesFromATechnician)
     EXPECT_TRUE(text.contains("Corner Shop"));
     EXPECT_EQ(DynFormInstance(QStringLiteral("repHexVal")), nullptr);
 
-    // A second print shows only its own rows.
+    // A second print shows only its own rows. Type 14 keeps its 32 user records and the access
+    // code at 369 to 499.
     Data1->AccessLevel = 2;
     ASSERT_TRUE(Trigger("FilePrint"));
     rows = PrintedRows(PrintedText(), 1);
-    EXPECT_EQ(rows.size(), 742u - 63u);
-    EXPECT_TRUE(rows.count(314));
-    EXPECT_FALSE(rows.count(315));
-    EXPECT_FALSE(rows.count(377));
-    EXPECT_TRUE(rows.count(378));
+    EXPECT_EQ(rows.size(), 742u - 131u);
+    EXPECT_TRUE(rows.count(368));
+    EXPECT_FALSE(rows.count(369));
+    EXPECT_FALSE(rows.count(499));
+    EXPECT_TRUE(rows.count(500));
     EXPECT_EQ(pdf.printed, 2);
 }
 

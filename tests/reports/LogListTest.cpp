@@ -1,8 +1,10 @@
 // The event-log list report over the grid of a log view.
 
 #include "foundation/PrintHelpers.h"
+#include "mainwindow/WirelessScreenApi.h"
 #include "reports/LogList.h"
 #include "reports/ReportComponents.h"
+#include "reports/ReportFonts.h"
 #include "tests/reports/CommandsFixture.h"
 
 namespace pravel::test {
@@ -20,6 +22,16 @@ public:
     QString Caption() const override { return caption; }
     int BaseCaptionLength() const override { return baseLength; }
     bool Wireless() const override { return wireless; }
+};
+
+// A wireless screen that tells the language class the test gives.
+class ClassScreen : public QWidget, public WirelessScreenApi {
+public:
+    explicit ClassScreen(int languageClass) : languageClass_(languageClass) {}
+    int GetLanguageClass() const override { return languageClass_; }
+
+private:
+    int languageClass_;
 };
 
 class LogListTest : public ReportsTest {
@@ -104,6 +116,55 @@ TEST_F(LogListTest, AGridWithOnlyItsHeadingsPrintsTitleAndHeadings)
     EXPECT_TRUE(text.contains("Log List"));
     EXPECT_EQ(lineWith(text, "When"), QStringList({"No", "When", "Event", "Sys", "Who", "Rep"}));
     EXPECT_TRUE(lineWith(text, "Alarm").isEmpty());
+}
+
+TEST_F(LogListTest, TheZoneColumnPrintsInTheFaceOfThePanelsLanguageInTheEnglishProgram)
+{
+    StartProgram();
+    OpenFile(AddFile("Corner Shop", 14, Pattern(742), "FH020400"));
+    view.wireless = true;
+    view.rows = {{"No", "When", "Event", "Device", "Rep"}, {"1", "12/12/26", "Alarm", "Keyfob", "Yes"}};
+    // Of the faces that the classes ask for, only the Chinese one is installed.
+    SetFontScriptCheck([](const QString& family, QFontDatabase::WritingSystem script) {
+        return family == "SimSun" && script == QFontDatabase::SimplifiedChinese;
+    });
+    struct Restore {
+        ~Restore() { SetFontScriptCheck({}); }
+    } restore;
+    struct Case {
+        const char* what;
+        int languageClass;  // 0: no wireless screen
+        bool english;
+        bool simSun;
+    };
+    const Case cases[] = {
+        {"a Chinese panel", 20, true, true},
+        {"a Chinese panel in the other language", 20, false, false},
+        {"a Hebrew panel keeps the label's face", 4, true, false},
+        {"no wireless screen", 0, true, false},
+    };
+    const int screen = DynForms().Values(QStringLiteral("panWLess_10")).toInt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.languageClass != 0) {
+            const int languageClass = c.languageClass;
+            RegisterDynForm(screen, [languageClass] { return new ClassScreen(languageClass); });
+            ShowDynForm(QStringLiteral("panWLess_10"), dfCreate);
+        }
+        main_->LngEng->setChecked(c.english);
+        ShowDynForm(QStringLiteral("repLogList"), dfCreate);
+        auto* rep = DynFormAs<TrepLogList>(QStringLiteral("repLogList"));
+        ASSERT_NE(rep, nullptr);
+        TQRLabel* zone = rep->CurDataC[TrepLogList::kZoneColumn - 1];
+        const QString designed = zone->font().family();
+        ASSERT_NE(designed, "SimSun");
+        EXPECT_TRUE(PrintReport(*rep->Report, true, main_));
+        EXPECT_EQ(zone->font().family(), c.simSun ? QStringLiteral("SimSun") : designed);
+        EXPECT_EQ(rep->CurDataC[0]->font().family(), designed) << "the other columns keep theirs";
+        EXPECT_TRUE(PrintedText().contains("Keyfob"));
+        ShowDynForm(QStringLiteral("repLogList"), dfFree);
+        ShowDynForm(QStringLiteral("panWLess_10"), dfFree);
+    }
 }
 
 TEST_F(LogListTest, APanelTypeMissingFromTheTableKeepsTheDesignedTexts)

@@ -156,14 +156,15 @@ protected:
         }
     }
 
-    // The type-1 screen: options, zones, timers, event codes (no bell trouble), numbers, codes.
+    // The type-1 screen: options, zones, timers, event codes, numbers, codes.
     void QuimboScreen()
     {
         Raw(0, 10);
         EditAll(*quimbo, {"ZoneAl", "ECTampAl", "ECPKeyAl", "ECFKeyAl", "ECAKeyAl", "ZoneRes", "ECTampRe", "ECPKeyRe",
-                          "ECFKeyRe", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ECDures", "LowBat", "ACLoss", "KeyTrou",
-                          "LowBatRes", "ACLossRes", "KeyTrouRes", "ECBellCan", "ECPTest", "ZoneByp", "ZoneUnb",
-                          "PrimTelNo", "BackTelNo", "CallBackT", "AccCodePravel", "AccNum", "InstCode"});
+                          "ECFKeyRe", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ECDures", "LowBat", "ACLoss", "BellTrou",
+                          "KeyTrou", "LowBatRes", "ACLossRes", "BellTrouRes", "KeyTrouRes", "ECBellCan", "ECPTest",
+                          "ZoneByp", "ZoneUnb", "PrimTelNo", "BackTelNo", "CallBackT", "AccCodePravel", "AccNum",
+                          "InstCode"});
     }
 
     // The telephone grid of types 8 and 9: number and protocol of three rows.
@@ -246,10 +247,10 @@ TEST_F(ParValLines, QuimboListStartsByFirmwareLevelAndWritesTheOptionBytesAsDigi
     // Byte 1 = 0x2D: bits 4-5 = 2, bit 3, bit 2 and bit 0 set. Byte 2 = 0x5B: bits 4-6 = 5,
     // bit 3, bit 1 and bit 0 set.
     const QList<Case> cases = {
-        {0, "System Parameters", 76, "20841", "18021"},
-        {1, "System Parameters", 76, "20841", "18021"},
-        {2, "Communication Attempts", 79, "21101", "51011"},
-        {4, "Communication Attempts", 79, "21101", "51011"},
+        {0, "System Parameters", 78, "20841", "18021"},
+        {1, "System Parameters", 78, "20841", "18021"},
+        {2, "Communication Attempts", 81, "21101", "51011"},
+        {4, "Communication Attempts", 81, "21101", "51011"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -273,9 +274,9 @@ TEST_F(ParValLines, QuimboListStartsByFirmwareLevelAndWritesTheOptionBytesAsDigi
         EXPECT_EQ(ValueOf(10), Hex(10)) << "PGM";
         EXPECT_EQ(ValueOf(11), Hex(11)) << "the first event code through its parameter";
         EXPECT_EQ(Descr(Numbered(11)), "Alarm from Zone 1");
-        // No bell trouble on this screen: the number after the AC loss skips its location.
-        EXPECT_EQ(Numbered(38), -1);
+        EXPECT_EQ(Descr(Numbered(38)), "Bell Trouble");
         EXPECT_EQ(Descr(Numbered(39)), "Kpd Trouble");
+        EXPECT_EQ(Descr(Numbered(42)), "Bell Trouble Restore");
         EXPECT_EQ(Descr(Numbered(54)), "Primary");
         EXPECT_EQ(Line(c.lines - 1).left(5), "(59) ") << "the installer code ends the list";
         EXPECT_EQ(Lines().filter(QStringLiteral("()")).size(), 0);
@@ -297,7 +298,7 @@ TEST_F(ParValLines, PrintsEveryLineOnceAndAgainAfterBeforePrint)
             if (more)
                 printed.append(rep->CurDataLbl->Caption() + "|" + rep->CurDiscrLbl->Caption());
         }
-        ASSERT_EQ(printed.size(), 79);
+        ASSERT_EQ(printed.size(), 81);
         EXPECT_EQ(printed[1], "(00) " + Hex(0) + "|");
         EXPECT_EQ(printed[10], "(03) " + Hex(3) + "|Zone 1");
         rep->ReportBeforePrint();
@@ -312,8 +313,9 @@ TEST_F(ParValLines, HiddenControlsLeaveTheirLocationsOutAndPagesNotShownStillCou
     auto* hiddenGroup = new QGroupBox(screen.get());
     hiddenGroup->hide();
     EditAll(*quimbo, {"ZoneAl", "ECTampAl", "ECPKeyAl", "ECFKeyAl", "ECAKeyAl", "ZoneRes", "ECTampRe", "ECPKeyRe",
-                      "ECFKeyRe", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ECDures", "ACLoss", "KeyTrou", "LowBatRes",
-                      "ACLossRes", "KeyTrouRes", "ECBellCan", "ECPTest", "ZoneByp", "ZoneUnb"});
+                      "ECFKeyRe", "ECAKeyRe", "UsCoArm", "UsCoDArm", "ECDures", "ACLoss", "BellTrou", "KeyTrou",
+                      "LowBatRes", "ACLossRes", "BellTrouRes", "KeyTrouRes", "ECBellCan", "ECPTest", "ZoneByp",
+                      "ZoneUnb"});
     EditAll(*quimbo, {"LowBat"}, hiddenGroup);
     // The numbers and codes lie on a page that is not the current one.
     auto* pages = new QTabWidget(screen.get());
@@ -333,7 +335,7 @@ TEST_F(ParValLines, HiddenControlsLeaveTheirLocationsOutAndPagesNotShownStillCou
     // AC loss keeps its own number.
     EXPECT_EQ(Numbered(36), -1);
     EXPECT_EQ(ValueOf(37), Hex(37));
-    EXPECT_EQ(Numbered(38), -1);
+    EXPECT_EQ(ValueOf(38), Hex(38));
     EXPECT_NE(Numbered(54), -1) << "editors of a page that is not current";
     EXPECT_NE(Numbered(59), -1);
     // Two locations fewer than lines: the last numbered lines keep their brackets empty.
@@ -441,7 +443,7 @@ TEST_F(ParValLines, ATechnicianSeesNoCodeBlocks)
         bool accountShown;
     };
     const QList<Case> cases = {
-        {1, "", 73, true},
+        {1, "", 75, true},
         {4, "", 95, true},
         {8, "VZ016000", 101, true},
         {8, "VZ040000", 101, false},
@@ -531,8 +533,8 @@ TEST_F(ParValLines, MoreValuesThanNumberedLinesStopAtTheEndOfTheList)
     QuimboScreen();
     EditAll(*quimbo, {"UserCode", "DurCode"});
     Build();
-    ASSERT_EQ(store.ItemCount(), 79);
-    EXPECT_EQ(Line(78).left(5), "(59) ");
+    ASSERT_EQ(store.ItemCount(), 81);
+    EXPECT_EQ(Line(80).left(5), "(59) ");
     EXPECT_EQ(Numbered(60), -1);
 }
 
@@ -546,7 +548,7 @@ TEST_F(ParValLines, TypesWithoutATemplateAndAnEmptyImageBuildNoLines)
     type_ = 1;
     data1->ParData->SetBuffer(QByteArray());
     Build();
-    EXPECT_EQ(store.ItemCount(), 79);
+    EXPECT_EQ(store.ItemCount(), 81);
     EXPECT_EQ(Line(1), "()");
 }
 

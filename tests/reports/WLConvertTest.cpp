@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 
 namespace pravel::test {
@@ -72,8 +73,9 @@ protected:
         QString newParams;
     };
 
-    // Convert to Version with the typed text; messages are answered in turn.
-    Outcome Convert(const QString& typed, QList<int> answers = {mrOk}, bool expectNotes = false)
+    // Convert to Version with the typed text; messages are answered in turn. The installer
+    // clicks OK, or with byKeys types the text and presses Enter.
+    Outcome Convert(const QString& typed, QList<int> answers = {mrOk}, bool expectNotes = false, bool byKeys = false)
     {
         Outcome out;
         for (int a : answers)
@@ -82,8 +84,15 @@ protected:
             auto& f = dynamic_cast<TfrmWLConvert&>(d);
             f.show();
             EXPECT_FALSE(f.stdOKBtn->isEnabled());
-            f.minorVersion->setText(typed);
-            f.stdOKBtn->click();
+            if (byKeys) {
+                QApplication::setActiveWindow(&f);
+                f.minorVersion->setFocus();
+                QTest::keyClicks(f.minorVersion, typed);
+                QTest::keyClick(f.minorVersion, Qt::Key_Return);
+            } else {
+                f.minorVersion->setText(typed);
+                f.stdOKBtn->click();
+            }
             out.stayedOpen = f.isVisible();
             if (out.stayedOpen) {
                 EXPECT_FALSE(f.AllowClose);
@@ -162,6 +171,18 @@ TEST_F(WLConvertTest, AType10FileConvertsToTheNextVersionAndItsSignaturesGo)
     EXPECT_TRUE(main_->DockedScreen() != nullptr);
 }
 
+// Enter after the typed version is the dialog's OK.
+TEST_F(WLConvertTest, EnterAfterTheTypedVersionConverts)
+{
+    ShipFolder("ConvInfoPelmar");
+    StartProgram();
+    OpenType10(Pattern(4096, 1));
+    const Outcome out = Convert("6.3", {mrOk}, true, true);
+    EXPECT_FALSE(out.stayedOpen);
+    EXPECT_EQ(out.result, mrOk);
+    EXPECT_EQ(StoredVersion(), "S1.06.03");
+}
+
 TEST_F(WLConvertTest, RefusedEntriesKeepTheDialogOpenAndTheFileAsItWas)
 {
     ShipFolder("ConvInfoPelmar");
@@ -217,6 +238,10 @@ TEST_F(WLConvertTest, AMissingOrDamagedFolderIsToldAndNothingChanges)
         {"10512to10603.ini", {}, "has no chain of step files from the version of this file"},
         {"10512to10603.ini", "[0]\r\nAddress=0\r\nSize=5000\r\n",
          "A step file of the conversion folder \"ConvInfoPelmar\" does not fit the image."},
+        {"10512to10603.ini", "[0]\r\nAddress=0\r\n",
+         "A step file of the conversion folder \"ConvInfoPelmar\" is damaged."},  // no Size, no Mask
+        {"10512to10603.ini", "\x7f\x01garbage\xfe\r\n",
+         "A step file of the conversion folder \"ConvInfoPelmar\" is damaged."},
         {"Mirtex.ini", {}, "its list of versions is missing or damaged"},
         {"Mirtex.ini", "[Knots List]\r\n", "its list of versions is missing or damaged"},
         {"Mirtex.ini", "[Knots List]\r\n10512=1\r\n10603=1\r\n", "names no highest version"},
@@ -304,6 +329,19 @@ TEST_F(WLConvertTest, AType6FileTakesTheFixUpsOfTheVersionsItCrosses)
     EXPECT_EQ(now.mid(3712, 300), image.mid(3712, 300));
     EXPECT_TRUE(out.newParams.contains("Extended siren options")) << out.newParams.toStdString();
     EXPECT_TRUE(out.newParams.contains("Extended zone options")) << out.newParams.toStdString();
+}
+
+TEST_F(WLConvertTest, TheOfferForAType6FileNamesTheVersionAsTheFamilyWritesIt)
+{
+    ShipFolder("ConvInfo");
+    StartProgram();
+    const QByteArray image = Pattern(4096, 2);
+    OpenFile(AddFile("Ondrel Site", 6, image, "S2.13"));
+    const Outcome out = Convert("15", {mrNo});
+    EXPECT_TRUE(out.stayedOpen);
+    EXPECT_EQ(LastMessage(), "Conversion can be done up to version S2.14, continue ?");
+    EXPECT_EQ(Image(), image);
+    EXPECT_EQ(StoredVersion(), "S2.13");
 }
 
 TEST_F(WLConvertTest, ShortType6ImagesAreConvertedNotRefused)

@@ -3,7 +3,6 @@
 // commands to PDF and read back as text.
 
 #include "customers/Data1.h"
-#include "foundation/ColListView.h"
 #include "foundation/StandardComponents.h"
 #include "params/DataInfo.h"
 #include "params/ParEdit.h"
@@ -11,7 +10,6 @@
 #include "params/Parameter.h"
 #include "reports/Compare.h"
 #include "reports/Preview.h"
-#include "tests/common/DriveDialog.h"
 #include "tests/common/Shots.h"
 #include "tests/reports/CommandsFixture.h"
 
@@ -101,36 +99,12 @@ protected:
         return nullptr;
     }
 
-    // Runs the Compare command; the dialog, once its list is filled, goes to steps.
-    void Compare(const std::function<void(TfrmCompare&)>& steps)
-    {
-        prompter.AnswerDialog([&](QDialog& d) {
-            auto* dialog = dynamic_cast<TfrmCompare*>(&d);
-            EXPECT_NE(dialog, nullptr);
-            return DriveDialog(d, [&] {
-                if (dialog)
-                    steps(*dialog);
-                d.reject();
-            });
-        });
-        ASSERT_TRUE(Trigger("Compare"));
-        EXPECT_EQ(DynFormInstance(QStringLiteral("repCompWL")), nullptr) << "freed when the dialog closes";
-    }
-
-    static void choose(TfrmCompare& d, const QString& name)
-    {
-        for (int row = 0; row < d.ColLView->RowCount(); ++row) {
-            if (d.ColLView->Caption(row) == name)
-                d.ColLView->FocusRow(row);
-        }
-    }
-
     // Prints the comparison with the named file; the printed text, empty when nothing printed.
     QString printComparison(const QString& other, bool allData = false)
     {
         const int before = pdf.printed;
         Compare([&](TfrmCompare& d) {
-            choose(d, other);
+            ChooseFile(d, other);
             d.View->SetItemIndex(allData ? 1 : 0);
             ShootWindow(d, QStringLiteral("CompareDialog"));
             d.PrintClick(d.Print);
@@ -205,6 +179,35 @@ TEST_F(WLessReportTest, HiddenPagesGroupsAndControlsAreNotPrinted)
     ASSERT_GT(shown, 0);
     edit->hide();
     EXPECT_EQ(printOpenFile().count(label), shown - 1) << "a hidden control";
+}
+
+TEST_F(WLessReportTest, ControlsInsideAHiddenPanelAreNotPrinted)
+{
+    StartProgram();
+    // This firmware has no Panic and Battery event groups: the screen hides the panel around
+    // them, not the groups themselves.
+    OpenFile(AddFile("Farm House", 10, Pattern(4096), "S1.05.12"));
+    AddFile("Other", 10, Pattern(4096, 1), "S1.05.12");
+    auto* panel = panes()->findChild<QWidget*>(QStringLiteral("EvGrpsPan2"));
+    auto* panic = panes()->findChild<QGroupBox*>(QStringLiteral("PanicGroupBox"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panic, nullptr);
+    ASSERT_TRUE(panel->isHidden());
+    ASSERT_FALSE(panic->isHidden());
+    const auto headers = [](const QString& text) {
+        QStringList found;
+        for (const QString& line : linesOf(text)) {
+            if (line.trimmed() == "Panic" || line.trimmed() == "Battery")
+                found.append(line.trimmed());
+        }
+        return found;
+    };
+    const QString printed = printOpenFile();
+    ASSERT_TRUE(printed.contains("Arming Tones"));
+    EXPECT_EQ(headers(printed), QStringList());
+    const QString compared = printComparison("Other", true);
+    ASSERT_TRUE(compared.contains("Arming Tones"));
+    EXPECT_EQ(headers(compared), QStringList()) << "nor in the comparison of every value";
 }
 
 TEST_F(WLessReportTest, GridsPrintATitleLinePerRowAndACellPerColumn)
@@ -318,6 +321,33 @@ TEST_F(WLessReportTest, TheCompareReportListsTheValuesThatDifferUnderTheirGroup)
         const QString all = printComparison(nameB, true);
         EXPECT_TRUE(all.contains("List Contains: All Data"));
         EXPECT_GT(all.count('\n'), text.count('\n')) << "every value";
+    }
+}
+
+TEST_F(WLessReportTest, FilesWithoutANamesBlockNameTheirLanguageAlike)
+{
+    StartProgram();
+    OpenFile(AddFile("Shop A", 10, Pattern(4096, 10), kFiles[1].version));
+    AddFile("Shop B", 10, Pattern(4096, 11), kFiles[1].version);
+    // The language rows: the label, then the (B) and the (A) name (a group of that caption has
+    // its header row alone).
+    const auto languageRows = [](const QString& text) {
+        QList<QStringList> rows;
+        for (const QString& line : linesOf(text)) {
+            const QStringList cells = line.trimmed().split(QRegularExpression("\\s{2,}"));
+            if (cells.size() > 1 && cells.first() == "Language")
+                rows.append(cells);
+        }
+        return rows;
+    };
+    const QString differences = printComparison("Shop B");
+    ASSERT_FALSE(differences.isEmpty());
+    EXPECT_EQ(languageRows(differences), QList<QStringList>());
+    const QList<QStringList> all = languageRows(printComparison("Shop B", true));
+    ASSERT_FALSE(all.isEmpty());
+    for (const QStringList& row : all) {
+        ASSERT_EQ(row.size(), 3) << qPrintable(row.join('|'));
+        EXPECT_EQ(row[1], row[2]) << qPrintable(row.join('|'));
     }
 }
 

@@ -187,7 +187,7 @@ TEST_F(VeskoScreen, AdaptsMapAndControlsToTypeAndVersion)
     }
 }
 
-TEST_F(VeskoScreen, TypeSevenMovesItsParametersOneByteUpButLeavesTheZoneBits)
+TEST_F(VeskoScreen, TypeSevenMovesItsParametersAndItsZonesOneByteUp)
 {
     Prepare(7);
     Load(QStringLiteral("S110"));
@@ -195,13 +195,13 @@ TEST_F(VeskoScreen, TypeSevenMovesItsParametersOneByteUpButLeavesTheZoneBits)
     EXPECT_EQ(Param("ZoneTa")->Address(), 28);
     EXPECT_EQ(Param("CallBackT")->Address(), 157);
     EXPECT_EQ(Param("DurCode")->Address(), 187);
-    // The list's first line names nothing in the map: the zone bits keep their place.
-    EXPECT_EQ(Param("ZoneFuN")->Address(), 3);
-    EXPECT_EQ(Param("Bell")->Address(), 3);
-    EXPECT_EQ(Param("Type")->Address(), 3);
+    // Byte 3 holds the GSM options; zone 8 is byte 11, just before the entry delay.
+    for (const char* zone : {"ZoneFunc", "ZoneFuN", "Bell", "Type"})
+        EXPECT_EQ(Param(zone)->Address(), 4) << zone;
+    EXPECT_EQ(Param("EntrDel")->Address(), 12);
     EXPECT_EQ(Screen().EvCoZoTa->FixedColText(), Screen().EvCoByp->FixedColText());
 
-    // Back to type 8: its own layout.
+    // Back to type 8: its own layout, the zones included.
     Prepare(8);
     Load(QStringLiteral("VX040"));
     EXPECT_EQ(Param("ZoneAl")->Address(), 15);
@@ -209,6 +209,8 @@ TEST_F(VeskoScreen, TypeSevenMovesItsParametersOneByteUpButLeavesTheZoneBits)
     EXPECT_EQ(Param("PrimTelNo")->Address(), 77);
     EXPECT_EQ(Param("CallBackT")->Address(), 125);
     EXPECT_EQ(Param("DurCode")->Address(), 155);
+    for (const char* zone : {"ZoneFunc", "ZoneFuN", "Bell", "Type"})
+        EXPECT_EQ(Param(zone)->Address(), 3) << zone;
 }
 
 TEST_F(VeskoScreen, TypeNineLocksZonesFiveToEightAndTypeEightOffersThemAgain)

@@ -284,8 +284,19 @@ TEST_F(WLessScreen, AReusedScreenShowsWhatAFreshOneShows)
         int type;
         QString version;
     } files[] = {{6, kType6Plain}, {11, kType11Battery}, {6, kType6Keyfobs}, {11, kType11Old}, {6, kType6Repeaters}};
+    // What a fresh screen shows of each file; the image is prepared again before every load,
+    // since a load cuts a padded callback number in it.
+    QList<QStringList> fresh;
+    for (const auto& file : files) {
+        screen.reset();
+        Prepare(file.type, 11);
+        Load(file.version);
+        fresh.append(ScreenState(Screen()));
+    }
+    screen.reset();
     for (const auto& before : files) {
-        for (const auto& file : files) {
+        for (qsizetype i = 0; i < fresh.size(); ++i) {
+            const auto& file = files[i];
             SCOPED_TRACE(QStringLiteral("%1 %2 after %3 %4")
                              .arg(file.type).arg(file.version).arg(before.type).arg(before.version)
                              .toStdString());
@@ -293,12 +304,7 @@ TEST_F(WLessScreen, AReusedScreenShowsWhatAFreshOneShows)
             Load(before.version);
             Prepare(file.type, 11);
             Load(file.version);
-            const QStringList reused = ScreenState(Screen());
-            screen.reset();
-            // The same image again: a load cuts a padded callback number in the image.
-            Prepare(file.type, 11);
-            Load(file.version);
-            ExpectSameState(reused, ScreenState(Screen()));
+            ExpectSameState(ScreenState(Screen()), fresh[i]);
         }
     }
 }

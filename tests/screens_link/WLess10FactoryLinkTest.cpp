@@ -33,12 +33,15 @@ struct LinkCase {
     bool block;
     Line line;
     int major, minor, build;
+    const char* model = "Halvex";
 };
 
 // The panel runs the firmware of the file (their levels agree, or no Download is allowed); the
 // framed link is that of the firmware before the block protocol.
 const LinkCase kFramed{"Framed", false, Line::Modem, 1, 6, 0};
 const LinkCase kBlock{"Block", true, Line::Tcp, 3, 1, 7};
+// The feature-63 line, whose RF sync word lies outside the factory block.
+const LinkCase kZyb{"Zyb", true, Line::Tcp, 5, 1, 0, "Brimlo"};
 
 class WLess10FactoryLink : public MonitorSession, public ::testing::WithParamInterface<LinkCase> {
 protected:
@@ -49,7 +52,7 @@ protected:
     {
         const LinkCase c = GetParam();
         QString version;
-        fileImage = ModelImage("Halvex", &version);
+        fileImage = ModelImage(c.model, &version);
         ASSERT_EQ(fileImage.size(), kImageEnd);
         // The production serial number names the panel over TCP.
         fileImage.replace(4080, 10, "0123456789");
@@ -225,6 +228,34 @@ TEST_P(WLess10FactoryLink, ACancelledUploadLeavesTheFileAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, WLess10FactoryLink, ::testing::Values(kFramed, kBlock),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+class WLess10FactoryLinkZyb : public WLess10FactoryLink {};
+
+// On the feature-63 line the Upload reads the RF sync word, two bytes at 747, besides the factory
+// block; the image takes the panel's word there and nothing else below the block.
+TEST_P(WLess10FactoryLinkZyb, UploadReadsTheRfSyncWordBesideTheFactoryBlock)
+{
+    ConnectCase();
+    ASSERT_FALSE(HasFatalFailure());
+    const int start = screen->FactoryBlockStart();
+    ASSERT_GT(start, 748);
+    ASSERT_NE(panelImage.mid(747, 2), fileImage.mid(747, 2));
+
+    ASSERT_TRUE(Click("UplProd"));
+    const QByteArray image = Data1->ParData->Buffer();
+    EXPECT_EQ(image.mid(747, 2).toHex().toStdString(), panelImage.mid(747, 2).toHex().toStdString());
+    EXPECT_EQ(image.mid(start).toHex(' ').toStdString(), panelImage.mid(start).toHex(' ').toStdString());
+    const int tones = screen->mapParam("SyBpEnID")->Address();
+    for (int i = 0; i < start; ++i) {
+        if (i != tones && i != 747 && i != 748)
+            EXPECT_EQ(image[i], fileImage[i]) << "nothing else below the factory block changes, byte " << i;
+    }
+    EXPECT_TRUE(Data1->ParData->Modified());
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WLess10FactoryLinkZyb, ::testing::Values(kZyb),
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

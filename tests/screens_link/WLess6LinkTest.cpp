@@ -159,6 +159,7 @@ TEST_F(WLess6Link, ALostLineDuringTheReadKeepsWhatThePageShowed)
     for (int i = 0; i < 3; ++i)
         prompter.AnswerMessage(mrOk);
     gate->silentFrom = gate->requests.load() + 1;
+    ScopedLinkTiming silent{SilentLineTiming()};
     ASSERT_TRUE(Click("UploadRN"));
     ExpectFileUnchanged();
     EXPECT_EQ(Grid("ZoneNum")->GetEditText(1, 1), shown);
@@ -274,6 +275,7 @@ TEST_F(WLess6Link, AFailedFactoryUploadLeavesTheImageAsItWas)
     for (int i = 0; i < 3; ++i)
         prompter.AnswerMessage(mrOk);
     gate->silentFrom = gate->requests.load() + 1;
+    ScopedLinkTiming silent{SilentLineTiming()};
     ASSERT_TRUE(Click("UplProd"));
     ExpectFileUnchanged();
     EXPECT_TRUE(prompter.MessageTexts().join('\n').contains(QStringLiteral("could not be read")))
