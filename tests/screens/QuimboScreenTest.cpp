@@ -2,7 +2,6 @@
 // drives it: adaptation to the file's version, then every editor.
 
 #include "params/DataInfo.h"
-#include "params/FieldChecks.h"
 #include "params/Maps.h"
 #include "params/ParEdit.h"
 #include "params/Parameter.h"
@@ -331,24 +330,12 @@ TEST_F(QuimboScreen, CodeEditorsAndEventCodesSetTheirMessages)
     EXPECT_EQ(EditMessages[EditMessageCount], "Only 4 digit Access Codes/Account Numbers are acceptable.");
 }
 
-// Every code of a new file is the same: the installer walks through the code editors and opens
-// another file without a word; the same code typed in is still refused.
+// Every code of a new file is the same: it holds the installer in no code editor.
 TEST_F(QuimboScreen, ANewFilesEqualCodesDoNotHoldTheInstallerInTheCodeEditors)
 {
     Load("S113");
     Show();
-    for (const char* name : {"Code1", "Code2", "Code3", "Code4", "Code5", "Code6", "Code2"}) {
-        Editor(name)->setFocus();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(Editor(name)->hasFocus()) << name;
-    }
-    EXPECT_FALSE(ParEditErrorFocus()) << "File, Open goes ahead";
-    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
-
-    prompter.AnswerMessage(1);
-    EXPECT_TRUE(Enter(Editor("Code3"), "0000"));
-    EXPECT_EQ(prompter.MessageTexts().last(), "'0000' already exists. Enter a different code.");
-    EXPECT_FALSE(data1.ParData->Modified());
+    ExpectEqualCodesNobodyTypedToLetThrough(Screen(), prompter, *data1.ParData);
 }
 
 TEST_F(QuimboScreen, RefusedEntriesLeaveTheImageAsItWas)

@@ -3,6 +3,8 @@
 // Driving a panel screen as the installer does, and taking down what it shows: shared by the
 // tests of every screen.
 
+#include "params/DataInfo.h"
+#include "params/FieldChecks.h"
 #include "params/ParEdit.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
@@ -136,6 +138,27 @@ inline bool Enter(TParEdit* e, const QString& text)
         QTest::keyClick(e, Qt::Key_Backspace);
     QTest::keyClicks(e, text);
     return e->ErrorCheck();
+}
+
+// A new file holds the same code in every code editor: the installer walks through them and a
+// command that checks the focused editor goes ahead, without a word; the same code typed into
+// one is still refused, and nothing reaches the image.
+inline void ExpectEqualCodesNobodyTypedToLetThrough(PanelScreen& s, ScriptedPrompter& prompter, const TDataInfo& image)
+{
+    const auto code = [&s](const char* name) { return s.Get<TParEdit>(QLatin1String(name)); };
+    const qsizetype shown = prompter.Messages().size();
+    for (const char* name : {"Code1", "Code2", "Code3", "Code4", "Code5", "Code6", "Code2"}) {
+        code(name)->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(code(name)->hasFocus()) << name;
+    }
+    EXPECT_FALSE(ParEditErrorFocus()) << "File, Open goes ahead";
+    EXPECT_EQ(prompter.Messages().size(), shown) << prompter.MessageTexts().join('\n').toStdString();
+
+    prompter.AnswerMessage(1);
+    EXPECT_TRUE(Enter(code("Code3"), QStringLiteral("0000")));
+    EXPECT_EQ(prompter.MessageTexts().last(), "'0000' already exists. Enter a different code.");
+    EXPECT_FALSE(image.Modified());
 }
 
 // What a screen test needs of the program around the screen: the data module with its image and

@@ -2,7 +2,6 @@
 // loaded as the main window loads a file.
 
 #include "params/DataInfo.h"
-#include "params/FieldChecks.h"
 #include "params/Maps.h"
 #include "params/ParamGrid.h"
 #include "params/Parameter.h"
@@ -563,29 +562,16 @@ TEST_F(VeskoScreen, MessagesAndKeysFollowTheEditor)
     EXPECT_EQ(key, QChar('B'));
 }
 
-// Every code of a new file is the same: the installer walks through the code editors and opens
-// another file without a word; the same code typed in is still refused.
+// Every code of a new file is the same: it holds the installer in no code editor.
 TEST_F(VeskoScreen, ANewFilesEqualCodesDoNotHoldTheInstallerInTheCodeEditors)
 {
     for (const auto& [panelType, version] : {std::pair{4, "S207"}, std::pair{8, "VX043"}}) {
         SCOPED_TRACE(panelType);
-        const qsizetype shown = prompter.Messages().size();
         Prepare(panelType);
         Load(QLatin1String(version));
         Show();
-        for (const char* name : {"Code1", "Code2", "Code3", "Code4", "Code5", "Code6", "Code2"}) {
-            Editor(name)->setFocus();
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(Editor(name)->hasFocus()) << name;
-        }
-        EXPECT_FALSE(ParEditErrorFocus()) << "File, Open goes ahead";
-        EXPECT_EQ(prompter.Messages().size(), shown) << prompter.MessageTexts().join('\n').toStdString();
-
-        prompter.AnswerMessage(1);
-        EXPECT_TRUE(Enter(Editor("Code2"), "0000"));
-        EXPECT_EQ(prompter.MessageTexts().last(), "'0000' already exists. Enter a different code.");
-        EXPECT_FALSE(data1.ParData->Modified());
-        EXPECT_FALSE(Enter(Editor("Code2"), "1234"));
+        ExpectEqualCodesNobodyTypedToLetThrough(Screen(), prompter, *data1.ParData);
+        EXPECT_FALSE(Enter(Editor("Code3"), "1234"));
         screen.reset();
     }
 }
