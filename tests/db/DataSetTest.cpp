@@ -457,7 +457,7 @@ TEST(UseLock, SharedHoldersExcludeAnExclusiveOneAndTheOtherWayRound)
     EXPECT_THROW(s1.Acquire(dir.filePath("missing/use.lck"), UseLock::Mode::Shared), DbError);
 }
 
-TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
+TEST(Database, AFileThatIsNoDatabaseIsDamagedAndItsNameIsSaidOnce)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath("bad.sqlite"));
@@ -469,7 +469,8 @@ TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
         db.Open(f.fileName());
         ADD_FAILURE();
     } catch (const DbError& e) {
-        EXPECT_EQ(e.Kind(), DbErrorKind::IoError);
+        EXPECT_EQ(e.Kind(), DbErrorKind::Damaged);
+        EXPECT_EQ(e.Message(), QString("The database '%1' is damaged: file is not a database.").arg(f.fileName()));
     }
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(Database::Identifier("a\"; DROP"), DbError);
