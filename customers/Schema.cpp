@@ -9,6 +9,7 @@
 #include "platform/db/RecordLocks.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -559,9 +560,10 @@ void CreateSharedDatabaseFile(const QString& path, const QString& defaultOperato
         fresh.Open(part, {.sharedFolder = true});
         CreateOrUpgradeSharedSchema(fresh, defaultOperatorCode);
         fresh.Close();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         removePart();
-        throw;
+        // The user knows the database by its own name.
+        throw DbError(e.Kind(), QString(e.Message()).replace(QDir::cleanPath(part), QDir::cleanPath(path)), e.Index());
     }
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(path);

@@ -274,6 +274,25 @@ TEST_F(CustomersTest, StartChecksEndTheStartWithTheirMessages)
     }
 }
 
+// A new installation that finds no room on the disk leaves nothing behind, least of all an empty
+// database that the next start would refuse; the next start with room makes it.
+TEST_F(CustomersTest, ANewInstallationWithoutRoomLeavesNothingAndComesAtTheNextStart)
+{
+    {
+        pravel::test::FileSizeLimit full(64 * 1024);
+        prompter.AnswerMessage(mrOk);
+        auto data = Start();
+        EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+    }
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages()[0].text,
+              QString("The database '%1' cannot be written: there is no room left on the disk.")
+                  .arg(folder.File("Data/Pravel.sqlite")));
+    EXPECT_EQ(QDir(folder.File("Data")).entryList(QDir::Files), QStringList({"Pravel.lck"}));
+    auto data = Start();
+    EXPECT_TRUE(data->Running());
+}
+
 TEST_F(CustomersTest, AnUnreadableDatabaseEndsTheStartWithAClearMessageAndIsLeftAlone)
 {
     const QByteArray junk(8192, 'j');
