@@ -472,15 +472,15 @@ TEST_F(CustomersTest, ADamagedEmptyOrNewerDatabaseIsRefusedAtStartAndLeftAsItWas
     struct Case {
         const char* what;
         QByteArray file;
-        QString start;  // the message begins so; what SQLite found follows
-        QString end;
+        QString message;
+        bool found = false;  // %1 of the message stands for what SQLite found
     } cases[] = {
-        {"a customer page in the middle", garbage(customerPage), named + "is damaged: ", "." + damaged},
-        {"its last page", garbage(pages), named + "is damaged: ", "." + damaged},
-        {"its first page", garbage(1), named + "is damaged: file is not a database." + damaged, ""},
+        {"a customer page in the middle", garbage(customerPage), named + "is damaged: %1." + damaged, true},
+        {"its last page", garbage(pages), named + "is damaged: %1." + damaged, true},
+        {"its first page", garbage(1), named + "is damaged: file is not a database." + damaged},
         {"a newer version", newer(), named + "is of a newer version (99) than this program knows (up to 2). Pravel leaves "
-                                            "it as it is: use the newer version of Pravel that wrote it.", ""},
-        {"empty", QByteArray(), named + "is empty; it may be what is left of a lost database." + damaged, ""},
+                                            "it as it is: use the newer version of Pravel that wrote it."},
+        {"empty", QByteArray(), named + "is empty; it may be what is left of a lost database." + damaged},
     };
     // SQLite may leave its working files of a refused database behind, but nothing in them: a
     // write would stand there rather than in the file.
@@ -493,8 +493,9 @@ TEST_F(CustomersTest, ADamagedEmptyOrNewerDatabaseIsRefusedAtStartAndLeftAsItWas
         return files;
     };
     const QStringList files = filesBeside();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    const auto refused = [&](const Case& c) {
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(database + suffix);
         folder.Write("Data/Pravel.sqlite", c.file);
         QString checkBefore;
         SqliteTool(database, "PRAGMA integrity_check;", checkBefore);
@@ -507,18 +508,28 @@ TEST_F(CustomersTest, ADamagedEmptyOrNewerDatabaseIsRefusedAtStartAndLeftAsItWas
         EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
         EXPECT_FALSE(data->Data.IsOpen());
         data.reset();
-        ASSERT_EQ(prompter.Messages().size(), shown + 1);
-        const QString text = prompter.Messages().last().text;
-        EXPECT_TRUE(text.startsWith(c.start) && text.endsWith(c.end) && text.size() > c.start.size() + c.end.size() - 1)
-            << text.toStdString();
-        EXPECT_EQ(text.count(database), 1) << text.toStdString();
-        EXPECT_EQ(prompter.Messages().last().type, MsgDlgType::Error);
-
         EXPECT_EQ(QCryptographicHash::hash(folder.Read("Data/Pravel.sqlite"), QCryptographicHash::Sha256), sum);
         QString checkAfter;
         SqliteTool(database, "PRAGMA integrity_check;", checkAfter);
         EXPECT_EQ(checkAfter, checkBefore);
         EXPECT_EQ(filesBeside(), files);
+
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        const QString text = prompter.Messages().last().text;
+        if (!c.found) {
+            EXPECT_EQ(text, c.message);
+        } else {
+            const QString before = c.message.left(c.message.indexOf("%1"));
+            const QString after = c.message.mid(before.size() + 2);
+            EXPECT_TRUE(text.startsWith(before) && text.endsWith(after) && text.size() > before.size() + after.size())
+                << text.toStdString();
+        }
+        EXPECT_EQ(text.count(database), 1) << text.toStdString();
+        EXPECT_EQ(prompter.Messages().last().type, MsgDlgType::Error);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refused(c);
     }
     // The whole database starts again as it did.
     folder.Write("Data/Pravel.sqlite", whole);
