@@ -13,6 +13,7 @@
 #include "foundation/Utils.h"
 #include "link/GprsProt.h"
 #include "platform/Clock.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/IntParse.h"
 #include "platform/Version.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
@@ -45,6 +47,15 @@ QString findFile(const QString& folder, const QString& name)
     return QDir(folder).filePath(found.isEmpty() ? name : found.first());
 }
 
+// The installation's code page of 8-bit texts (the customer details in parameter files, the
+// older language files): the site's setting, or what the user's locale suggests.
+int siteCodePage(const IniFile& site)
+{
+    const int fallback = DefaultSystemCodePage(QLocale::system());
+    const int set = site.ReadInteger(QStringLiteral("General"), QStringLiteral("SystemCodePage"), fallback);
+    return set != 0 && IsSupportedCodePage(set) ? set : fallback;
+}
+
 }  // namespace
 
 void SetLogoFactory(LogoFactory factory)
@@ -62,12 +73,16 @@ TData1::TData1(QObject* parent) : TDataModule(parent)
     linkServices_ = std::make_unique<Data1LinkServices>(*this);
     SetLinkDataService(linkServices_.get());
 
+    const QString sitePath = findFile(ProgramFolder(), QLatin1String(kSiteIniName));
+    // First of all: the description lists and the site settings themselves may be 8-bit text in
+    // it.
+    SetSystemCodePage(siteCodePage(IniFile(sitePath)));
     LoadDescriptions();
 
     AppTitle = QStringLiteral("Pravel");
     CompanyCaption = QStringLiteral("QZ");
     {
-        const IniFile site(findFile(ProgramFolder(), QLatin1String(kSiteIniName)));
+        const IniFile site(sitePath);
         ReadSiteSettings(site);
     }
 

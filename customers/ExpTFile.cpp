@@ -54,6 +54,9 @@ void TfrmExpTFile::FormShow()
     if (!DirListBox->SetDirectory(start))
         DirListBox->SetDirectory(QDir::rootPath());
     RebuildDriveList(TDriveComboBox::VolumeOf(DirListBox->Directory(), TDriveComboBox::VolumeRoots()()));
+    // The installer goes through the folders by keyboard; OK is reached by Enter on the folder
+    // the list stands in.
+    DirListBox->setFocus();
 }
 
 void TfrmExpTFile::RebuildDriveList(const QString& root)

@@ -2,9 +2,12 @@
 
 #include "foundation/FormLoader.h"
 
+#include <QApplication>
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStorageInfo>
 
@@ -16,6 +19,7 @@ namespace pravel {
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;
 
 QString cleanDir(const QString& path)
 {
@@ -38,11 +42,51 @@ bool TDirListBox::SetDirectory(const QString& path)
     if (!info.isDir() || !info.isReadable() || !info.isExecutable())
         return false;
     directory_ = dir;
+    search_.clear();
     fill();
     if (label_)
         label_->setText(QDir::toNativeSeparators(directory_));
     emit DirectoryChanged(directory_);
     return true;
+}
+
+void TDirListBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const QListWidgetItem* item = currentItem();
+        const QString path = item ? item->data(kPathRole).toString() : QString();
+        if (path.isEmpty() || path == directory_) {
+            event->ignore();
+            return;
+        }
+        SetDirectory(path);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirListBox::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || count() == 0)
+        return;
+    // Keys typed in quick succession make one name, as in the toolkit's own lists.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - searchAt_ > QApplication::keyboardInputInterval())
+        search_.clear();
+    searchAt_ = now;
+    search_ += search;
+    // A new name is looked for after the current folder, a longer one from it on.
+    const int start = search_.size() == 1 ? currentRow() + 1 : std::max(currentRow(), 0);
+    for (int i = 0; i < count(); ++i) {
+        const int row = (start + i) % count();
+        if (item(row)->data(kNameRole).toString().startsWith(search_, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            scrollToItem(item(row));
+            return;
+        }
+    }
 }
 
 void TDirListBox::SetDirLabel(QLabel* label)
@@ -61,6 +105,7 @@ void TDirListBox::fill()
     const auto add = [this](const QString& text, const QString& full, int level) {
         auto* item = new QListWidgetItem(QString(level * 2, QLatin1Char(' ')) + text, this);
         item->setData(kPathRole, full);
+        item->setData(kNameRole, text);
         return item;
     };
     QListWidgetItem* current = add(QStringLiteral("/"), path, 0);

@@ -27,14 +27,24 @@ public:
     // The label that shows the current folder.
     void SetDirLabel(QLabel* label);
 
+    // Typing a folder's name goes to it in the list (the indentation is not part of the name).
+    void keyboardSearch(const QString& search) override;
+
 signals:
     void DirectoryChanged(const QString& path);
+
+protected:
+    // Enter opens the folder the list stands on; on the current folder itself it is the
+    // dialog's (its OK).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill();
 
     QString directory_;
     QPointer<QLabel> label_;
+    QString search_;
+    qint64 searchAt_ = 0;
 };
 
 class TDriveComboBox : public QComboBox {

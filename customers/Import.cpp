@@ -136,6 +136,32 @@ void setFields(db::DataSet* customer, const ImportFields& f)
         customer->FieldByName(QStringLiteral("EMail")).SetAsString(text(f.email));
 }
 
+// The details that are no text of the installation's code page (a file of an installation with
+// another one): a name is never stored otherwise than it was written, so that two files are not
+// taken for one another; for the other details the installer may take what can be read. True
+// when the import goes on.
+bool acceptUnreadable(const ImportFields& f)
+{
+    const QStringList unreadable = UnreadableDetails(f, 0);
+    if (unreadable.isEmpty())
+        return true;
+    const QString fields = unreadable.join(QStringLiteral(", "));
+    const QString codePage = QString::number(SystemCodePage());
+    if (unreadable.contains(DetailCaption(&ImportFields::fileName))) {
+        MsgBox(QStringLiteral("The file cannot be imported: the code page of this installation (%1) cannot read every "
+                              "character of these fields: %2.")
+                   .arg(codePage, fields),
+               caption(), MB_ICONINFORMATION);
+        return false;
+    }
+    return MsgBox(FillMsg(QStringLiteral("The code page of this installation (%1) cannot read every character of these "
+                                         "fields of the file '?': %2. What it cannot read would be lost. Do you want to "
+                                         "import the file all the same?")
+                              .arg(codePage, fields),
+                          text(f.fileName)),
+                  caption(), MB_YESNO | MB_ICONQUESTION) == mrYes;
+}
+
 ImportLibraryView* g_libraryView = nullptr;
 
 }  // namespace
@@ -273,6 +299,8 @@ bool CreateImportedCustomer(const ImportFields& f, bool askPasscode, const Impor
 {
     if (!Data1 || !Data1->Customer || !Data1->Customer->Active())
         return false;
+    if (!acceptUnreadable(f))
+        return false;
     // Save As may store the file in any library.
     if (f.fileName.isEmpty() && g_libraryView)
         g_libraryView->Lift();
@@ -287,7 +315,13 @@ bool CreateImportedCustomer(const ImportFields& f, bool askPasscode, const Impor
     bool held = false;
     try {
         held = Data1->CurLibId != 0 && libraries->Locate(kFieldIdLib, Data1->CurLibId) && libraries->LockRecord();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        // Only another holder is another user; a database that cannot take the lock (a full
+        // disk) is told by its cause.
+        if (e.Kind() != db::DbErrorKind::Locked && e.Kind() != db::DbErrorKind::Busy) {
+            releaseLibrary();
+            throw;
+        }
         held = false;
     }
     if (!held) {

@@ -26,7 +26,7 @@ std::array<QString, kMsgCount> MsgTable = {
     /*  20 */ QStringLiteral("Only a 6-character passcode is acceptable."),
     /*  21 */ QStringLiteral("The file,'?', has been moved to '?'."),
     /*  22 */ QStringLiteral("Are you sure?"),
-    /*  23 */ QStringLiteral("No modem is configured.\nPlease define a modem at Tools, Modem Configuration."),
+    /*  23 */ QStringLiteral("No modem is configured.\nPlease define a modem at Communications, Modem Configuration."),
     /*  24 */ QStringLiteral("You cannot save an untitled file.\nUse \"File/Rename Customer File\" to set file name."),
     /*  25 */ QStringLiteral("The default file '?' already exists. Enter a different file name."),
     /*  26 */ QStringLiteral("'?' already exists. Enter a different name."),

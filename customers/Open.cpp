@@ -92,26 +92,25 @@ void TfrmOpen::LibSelExit(QObject*)
 
 void TfrmOpen::LibSelKeyPress(QObject*, QChar& key)
 {
-    if (key == QLatin1Char('\r') || key == QChar(27)) {
-        applyLibrary(key);
+    // A key that changed nothing goes on: Enter on the listed library is the Open button's.
+    if ((key == QLatin1Char('\r') || key == QChar(27)) && applyLibrary(key))
         key = QChar();
-    }
 }
 
-void TfrmOpen::applyLibrary(QChar key)
+bool TfrmOpen::applyLibrary(QChar key)
 {
     if (LibSel->currentIndex() == ListedIndex || (key != QLatin1Char('\r') && key != QChar(27)))
-        return;
+        return false;
     db::DataSet* libs = Data1->LibTQ;
     if (!libs->Active() || libs->IsEmpty())
-        return;
+        return false;
     if (key == QChar(27)) {
         // Browsed to another library without choosing it: the listed one stays.
         if (LibBookmark.valid) {
             libs->ReturnTo(LibBookmark);
             LibSel->SelectItem(libs->Value(kFieldNameLib), false);
         }
-        return;
+        return true;
     }
     const int idLib = libs->FieldByName(kFieldIdLib).AsInteger();
     LibBookmark = libs->GetBookmark();
@@ -123,6 +122,7 @@ void TfrmOpen::applyLibrary(QChar key)
     ColLView->LoadItems();
     ListedIndex = LibSel->currentIndex();
     Open->setEnabled(ColLView->SelCount() == 1);
+    return true;
 }
 
 void TfrmOpen::ColLViewChange(QObject*)

@@ -47,8 +47,9 @@ protected:
     bool CloseQuery(int requested) override;
 
 private:
-    // Lists the chosen library's files (Enter), or goes back to the listed one (Escape).
-    void applyLibrary(QChar key);
+    // Lists the chosen library's files (Enter), or goes back to the listed one (Escape); false
+    // when that changed nothing.
+    bool applyLibrary(QChar key);
     QString libraryFilter(int idLib) const;
 };
 

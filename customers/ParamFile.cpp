@@ -4,6 +4,7 @@
 #include "foundation/scramble/ScrambleText.h"
 #include "params/ImageLayout.h"
 #include "params/Versions.h"
+#include "platform/CodePage.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -34,6 +35,36 @@ constexpr qint64 kPasscodeLength = 6;
 const char* const kLogTimeFormat = "yyyy-MM-dd hh:mm:ss";
 
 }  // namespace
+
+const QList<DetailText>& DetailTexts()
+{
+    static const QList<DetailText> texts = {
+        {"Name", &ParamFileContents::fileName},   {"Telephone", &ParamFileContents::telephone},
+        {"Version", &ParamFileContents::version}, {"Comment", &ParamFileContents::comment},
+        {"Dial Delay", &ParamFileContents::dialDelay}, {"City", &ParamFileContents::city},
+        {"Address", &ParamFileContents::address}, {"E-mail", &ParamFileContents::email},
+    };
+    return texts;
+}
+
+QString DetailCaption(QByteArray ParamFileContents::*field)
+{
+    for (const DetailText& t : DetailTexts()) {
+        if (t.field == field)
+            return QLatin1String(t.caption);
+    }
+    return QString();
+}
+
+QStringList UnreadableDetails(const ParamFileContents& c, int codePage)
+{
+    QStringList captions;
+    for (const DetailText& t : DetailTexts()) {
+        if (!CanDecode(c.*t.field, codePage))
+            captions.append(QLatin1String(t.caption));
+    }
+    return captions;
+}
 
 int ParamFileImageSize(int panelType, const QByteArray& version, qint64 bytesLeft)
 {

@@ -7,7 +7,9 @@
 // whose header is stored with every byte lowered by a constant.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +35,17 @@ struct ParamFileContents {
     QByteArray image;
 };
 using ImportFields = ParamFileContents;
+
+// The customer details a parameter file carries as 8-bit text in the installation's code page,
+// with the captions the customer header shows them under.
+struct DetailText {
+    const char* caption;
+    QByteArray ParamFileContents::*field;
+};
+const QList<DetailText>& DetailTexts();
+QString DetailCaption(QByteArray ParamFileContents::*field);
+// The captions of the details whose bytes are no text of the code page.
+QStringList UnreadableDetails(const ParamFileContents& contents, int codePage);
 
 // The bytes of the file.
 QByteArray ParamFileBytes(const ParamFileContents& contents);

@@ -60,21 +60,24 @@ ActionUpdaters* updaters(QObject* root)
     return u;
 }
 
-void mirror(QAction* item, QAction* action)
+// An item bound to an action shows the action's shortcut beside its caption but holds none of
+// its own: the action alone answers the key. Two actions on one key make it ambiguous, and then
+// neither runs (a menu item's key is live wherever its menu bar is, also while the menu bar
+// itself has the focus after a menu was closed).
+void mirror(QAction* item, QAction* action, bool showShortcut)
 {
-    const auto sync = [item, action] {
-        item->setText(action->text());
+    const auto sync = [item, action, showShortcut] {
+        const QKeySequence keys = action->shortcut();
+        item->setText(showShortcut && !keys.isEmpty()
+                          ? action->text() + QLatin1Char('\t') + keys.toString(QKeySequence::NativeText)
+                          : action->text());
         item->setEnabled(action->isEnabled());
         item->setVisible(action->isVisible());
         item->setCheckable(action->isCheckable());
         item->setChecked(action->isChecked());
-        item->setShortcut(action->shortcut());
         item->setStatusTip(action->statusTip());
     };
     sync();
-    // The action itself answers the shortcut in its window; the item only shows it (two actions
-    // on one key would make the key ambiguous, and neither would run).
-    item->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(action, &QAction::changed, item, sync);
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
@@ -201,7 +204,7 @@ void registerAll()
         auto* source = qobject_cast<QAction*>(c.Component(c.Text(p)));
         if (!source)
             c.Fail(p.line, QStringLiteral("unknown action %1").arg(c.Text(p)));
-        mirror(itemAction(o), source);
+        mirror(itemAction(o), source, true);
         o->setProperty(kBoundActionProperty, true);
     });
     item.events = {
@@ -250,9 +253,8 @@ void registerAll()
                  c.Fail(p.line, QStringLiteral("unknown action %1").arg(c.Text(p)));
              auto* button = qobject_cast<QAction*>(o);
              const QIcon icon = button->icon();
-             mirror(button, source);
-             // A button shows no shortcut text and keeps its own picture.
-             button->setShortcut(QKeySequence());
+             mirror(button, source, false);
+             // A button keeps its own picture.
              QObject::disconnect(source, &QAction::changed, button, nullptr);
              QObject::connect(source, &QAction::changed, button, [button, source] {
                  button->setEnabled(source->isEnabled());

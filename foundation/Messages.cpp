@@ -69,18 +69,31 @@ MsgDlgType TypeOfFlags(int flags)
     }
 }
 
+std::optional<MsgDlgButton> DefaultButtonOfFlags(int flags)
+{
+    if ((flags & 0xF00) != MB_DEFBUTTON2)
+        return std::nullopt;
+    switch (flags & 0x0F) {
+    case 3:
+    case 4: return MsgDlgButton::No;
+    default: return std::nullopt;
+    }
+}
+
 QSize MessageBoxSizeFor(qreal dotsPerInch)
 {
     const qreal factor = dotsPerInch > 0 ? dotsPerInch / 96.0 : 1.0;
     return QSize(int(360 * factor), int(120 * factor));
 }
 
-int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons)
+int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
+                       std::optional<MsgDlgButton> defaultButton)
 {
     MessageRequest request;
     request.text = text;
     request.type = type;
     request.buttons = buttons;
+    request.defaultButton = defaultButton;
     const QSize box = MessageBoxSizeFor(screenDpi());
     // The box belongs to the window the user raised it from: it carries that window's caption
     // and sits over it.
@@ -102,7 +115,7 @@ int ShowMessageCentered(const QString& text, MsgDlgType type)
 
 int MessageBoxCentered(const QString& text, int flags)
 {
-    const int result = MessageDlgCentered(text, TypeOfFlags(flags), ButtonsOfFlags(flags));
+    const int result = MessageDlgCentered(text, TypeOfFlags(flags), ButtonsOfFlags(flags), DefaultButtonOfFlags(flags));
     switch (result) {
     case mrOk:
     case mrCancel:
@@ -203,7 +216,7 @@ void CenterActiveForm(QWidget* active)
         g_remembered = active;
         return;
     }
-    if (QWidget* over = g_remembered.data()) {
+    if (QWidget* over = RememberedForm()) {
         active->move(CenterOverForm(active->frameGeometry().size(), over));
         active->setWindowTitle(over->windowTitle());
     }
@@ -211,7 +224,13 @@ void CenterActiveForm(QWidget* active)
 
 QWidget* RememberedForm()
 {
-    return g_remembered.data();
+    QWidget* form = g_remembered.data();
+    if (form && form->isVisible())
+        return form;
+    // A dialog that was closed lives on hidden and is no longer where the user works; without a
+    // window system that activates the main window again, the main window is.
+    QWidget* main = MainFormWidget();
+    return main && main->isVisible() && !main->objectName().isEmpty() ? main : nullptr;
 }
 
 }  // namespace pravel

@@ -10,11 +10,14 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace pravel {
 
-// Message-box flags: bits 0-3 the buttons, bits 4-7 the icon.
+// Message-box flags: bits 0-3 the buttons, bits 4-7 the icon, bits 8-11 the default button
+// (0 the first, 0x100 the second).
 enum : int {
     MB_OK = 0x00,
     MB_YESNOCANCEL = 0x03,
@@ -23,19 +26,22 @@ enum : int {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,
 };
 
-// Buttons and dialog type of a flag value (values outside the tables give no buttons and the
-// custom type).
+// Buttons, dialog type and default button of a flag value (values outside the tables give no
+// buttons and the custom type; no default button given means the first).
 MsgDlgButtons ButtonsOfFlags(int flags);
 MsgDlgType TypeOfFlags(int flags);
+std::optional<MsgDlgButton> DefaultButtonOfFlags(int flags);
 
 // Shows text with the buttons and icon of flags and returns 1 OK, 2 Cancel, 6 Yes, 7 No or 0.
 // The caption is accepted for the callers' sake; the box carries the caption of the window it
 // was raised from. The progress window cannot be used while the box is up.
 int MsgBox(const QString& text, const QString& caption, int flags);
 int MessageBoxCentered(const QString& text, int flags);
-int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
+int MessageDlgCentered(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
+                       std::optional<MsgDlgButton> defaultButton = std::nullopt);
 int ShowMessageCentered(const QString& text, MsgDlgType type);
 // An error that escaped an operation, shown the way the application shows exceptions.
 void ShowExceptionMessage(const QString& text);
@@ -63,6 +69,7 @@ void CenterForm(QWidget* reference, QWidget* form);
 // Called for every newly active window: a named one becomes the remembered form; an unnamed
 // one (a message box) is centred over the remembered form and takes its caption.
 void CenterActiveForm(QWidget* active);
+// The remembered form while it is shown; once it is hidden, the main window (when shown).
 QWidget* RememberedForm();
 
 // Size of the standard message box used for positioning, for a pixel density.

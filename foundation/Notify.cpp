@@ -186,6 +186,7 @@ void TspeNotify::stdCancelBtnClick(QObject*)
     CancelDelays();
     close();
     Busy = false;
+    emit Cancelled();
 }
 
 TspeNotify* speNotify()

@@ -41,6 +41,10 @@ public:
 
     void stdCancelBtnClick(QObject* sender);
 
+signals:
+    // The window was closed by its Cancel (or by CloseNotify); every running delay has ended.
+    void Cancelled();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

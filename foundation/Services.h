@@ -33,6 +33,9 @@ public:
     virtual void LangChgChange(const QString& index, bool note) = 0;
     // Collects the texts of every form and reads the language file, once per run.
     virtual void LoadTranslations() {}
+    // The language files were replaced (a backup was restored): what was read from them is read
+    // again, so that nothing of the old files is shown or saved over the new ones.
+    virtual void ReadLanguageFilesAgain() {}
     // Collects the form's texts again (after a screen changed its captions); its new index.
     virtual int ReloadFormTexts(QWidget* form) { return RegisterFormTexts(QString(), form, true); }
     // Prepares the translation utility; false when it cannot be shown.

@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -197,6 +198,26 @@ ComponentFactory widgetFactory()
 {
     return [](QObject* parent, FormBuildContext&) -> QObject* { return new W(as<QWidget>(parent)); };
 }
+
+// A button takes Enter while it has the focus, in any window; with the focus elsewhere, Enter in
+// a dialog is its default button's. (Qt's own "auto default" would also make the first button of a
+// dialog without a default button take Enter typed into a field.)
+class FormButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            event->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
 
 // Buttons with ModalResult close the dialog they sit on with that result.
 void finishModal(QPushButton* button)
@@ -444,7 +465,7 @@ void registerAll()
     button.name = QStringLiteral("TButton");
     button.base = QStringLiteral("TControl");
     button.create = [](QObject* parent, FormBuildContext&) -> QObject* {
-        auto* b = new QPushButton(as<QWidget>(parent));
+        auto* b = new FormButton(as<QWidget>(parent));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, b, [b] { finishModal(b); });
         return b;

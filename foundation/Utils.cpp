@@ -218,6 +218,29 @@ QString FormatDateStamp(const QDateTime& time, int flags)
     return out;
 }
 
+QString FileNameFromText(const QString& text)
+{
+    QString name = text;
+    for (QChar& c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    const auto trimmed = [](QChar c) { return c.isSpace() || c == QLatin1Char('.'); };
+    while (from < to && trimmed(name[from]))
+        ++from;
+    while (to > from && trimmed(name[to - 1]))
+        --to;
+    return name.mid(from, to - from);
+}
+
+QString ProposedFilePath(const QString& folder, const QString& text, const QString& extension)
+{
+    const QString name = FileNameFromText(text);
+    return name.isEmpty() ? folder : QDir(folder).filePath(name + extension);
+}
+
 void ListFiles(const QString& pathWithMask, StringList& list)
 {
     list.Clear();

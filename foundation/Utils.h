@@ -64,6 +64,14 @@ void ListFiles(const QString& pathWithMask, StringList& list);
 bool CopyFileList(const QString& targetFolder, const QString& sourceFolder, const StringList& names,
                   bool failIfExists);
 bool DeleteFileList(const QString& folder, const StringList& names);
+// A file name made of a text (a customer's name): every character that a file name cannot hold
+// here or on the systems the files travel to (path separators, control characters,
+// : * ? " < > |) becomes "_", and blanks and dots at either end go, so that the name always
+// names a file inside its folder. Empty when nothing is left.
+QString FileNameFromText(const QString& text);
+// The path a save dialog proposes for a file named after the text: inside the folder, with the
+// extension (".zqe"); the folder alone when the text leaves no name.
+QString ProposedFilePath(const QString& folder, const QString& text, const QString& extension);
 // Renames each file to newBaseName plus its own extension. A rename whose target exists, or
 // that two files would share, is refused and its file left alone.
 bool RenameFileList(const QString& folder, const StringList& names, const QString& newBaseName);

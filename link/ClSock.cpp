@@ -42,11 +42,7 @@ TClSock::TClSock(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this
         // The answer may come in several pieces; each adds to it.
         take(socket_->readAll());
     });
-    connect(socket_, &QTcpSocket::bytesWritten, this, [this] {
-        // The server reads the request to its end: the sending direction closes once it is out.
-        if (sent_ && socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
-    });
+    connect(socket_, &QTcpSocket::bytesWritten, this, &TClSock::shutSendingOnceSent);
     // A reset or a time-out of the connection only ends the exchange: the answer decides.
     connect(socket_, &QTcpSocket::errorOccurred, this, [](QAbstractSocket::SocketError) {});
 }
@@ -80,11 +76,20 @@ void TClSock::take(const QByteArray& bytes)
     answered_ = true;
 }
 
+void TClSock::shutSendingOnceSent()
+{
+    // The server reads the request to its end: the sending direction closes once it is out.
+    if (sent_ && socket_->bytesToWrite() == 0 && socket_->state() == QAbstractSocket::ConnectedState)
+        ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+}
+
 void TClSock::send()
 {
     sent_ = true;
     socket_->write(request_);
     socket_->flush();
+    // A request that is out already, an empty one above all, hears of no further write.
+    shutSendingOnceSent();
 }
 
 bool TClSock::GetRequest(const QByteArray& request)

@@ -41,6 +41,7 @@ public:
 
 private:
     void send();
+    void shutSendingOnceSent();
     // Adds received bytes to the answer, or refuses the answer when they make it too large.
     void take(const QByteArray& bytes);
 

@@ -216,4 +216,14 @@ private:
 // The device path of a port number, from the port map of the local settings.
 QString CommPortDevice(int number);
 
+// A modem's result line that ends a call before it stands: "BUSY", "NO ANSWER", "NO DIALTONE"
+// (or "NO DIAL TONE"), "NO CARRIER", "ERROR". Numbered from 1; 0 for any other line.
+int ModemCallEndOf(const QByteArray& line);
+// The line event (8193, 8199) and the disconnect reason ("Disconnected: Busy") of a call end.
+int ModemCallEndEvent(int callEnd);
+QString ModemCallEndReason(int callEnd);
+// What the installer is told when a dial ends that way, e.g. 'Connection failed. The modem
+// answered "BUSY": the line is busy.'
+QString ModemCallEndMessage(int callEnd);
+
 }  // namespace pravel

@@ -16,7 +16,6 @@
 
 #include <QDeadlineTimer>
 #include <QPushButton>
-#include <QThread>
 
 #include <cstring>
 #include <functional>
@@ -85,6 +84,8 @@ void completeBusFrame(LinkState& l, int count)
         refuseFrame(f, count);
         return;
     }
+    // Every bus frame received goes to the log whole, as every frame sent does.
+    CommLogReceivedBuf(f, count - 1);
     if (b.BusAckPending.load()) {
         if (IsBusAck(f, count, -1))
             b.BusAckPending.store(false);
@@ -103,7 +104,6 @@ void completeBusFrame(LinkState& l, int count)
         CommLog("Error: Frame with wrong checksum received !\n");
         return;
     }
-    CommLogReceivedBuf(f, inner - 1);
     l.SetUnitLength(inner);
     l.PublishReply(slot);
     l.LastLinkError.store(LinkErrNone);
@@ -111,13 +111,29 @@ void completeBusFrame(LinkState& l, int count)
     l.CompleteSlot();
 }
 
-// Waits up to ms, without serving the user interface, leaving early once done() holds.
-void sleepUntil(int ms, const std::function<bool()>& done)
-{
-    const QDeadlineTimer deadline(std::max(ms, 0));
-    while (!done() && !deadline.hasExpired())
-        QThread::msleep(std::clamp<qint64>(deadline.remainingTime(), 0, 5));
-}
+// The detection's waits serve the window's events and end when the progress window is
+// cancelled (from the moment the detection began); their length on the line is that of a
+// plain sleep.
+class DetectionWaits {
+public:
+    DetectionWaits() : cancels_(DelayCancelCount()) {}
+    bool Cancelled() const { return DelayCancelCount() != cancels_; }
+    // Waits up to ms, leaving early once done() holds; false when cancelled.
+    bool Until(int ms, const std::function<bool()>& done) const
+    {
+        const QDeadlineTimer deadline(std::max(ms, 0));
+        while (!done() && !deadline.hasExpired() && !Cancelled())
+            DelayMs(int(std::clamp<qint64>(deadline.remainingTime(), 1, 5)));
+        return !Cancelled();
+    }
+    bool For(int ms) const
+    {
+        return Until(ms, [] { return false; });
+    }
+
+private:
+    const quint64 cancels_;
+};
 
 void setLinkTick(bool on)
 {
@@ -143,6 +159,17 @@ bool reopen(TCommModem& comm, const char* settings)
     return comm.SetPortOpen(true);
 }
 
+QString panelNamed(const QString& panel)
+{
+    return panel.isEmpty() ? QStringLiteral("the control panel") : QStringLiteral("the %1 control panel").arg(panel);
+}
+
+QString panelName()
+{
+    const LinkWindowServices* w = LinkWindowService();
+    return w ? w->PanelDisplayName() : QString();
+}
+
 // The USB cable: plain frames at 115200 baud, the panel identified before the connection counts.
 // False when the detection ends the connection; true goes on to the common end.
 bool detectUsb(LinkState& l, TCommModem& comm, const LinkTiming& t)
@@ -154,6 +181,7 @@ bool detectUsb(LinkState& l, TCommModem& comm, const LinkTiming& t)
     comm.Settings = QStringLiteral("115200,n,8,1");
     if (!comm.SetPortOpen(true))
         return true;
+    Bus().Finding.store(CableFinding::UsbCable);
     l.LinkConnected.store(true);
     l.ClearErrors();
     l.PendingData.Set(l.PanelAccessCode() + "QZ");
@@ -173,7 +201,10 @@ bool detectUsb(LinkState& l, TCommModem& comm, const LinkTiming& t)
     if (!NotifyNotCancelled() || l.ErrorCount.load() >= l.MaxSubSeqErrs.load())
         return false;
     if (!l.PanelIdentified.load()) {
-        inform(113, "Control Panel is not available.");
+        // What was found and what did not answer.
+        const QString text = MessageOr(113, QStringLiteral("Control Panel is not available.")) + QLatin1Char('\n') +
+                             SilentCableMessage(CableFinding::UsbCable, panelName(), comm.CommPort());
+        MsgBox(text, caption(), MB_ICONINFORMATION);
         return false;
     }
     if (l.GprsSessionStarted.load()) {
@@ -192,6 +223,7 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
     if (l.AutoReconnect.load() && l.LinkPanelType.load() == 10 && l.BusCableMode.load() && b.BusReady.load() &&
         comm.PortOpen()) {
         // A reconnection while the bus is still up.
+        b.Finding.store(CableFinding::BusStillUp);
         l.LinkConnected.store(true);
         return true;
     }
@@ -200,16 +232,26 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
     b.BusReady.store(false);
     if (!reopen(comm, "57600,n,8,1"))
         return true;
+    const DetectionWaits wait;
     comm.SetLineBreak();
-    QThread::msleep(std::max(t.CableBreakMs, 0));
+    const bool held = wait.For(t.CableBreakMs);
     comm.ClearLineBreak();
+    if (!held) {
+        l.BusCableMode.store(false);
+        return false;
+    }
     b.BusAckPending.store(true);
     const QByteArray probe = BuildBusFrame("D", bus::kCableUnit, bus::kSetupAddress);
     const QDeadlineTimer probing(std::max(t.CableProbeWindowMs, 0));
     const auto acknowledged = [&b] { return !b.BusAckPending.load(); };
     do {
         sendOnBus(probe);
-        sleepUntil(t.CableProbeGapMs, acknowledged);
+        if (!wait.Until(t.CableProbeGapMs, acknowledged)) {
+            // Cancelled before the cable was found.
+            b.BusAckPending.store(false);
+            l.BusCableMode.store(false);
+            return false;
+        }
     } while (!acknowledged() && !probing.hasExpired());
     const bool found = acknowledged();
     l.BusCableMode.store(found);
@@ -218,21 +260,25 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
         if (!NotifyNotCancelled())
             return false;
         CommLog("Not found, assuming old type.\n");
+        b.Finding.store(CableFinding::NoSerialCable);
         l.LinkConnected.store(false);
         reopen(comm, "2400,n,8,1");
         return true;
     }
     CommLog("Found\n");
     CommLog("Trying to setup internal bus...\n");
-    QThread::msleep(std::max(t.CableSetupLeadMs, 0));
+    if (!wait.For(t.CableSetupLeadMs))
+        return false;
     sendOnBus(BuildBusFrame(twoBytes(0x43, 0x05), bus::kCableUnit, bus::kSetupAddress));
     const QDeadlineTimer setup(std::max(t.CableSetupWindowMs, 0));
     const auto ready = [&b] { return b.BusReady.load(); };
     do {
         sendOnBus(probe);
-        sleepUntil(t.CableSetupGapMs, ready);
+        if (!wait.Until(t.CableSetupGapMs, ready))
+            return false;
     } while (!ready() && !setup.hasExpired());
     CommLog(ready() ? "Bus set ok\n" : "Bus setup failed\n");
+    b.Finding.store(ready() ? CableFinding::SerialCable : CableFinding::SerialCableNoBus);
     return true;
 }
 
@@ -240,6 +286,7 @@ bool detectSerial(LinkState& l, TCommModem& comm, const LinkTiming& t)
 
 void BusState::Reset()
 {
+    Finding = CableFinding::None;
     BusReady = false;
     BusAckPending = false;
     BusLength = 0;
@@ -378,6 +425,7 @@ bool DetectPCConnect()
 {
     LinkState& l = Link();
     TCommModem* comm = LinkComm();
+    Bus().Finding.store(CableFinding::None);
     if (!comm)
         return false;
     const LinkTiming t = CurrentLinkTiming();
@@ -394,6 +442,59 @@ bool DetectPCConnect()
     }
     inform(68, "CommPort is not available.");
     return false;
+}
+
+QString SilentCableMessage(CableFinding finding, const QString& panel, int port)
+{
+    const QString who = panelNamed(panel);
+    switch (finding) {
+    case CableFinding::UsbCable:
+        return QStringLiteral("The port of the USB cable (CommPort %1, 115200 baud) opened, but %2 did not answer on "
+                              "it.")
+            .arg(port)
+            .arg(who);
+    case CableFinding::SerialCable:
+    case CableFinding::BusStillUp:
+        return QStringLiteral("Connection failed. The serial cable on CommPort %1 answered and its internal bus was set "
+                              "up, but %2 behind it did not answer.")
+            .arg(port)
+            .arg(who);
+    case CableFinding::SerialCableNoBus:
+        return QStringLiteral("Connection failed. The serial cable on CommPort %1 answered, but its internal bus could "
+                              "not be set up, and %2 behind it did not answer.")
+            .arg(port)
+            .arg(who);
+    case CableFinding::NoSerialCable:
+        return QStringLiteral("Connection failed. Nothing answered on the direct cable at CommPort %1: no serial cable "
+                              "answered its probe (57600 baud), and nothing answered the old cable's connect request "
+                              "(2400 baud), so %2 was not found. A USB cable is looked for only with the panels that "
+                              "use one.")
+            .arg(port)
+            .arg(who);
+    case CableFinding::None:
+        break;
+    }
+    return QString();
+}
+
+QString CableWaitText(CableFinding finding, int tries, int limit)
+{
+    QString found;
+    switch (finding) {
+    case CableFinding::SerialCable:
+    case CableFinding::BusStillUp:
+        found = QStringLiteral("The serial cable answered; waiting for the control panel");
+        break;
+    case CableFinding::SerialCableNoBus:
+        found = QStringLiteral("The serial cable answered, its bus did not come up; waiting for the control panel");
+        break;
+    case CableFinding::NoSerialCable:
+        found = QStringLiteral("No serial cable answered; waiting for the old cable");
+        break;
+    case CableFinding::UsbCable:
+    case CableFinding::None: return QString();
+    }
+    return QStringLiteral("%1 (%2 of %3 tries unanswered).").arg(found).arg(tries).arg(limit);
 }
 
 void InstallDirectCable()

@@ -25,9 +25,20 @@ constexpr int kMaxPayload = 64;
 constexpr int kHeader = 4;            // start, destination, source, L
 }  // namespace bus
 
+// What the last detection found on the port.
+enum class CableFinding : int {
+    None,            // no detection ran, or the port did not open
+    UsbCable,        // the USB cable's port opened at 115200 baud
+    SerialCable,     // the serial cable answered its probe and its internal bus was set up
+    SerialCableNoBus,  // the serial cable answered its probe, its bus did not come up
+    NoSerialCable,   // nothing answered the probe: the old cable is assumed at 2400 baud
+    BusStillUp,      // a reconnection found the serial cable's bus still up
+};
+
 // The bus state of the cable; the flags keep their values after a disconnection. BusCableMode
 // and BusCodesType11 live in the link state.
 struct BusState {
+    std::atomic<CableFinding> Finding{CableFinding::None};
     std::atomic<bool> BusReady{false};       // the bus unit acknowledged the set-up
     std::atomic<bool> BusAckPending{false};  // a probe waits for the cable's acknowledgement
     std::atomic<int> BusLength{0};           // L of the bus frame being received
@@ -59,8 +70,17 @@ void BusReceive(const QByteArray& received);
 bool HandleBusFrame();
 
 // Finds out which cable is attached and sets it up; true when the port is open and the link
-// tick runs. User-interface thread.
+// tick runs. User-interface thread; the window serves its events while the detection waits,
+// and a Cancel of the progress window ends it (false).
 bool DetectPCConnect();
+
+// What the installer is told when no control panel came up on the direct cable the detection
+// found (Bus().Finding) before the link gave up; panel names the panel looked for, port the
+// port's number. Empty when the detection found nothing to tell (no detection ran).
+QString SilentCableMessage(CableFinding finding, const QString& panel, int port);
+// The line of the progress window while the link waits for the panel on that cable: the tries
+// made and the tries it has.
+QString CableWaitText(CableFinding finding, int tries, int limit);
 
 // Joins the cable to the link (its receiver, wrapping and detection).
 void InstallDirectCable();

@@ -217,6 +217,8 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
     LinkState& l = Link();
     const LinkTiming timing = CurrentLinkTiming();
     const CancelWatch cancel;
+    if (options.gaveUp)
+        *options.gaveUp = false;
     if (l.LinkVariant.load() == 1 && l.TcpMode.load()) {
         refuseOverTcp();
         return false;
@@ -246,6 +248,7 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
 
     TransferState state;
     bool ended = false;
+    bool gaveUp = false;
     int circularRecords = 0;
     for (;;) {
         l.ClearErrors();
@@ -325,6 +328,13 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
             }
         }
         claim.Release();
+        // A reader that met the error limit with the link still up has given up on a panel that
+        // does not answer it usefully: the read ends, and the session goes on without those
+        // errors (they would end it at the supervision's next look).
+        if (!ended && linkUp() && l.ErrorLimitReached()) {
+            l.ClearErrors();
+            gaveUp = !state.complete && !cancel.Cancelled() && NotifyNotCancelled();
+        }
         if (state.complete || ended || cancel.Cancelled() || !NotifyNotCancelled() || linkUp())
             break;
         if (!waitForReconnection(cancel))
@@ -334,6 +344,8 @@ bool UploadDataInfo(TDataInfo& block, bool cancelable, int message, const Transf
     if (!state.complete)
         l.ExpectReply();
     SetProgressBar(-1);
+    if (options.gaveUp)
+        *options.gaveUp = gaveUp;
 
     if (!state.complete || ended || cancel.Cancelled() || !NotifyNotCancelled() || !l.LinkConnected.load())
         return false;

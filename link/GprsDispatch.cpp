@@ -330,14 +330,16 @@ bool writeAnswer(int n, const QByteArray& body)
     CommLogRaw("    RC_DE_DN_BASE: Got for block#%d, frame len=%d\n", n, size);
     if (g.RangeWrite)
         return true;
+    // What the last segment list made for the block, and nothing past it. The whole block is
+    // every segment made: a skipped range can cut one short, so there can be more of them than
+    // the block's length gives in 224-byte pieces.
+    const int made = g.SegmentsBlock == n ? g.SegmentsMade : 0;
     int first = 0;
-    int count = g.Blocks[size_t(n)].SegmentCount();
+    int count = made;
     if (size == 4) {
         count = gprs::Le16(body, 0);
         first = gprs::Le16(body, 2);
     }
-    // What the last segment list made for the block, and nothing past it.
-    const int made = g.SegmentsBlock == n ? g.SegmentsMade : 0;
     if (first < made)
         SendBlockSegments(n, first, std::min(count, made - first), 0);
     return true;
@@ -426,7 +428,11 @@ int ProcessGprsFrame(int* status)
 
     int answer = gprs::kStatusNotUsable;
     bool taken = false;
-    if (length == 2) {
+    if (length == 2 && (command & 0xF0) == gprs::cmdBlockWrite) {
+        // The panel's empty answer to a block write asks for the whole block again: the rule of
+        // that answer wins over the one for frames without a body.
+        taken = writeAnswer(command & 0x0F, body);
+    } else if (length == 2) {
         taken = true;  // a frame without body (the panel's end of session among them)
     } else if (length > 2) {
         const int n = command & 0x0F;

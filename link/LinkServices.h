@@ -41,6 +41,8 @@ public:
     }
     // The window's caption (progress window and message boxes of the link).
     virtual QString Caption() const { return QString(); }
+    // The display name of the open file's panel model; empty without one.
+    virtual QString PanelDisplayName() const { return QString(); }
 
     // Controls of the window.
     virtual void SetConnectionStatus(const QString& text) { (void)text; }  // StatIcon

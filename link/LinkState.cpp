@@ -48,6 +48,8 @@ void LinkState::Reset()
     ReconnectWait = false;
     CallAnswered = false;
     RingCount = 0;
+    DialAwaited = false;
+    DialFailure = 0;
     WriteSlot = 0;
     ByteIndex = 0;
     ExpectedLast = 0;

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -137,6 +138,19 @@ public:
     std::atomic<bool> ReconnectWait{false};
     std::atomic<bool> CallAnswered{false};
     std::atomic<int> RingCount{0};
+    // A dial waits for the modem's answer: the receive parser keeps the result line that ends
+    // the call before it stands (ModemCallEndOf: BUSY, NO CARRIER, ...), so that the connect
+    // ends on it. The "CONNECT" line ends the wait.
+    std::atomic<bool> DialAwaited{false};
+    std::atomic<int> DialFailure{0};
+    // A dial is about to be sent: its answer is looked for from now on.
+    void AwaitDial()
+    {
+        DialFailure.store(0);
+        DialAwaited.store(true);
+    }
+    // The call end the modem answered the dial in hand with; 0 while none came.
+    int DialFailed() const { return DialAwaited.load() ? DialFailure.load() : 0; }
 
     // Receive ring.
     std::atomic<int> WriteSlot{0};
@@ -187,6 +201,8 @@ public:
     // An engine that gives up pushes the count past the limit, so the supervision disconnects.
     void GiveUp() { ErrorCount.store(MaxSubSeqErrs.load() + 1); }
     bool ErrorLimitPassed() const { return ErrorCount.load() > MaxSubSeqErrs.load(); }
+    // As many failed exchanges in a row as the limit allows (at least one): a reader stops here.
+    bool ErrorLimitReached() const { return ErrorCount.load() >= std::max(MaxSubSeqErrs.load(), 1); }
 
     // Claims of the link; each is one test-and-set, released by the matching call.
     bool TryClaimTransfer() { return !TransferActive.exchange(true); }

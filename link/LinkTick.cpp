@@ -356,8 +356,9 @@ void readSignatures(LinkState& l, TickClaim& claim)
             l.TransferActive.store(false);
             return true;
         }
+        // The bar goes back to rest: it shows only while a transfer moves it.
         WithLinkWindow([](LinkWindowServices& w) {
-            w.SetProgressBar(0);
+            w.SetProgressBar(-1);
             w.RepaintWindow();
         });
         return failed(ok);

@@ -7,6 +7,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <iterator>
+
 namespace pravel {
 
 namespace {
@@ -15,19 +17,58 @@ struct CallEnd {
     const char* result;  // the modem's result line
     int event;
     const char* reason;
+    const char* meaning;
 };
 
 // What the modem's result lines mean for the call.
 constexpr CallEnd kCallEnds[] = {
-    {"BUSY", ceCallBusy, "Disconnected: Busy"},
-    {"NO ANSWER", ceDisconnected, "Disconnected: No Answer"},
-    {"NO DIALTONE", ceDisconnected, "Disconnected: No Dial Tone"},
-    {"NO DIAL TONE", ceDisconnected, "Disconnected: No Dial Tone"},
-    {"NO CARRIER", ceDisconnected, "Disconnected: Unreachable"},
-    {"ERROR", ceDisconnected, "Disconnected: Bad Address"},
+    {"BUSY", ceCallBusy, "Disconnected: Busy", "the line is busy"},
+    {"NO ANSWER", ceDisconnected, "Disconnected: No Answer", "the control panel's line did not answer"},
+    {"NO DIALTONE", ceDisconnected, "Disconnected: No Dial Tone", "there is no dial tone on the telephone line"},
+    {"NO DIAL TONE", ceDisconnected, "Disconnected: No Dial Tone", "there is no dial tone on the telephone line"},
+    {"NO CARRIER", ceDisconnected, "Disconnected: Unreachable",
+     "no carrier on the line, the control panel did not answer"},
+    {"ERROR", ceDisconnected, "Disconnected: Bad Address", "the modem refused the number to dial"},
 };
+constexpr int kCallEndCount = int(std::size(kCallEnds));
+
+const CallEnd* callEnd(int number)
+{
+    return number >= 1 && number <= kCallEndCount ? &kCallEnds[number - 1] : nullptr;
+}
 
 }  // namespace
+
+int ModemCallEndOf(const QByteArray& line)
+{
+    const QByteArray text = line.trimmed();
+    for (int i = 0; i < kCallEndCount; ++i) {
+        if (text == kCallEnds[i].result)
+            return i + 1;
+    }
+    return 0;
+}
+
+int ModemCallEndEvent(int number)
+{
+    const CallEnd* e = callEnd(number);
+    return e ? e->event : ceDisconnected;
+}
+
+QString ModemCallEndReason(int number)
+{
+    const CallEnd* e = callEnd(number);
+    return QLatin1String(e ? e->reason : "Disconnected: No Answer");
+}
+
+QString ModemCallEndMessage(int number)
+{
+    const CallEnd* e = callEnd(number);
+    if (!e)
+        return QString();
+    return QStringLiteral("Connection failed. The modem answered \"%1\": %2.")
+        .arg(QLatin1String(e->result), QLatin1String(e->meaning));
+}
 
 QByteArray TCommModem::dialResult(const QByteArray& received, const QByteArray& command)
 {
@@ -39,12 +80,8 @@ QByteArray TCommModem::dialResult(const QByteArray& received, const QByteArray& 
         line = line.trimmed();
         if (line.isEmpty() || line == command)
             continue;
-        if (line.startsWith("CONNECT"))
+        if (line.startsWith("CONNECT") || ModemCallEndOf(line))
             return line;
-        for (const CallEnd& e : kCallEnds) {
-            if (line == e.result)
-                return line;
-        }
     }
     return QByteArray();
 }
@@ -91,14 +128,9 @@ bool TCommModem::makeCall(const QString& number)
         RaiseLineEvent(ceCallConnected);
         return true;
     }
-    int event = ceDisconnected;
-    DisconnectReason = QStringLiteral("Disconnected: No Answer");
-    for (const CallEnd& e : kCallEnds) {
-        if (result == e.result) {
-            event = e.event;
-            DisconnectReason = QLatin1String(e.reason);
-        }
-    }
+    const int end = ModemCallEndOf(result);
+    const int event = ModemCallEndEvent(end);
+    DisconnectReason = ModemCallEndReason(end);
     DisconnectCode = event;
     RaiseLineEvent(event);
     DropCall();

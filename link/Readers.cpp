@@ -164,7 +164,7 @@ bool UploadDataInfoBlocks(TDataInfo& block, QByteArray& buffer, TransferState& s
     const int progressBase = std::max(count - skippedTotal, 1);
 
     bool ended = false;
-    while (state.position < count && MayGoOn()) {
+    while (state.position < count && ReaderMayGoOn()) {
         state.SkipRanges(ranges);
         if (state.position >= count)
             break;
@@ -172,7 +172,10 @@ bool UploadDataInfoBlocks(TDataInfo& block, QByteArray& buffer, TransferState& s
         int kindAndResult = kind;
         bool wrong = false;
         QByteArray reply;
-        const bool arrived = ExchangeBlockRequest(start + state.position, ended, wrong, kindAndResult, &reply);
+        // The event-log read of variant 2 names a record by its one-byte index, counted from the
+        // log's first record: 0 to 255 hold a full log. The memory reads name an address.
+        const int asked = kind == rkLogRecords ? state.position : start + state.position;
+        const bool arrived = ExchangeBlockRequest(asked, ended, wrong, kindAndResult, &reply);
         if (ended)
             break;
         if (!arrived || wrong) {
@@ -242,7 +245,7 @@ void UploadDataInfoHa(TDataInfo& block, QByteArray& buffer, TransferState& state
     if (start < 0 || count <= 0)
         return;
 
-    while (state.position < count && MayGoOn()) {
+    while (state.position < count && ReaderMayGoOn()) {
         QByteArray data;
         int lastWanted = count - 1;  // last byte or record this request asks for
         quint8 command = 0x80;
@@ -345,7 +348,7 @@ void UploadDataInfoHaMap(TDataInfo& block, QByteArray& buffer, TransferState& st
         state.received.assign(size_t(length), false);
     constexpr int kMessage = 123;
 
-    while (MayGoOn()) {
+    while (ReaderMayGoOn()) {
         const auto missing = std::find(state.received.begin(), state.received.end(), false);
         if (missing == state.received.end()) {
             state.complete = true;

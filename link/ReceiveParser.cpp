@@ -46,6 +46,20 @@ bool firstByteAccepted(unsigned char b, int variant, int expectedLast)
     }
 }
 
+// The text of a modem line as the status bar shows it. The old cable answers its connect frame
+// with the frame's own header and 'X' before "PCCONNECT"; control bytes are left out.
+QString modemLineText(const QByteArray& line)
+{
+    const QByteArray text = line.mid(2, 9) == "PCCONNECT" ? line.mid(2) : line;
+    QString shown;
+    for (const char c : text) {
+        const quint8 b = quint8(c);
+        if (b >= 0x20 && (b < 0x7F || b > 0x9F))
+            shown.append(QLatin1Char(c));
+    }
+    return shown;
+}
+
 // The modem line in WriteSlot is complete: show it, act on it, and complete its slot.
 void handleModemLine(LinkState& l)
 {
@@ -53,12 +67,15 @@ void handleModemLine(LinkState& l)
     const unsigned char* bytes = l.Slot(slot);
     const int length = int(::strnlen(reinterpret_cast<const char*>(bytes), LinkState::kSlotSize));
     const QByteArray line(reinterpret_cast<const char*>(bytes), length);
-    WithLinkWindow([text = QString::fromLatin1(line)](LinkWindowServices& w) {
+    WithLinkWindow([text = modemLineText(line)](LinkWindowServices& w) {
         w.SetConnectionStatus(QStringLiteral("Modem: ") + text);
     });
     if (line.startsWith("CONNECT") || line.mid(2, 9) == "PCCONNECT") {
         l.ExpectReply();
+        l.DialAwaited.store(false);
         l.LinkConnected.store(true);
+    } else if (const int callEnd = l.DialAwaited.load() ? ModemCallEndOf(line) : 0) {
+        l.DialFailure.store(callEnd);
     } else if (line == "RING") {
         const quint32 now = TickCount();
         const quint32 previous = l.LastRingTick.exchange(now);

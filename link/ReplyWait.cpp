@@ -191,17 +191,21 @@ bool WaitReply(bool showMessage)
     if (connected) {
         done = WaitLinkCondition([&l] { return l.Reply() < LinkState::kNoReply; }, timeout, true);
     } else {
+        // A dial that the modem ended (BUSY, NO CARRIER, ...) has its answer: the caller says why.
+        bool callEnded = false;
         done = WaitLinkCondition(
-            [&l] {
+            [&l, &callEnded] {
+                callEnded = l.DialFailed() != 0;
                 const int write = l.WriteSlot.load();
-                if (l.ReadSlot.load() == write)
-                    return false;
+                if (callEnded || l.ReadSlot.load() == write)
+                    return callEnded;
                 const int previous = (write + LinkState::kSlots - 1) % LinkState::kSlots;
                 l.ReadSlot.store(write);
                 return l.UnitBytes(previous) == "OK";
             },
             timeout, true);
-        if (!done) {
+        done = done && !callEnded;
+        if (!done && !callEnded) {
             WithLinkWindow([](LinkWindowServices& w) { w.SetConnectionStatus(QStringLiteral("Modem: NO MESSAGES")); });
             if (showMessage) {
                 const QString text = messageText(14, "The computer is not receiving a response from the modem.");

@@ -16,8 +16,9 @@ namespace pravel {
 
 // True when a reply arrived (or, with no connection up, the modem answered "OK") before the
 // time-out of the link. With no connection and no "OK" the status shows "Modem: NO MESSAGES"
-// and, when asked, message 14 follows. A Cancel of the progress window during the wait ends it
-// as a wait without reply.
+// and, when asked, message 14 follows. A dial the modem ended (LinkState::DialFailed) ends the
+// wait without either: the modem did answer. A Cancel of the progress window during the wait
+// ends it as a wait without reply.
 bool WaitReply(bool showMessage);
 
 // Waits for the reply to a request of an exchange that is repeated when it goes unanswered.

@@ -29,6 +29,9 @@ struct TransferOptions {
     QByteArray snapshot;
     // Download: unchanged chunks are written too.
     bool forceWrite = false;
+    // Upload: set to whether the read failed because its exchanges failed as often in a row as
+    // the link's error limit allows (the link then stays up, and the block keeps its bytes).
+    bool* gaveUp = nullptr;
 };
 
 // Reads the block from the panel. True when the whole block was read; the block then holds the

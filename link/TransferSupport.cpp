@@ -30,6 +30,11 @@ bool MayGoOn()
     return NotifyNotCancelled() && l.LinkConnected.load() && l.PanelIdentified.load();
 }
 
+bool ReaderMayGoOn()
+{
+    return MayGoOn() && !Link().ErrorLimitReached();
+}
+
 QString Message(int number)
 {
     const char* fallback = "";

@@ -17,6 +17,9 @@ bool Named(const TDataInfo& block, const char* name);
 // Reading or writing may go on: the progress window is up and not cancelled, and the panel is
 // connected and identified.
 bool MayGoOn();
+// A reader may go on: as MayGoOn, and its failed exchanges have not reached the link's error
+// limit. A reader that keeps failing gives up there instead of asking without end.
+bool ReaderMayGoOn();
 // A numbered message (English text while no message table is installed).
 QString Message(int number);
 // The progress window's text (message, "\r", "?% Complete.") and the main window's bar. The

@@ -2,6 +2,7 @@
 
 #include "customers/Data1.h"
 #include "foundation/Messages.h"
+#include "foundation/Services.h"
 #include "foundation/Utils.h"
 #include "link/CommModem.h"
 #include "link/EnumSerial.h"
@@ -122,8 +123,9 @@ TfrmCommSet::TfrmCommSet(QWidget* parent) : TCustDialog(parent)
     }
     filling_ = true;
     PortsCbo->clear();
+    // Each port with the number the settings and the installer know it by.
     for (int i = 0; i < ports_.Count(); ++i)
-        PortsCbo->addItem(ports_.ValueFromIndex(i));
+        PortsCbo->addItem(QStringLiteral("%1: %2").arg(ports_.Names(i), ports_.ValueFromIndex(i)));
     // The combo is as wide as the modem types.
     PortsCbo->setMinimumWidth(ModemT->sizeHint().width());
     filling_ = false;
@@ -142,6 +144,7 @@ int TfrmCommSet::chosenPort() const
 
 void TfrmCommSet::FormShow()
 {
+    CenterForm(MainFormWidget(), this);
     Cancelled = true;
     filling_ = true;
     portChanged_ = false;

@@ -118,6 +118,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     if (Settings.TcpMode) {
         CSockHost = Settings.TcpHost;
         CSockPort = quint16(Settings.TcpPort);
+        // A TCP link has no modem whose state the line panel would show.
+        StatIcon->setText(QString());
     }
     Link().ByteIndex = 0;
     Link().WriteSlot = 0;
@@ -367,9 +369,7 @@ void TMainForm::FormActivate()
     if (ini && ini->ReadString(section, QStringLiteral("Language"), QStringLiteral("1")) == QLatin1String("2")) {
         LngEngClick(nullptr);
     } else {
-        const QString title = StripHotkeyChars(MessageOr(38, QString()));
-        if (!title.isEmpty())
-            Item(QStringLiteral("ChangePC"))->setText(title);
+        nameEntryPasscodeDialog();
     }
     if (WindowStartsMaximised(ini ? ini->ReadString(section, QStringLiteral("WindowState"), QString()) : QString()))
         showMaximized();

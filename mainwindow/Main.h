@@ -22,6 +22,7 @@
 #include <mutex>
 
 class QAction;
+class QKeySequence;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -82,6 +83,7 @@ public:
     bool NewestWirelessScreenExists() const override;
     QString ScreenMessage(const QString& screen, int value) const override;
     QString Caption() const override { return windowTitle(); }
+    QString PanelDisplayName() const override;
     void SetConnectionStatus(const QString& text) override;
     void SetReadWrite(const QString& text) override;
     void SetStatusPanel(int panel, const QString& text) override;
@@ -185,9 +187,13 @@ public:
     void HandleUserMessage(int code);
     void AppException(const QString& message, FailureKind kind);
     void AppHint(const QString& hint);
+    // Status panel 0 shows the text (the end of a command's work) until a hint replaces it.
+    void HoldStatusText(const QString& text);
     // The tooltip shown for a hint (range texts in the other language).
     QString AppShowHint(const QString& hint) const;
     void ActiveFormChange(QWidget* active);
+    // The enabled command of the window's menus and actions that the key runs; nullptr when none.
+    QAction* CommandOfKey(const QKeySequence& keys) const;
     void AppRestore();
     bool AppHelp(int command, const QString& keyword);
     void ShowLinkNotice();
@@ -336,6 +342,7 @@ private:
     void updateRecentItems();
     void applyRules(const MenuRuleSet& rules);
     void setButtonTexts();
+    void nameEntryPasscodeDialog();
     void placeHeader(bool onPage);
     void freeDockedScreen();
     void showNoScreenNote(int panelType);
@@ -366,6 +373,12 @@ private:
     bool sessionCommand(const char* name, QObject* sender);
     bool connectFailed(QObject* sender);
     bool sendModemCommand(const QByteArray& command, bool showMessage);
+    // A Cancel of the progress window while a connect waits for its panel is seen at once, not
+    // at the next supervision step.
+    void watchConnectCancel();
+    QPointer<QWidget> watchedNotify_;
+    // A read from the panel that stopped at the link's error limit.
+    void tellPanelNotResponding();
     void refreshCheckCopies();
     bool uploadRunning_ = false;
     bool logUploadRunning_ = false;

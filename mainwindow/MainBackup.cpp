@@ -9,12 +9,14 @@
 #include "foundation/DBControls.h"
 #include "foundation/DynForm.h"
 #include "foundation/Messages.h"
+#include "foundation/Services.h"
 #include "foundation/StartupValues.h"
 #include "foundation/Utils.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/FieldChecks.h"
 #include "params/Parameter.h"
+#include "platform/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,57 +65,140 @@ void tellFailure(const QString& what, const QString& why)
     MsgBox(why.isEmpty() ? what : what + QLatin1Char('\n') + why, AppTitle, MB_ICONERROR | MB_OK);
 }
 
+// The translation files ("Lang.*": the language files and the language table) of one folder
+// copied into another. Each copy is written whole under a name of its own beside its target
+// first; the targets change only once every copy is there, and copies not put in place are
+// removed again.
+class LanguageFileCopy {
+public:
+    LanguageFileCopy(const QString& from, const QString& to)
+        : from_(from), to_(to), names_(translationFiles(from)), existing_(translationFiles(to))
+    {
+    }
+    ~LanguageFileCopy() { drop(); }
+    LanguageFileCopy(const LanguageFileCopy&) = delete;
+    LanguageFileCopy& operator=(const LanguageFileCopy&) = delete;
+
+    const StringList& Names() const { return names_; }
+    // The target folder holds translation files already.
+    bool TargetHasFiles() const { return existing_.Count() > 0; }
+
+    // Writes every copy under its own name; false with the reason (no copy stays then).
+    bool Stage(QString* why)
+    {
+        for (const QString& name : names_) {
+            const QString part = QDir(to_).filePath(name + QLatin1String(kPart));
+            QFile::remove(part);
+            QFile source(QDir(from_).filePath(name));
+            if (!source.copy(part)) {
+                QFile::remove(part);
+                drop();
+                *why = QStringLiteral("'%1' cannot be written: %2")
+                           .arg(QDir::toNativeSeparators(QDir(to_).filePath(name)), source.errorString());
+                return false;
+            }
+            parts_.append(part);
+        }
+        return true;
+    }
+
+    // Where a file of the set comes from.
+    QString SourceFile(int index) const { return QDir(from_).filePath(names_[index]); }
+
+    // Removes the target folder's translation files that no copy replaces; false with the reason
+    // when one stays.
+    bool RemoveOthers(QString* why)
+    {
+        for (const QString& old : existing_) {
+            QFile file(QDir(to_).filePath(old));
+            // A name spelt otherwise is another file here, and would stay beside its copy.
+            if (!names_.Lines().contains(old) && !file.remove()) {
+                *why = QStringLiteral("'%1' cannot be removed: %2")
+                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Puts every copy in its place; false with the reason.
+    bool Commit(QString* why)
+    {
+        for (int i = 0; i < names_.Count(); ++i) {
+            const QString target = QDir(to_).filePath(names_[i]);
+            if (::rename(QFile::encodeName(parts_[i]).constData(), QFile::encodeName(target).constData()) != 0) {
+                *why = QStringLiteral("'%1' cannot be written: %2")
+                           .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(strerror(errno)));
+                drop();
+                return false;
+            }
+        }
+        parts_.clear();
+        SyncFolder(to_);
+        return true;
+    }
+
+private:
+    static constexpr const char* kPart = ".part";
+
+    // Copies left behind by an interrupted copy are no files of the set.
+    static StringList translationFiles(const QString& folder)
+    {
+        StringList all;
+        ListFiles(QDir(folder).filePath(QStringLiteral("Lang.*")), all);
+        StringList files;
+        for (const QString& name : all) {
+            if (!name.endsWith(QLatin1String(kPart), Qt::CaseInsensitive))
+                files.Add(name);
+        }
+        return files;
+    }
+
+    void drop()
+    {
+        for (const QString& p : std::as_const(parts_))
+            QFile::remove(p);
+        parts_.clear();
+    }
+
+    QString from_;
+    QString to_;
+    StringList names_;
+    StringList existing_;
+    QStringList parts_;
+};
+
 void exportTranslationFiles(const QString& from, const QString& to)
 {
-    StringList names;
-    ListFiles(QDir(from).filePath(QStringLiteral("Lang.*")), names);
-    StringList existing;
-    ListFiles(QDir(to).filePath(QStringLiteral("Lang.*")), existing);
-    if (existing.Count() > 0 &&
-        MsgBox(Data1->MessageText(41), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
+    LanguageFileCopy copy(from, to);
+    if (copy.TargetHasFiles() && MsgBox(Data1->MessageText(41), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
         return;
-    // Each file is written whole under a name of its own first; the folder's files are replaced
-    // only once every copy is there.
-    QStringList parts;
-    const auto dropParts = [&parts] {
-        for (const QString& p : parts)
-            QFile::remove(p);
-    };
-    for (const QString& name : names) {
-        const QString part = QDir(to).filePath(name + QLatin1String(".part"));
-        QFile::remove(part);
-        QFile source(QDir(from).filePath(name));
-        if (!source.copy(part)) {
-            dropParts();
-            QFile::remove(part);
-            tellFailure(QStringLiteral("'%1' cannot be written.").arg(QDir::toNativeSeparators(QDir(to).filePath(name))),
-                        source.errorString());
-            return;
-        }
-        parts.append(part);
+    QString why;
+    if (!copy.Stage(&why)) {
+        tellFailure(QStringLiteral("The translation files could not be exported."), why);
+        return;
     }
-    for (const QString& old : existing) {
-        bool replaced = false;
-        for (const QString& name : names)
-            replaced = replaced || name == old;
-        if (replaced)
+    if (!copy.RemoveOthers(&why)) {
+        Data1->ShowMsg(63);
+        return;
+    }
+    if (!copy.Commit(&why))
+        tellFailure(QStringLiteral("The translation files could not be exported."), why);
+}
+
+// A translation file of a backup that cannot be what it claims: a Unicode language file whose
+// text does not read. Its name, or an empty text.
+QString damagedLanguageFile(const LanguageFileCopy& copy)
+{
+    for (int i = 0; i < copy.Names().Count(); ++i) {
+        if (!copy.Names()[i].endsWith(QLatin1String(".Uni"), Qt::CaseInsensitive))
             continue;
-        if (!QFile::remove(QDir(to).filePath(old))) {
-            dropParts();
-            Data1->ShowMsg(63);
-            return;
-        }
+        QFile f(copy.SourceFile(i));
+        QString text;
+        if (!f.open(QIODevice::ReadOnly) || !DecodeMarkedText(f.readAll(), &text))
+            return copy.Names()[i];
     }
-    for (int i = 0; i < names.Count(); ++i) {
-        const QString target = QDir(to).filePath(names[i]);
-        if (::rename(QFile::encodeName(parts[i]).constData(), QFile::encodeName(target).constData()) != 0) {
-            dropParts();
-            tellFailure(QStringLiteral("'%1' cannot be written.").arg(QDir::toNativeSeparators(target)),
-                        QString::fromLocal8Bit(strerror(errno)));
-            return;
-        }
-    }
-    SyncFolder(to);
+    return QString();
 }
 
 // The steps that follow a backup or a restore, whatever became of it.
@@ -133,22 +218,34 @@ void createBackup(TMainForm& main, const QString& folder)
 {
     const QString live = Data1->Data.Path();
     QString target = FindFileInFolder(folder, BackupFileName());
+    // The translations travel with the database.
+    LanguageFileCopy translations(Data1->DatabaseFolder(), folder);
     if (!target.isEmpty()) {
         // A link in the folder to the live database is the database itself.
         if (SameFile(target, live))
             return;
-        if (MsgBox(Data1->MessageText(67), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
-            return;
     } else {
         target = QDir(folder).filePath(BackupFileName());
     }
-    DisableControls(Data1->Customer);
+    if ((QFileInfo::exists(target) || translations.TargetHasFiles()) &&
+        MsgBox(Data1->MessageText(67), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
+        return;
+    const QString failed = QStringLiteral("The backup could not be written; the folder keeps what it held.");
     QString why;
+    if (!translations.Stage(&why)) {
+        tellFailure(failed, why);
+        return;
+    }
+    DisableControls(Data1->Customer);
     const bool written = CopyDatabaseFile(live, target, -1, &why);
     EnableControls(Data1->Customer);
     if (!written)
-        tellFailure(QStringLiteral("The backup could not be written; the folder keeps what it held."), why);
+        tellFailure(failed, why);
+    else if (!translations.RemoveOthers(&why) || !translations.Commit(&why))
+        tellFailure(QStringLiteral("The translation files of the backup could not be written."), why);
     reopenTables(main);
+    if (written)
+        main.HoldStatusText(FillMsg(QStringLiteral("The backup has been created in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 void restoreBackup(TMainForm& main, const QString& folder)
@@ -162,10 +259,24 @@ void restoreBackup(TMainForm& main, const QString& folder)
     // Another way to the live database itself, however it is spelt.
     if (SameFile(backup, live))
         return;
-    if (MsgBox(Data1->MessageText(62), AppTitle, MB_YESNO | MB_ICONQUESTION) != mrYes)
+    // The backup's translations replace the installation's, checked like the database before
+    // anything is asked or replaced; a backup without any keeps the installation's own.
+    const QString notRestored = QStringLiteral("The backup could not be restored; the database is as it was.");
+    LanguageFileCopy translations(folder, Data1->DatabaseFolder());
+    const QString damaged = damagedLanguageFile(translations);
+    if (!damaged.isEmpty()) {
+        tellFailure(notRestored, QStringLiteral("The translation file '%1' of the backup is damaged.").arg(damaged));
         return;
-    DisableControls(Data1->Customer);
+    }
+    // The restore replaces the live database: Enter must not say yes to it.
+    if (MsgBox(Data1->MessageText(62), AppTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != mrYes)
+        return;
     QString why;
+    if (!translations.Stage(&why)) {
+        tellFailure(notRestored, why);
+        return;
+    }
+    DisableControls(Data1->Customer);
     QList<db::DataSet*> others;
     if (main.LibMove)
         others.append(main.LibMove);
@@ -173,15 +284,24 @@ void restoreBackup(TMainForm& main, const QString& folder)
     EnableControls(Data1->Customer);
     switch (outcome) {
     case TData1::RestoreOutcome::Restored:
+        if (translations.Names().Count() > 0) {
+            if (!translations.RemoveOthers(&why) || !translations.Commit(&why))
+                tellFailure(QStringLiteral("The translation files of the backup could not be restored."), why);
+            if (TranslationService())
+                TranslationService()->ReadLanguageFilesAgain();
+        }
         break;
     case TData1::RestoreOutcome::OtherUsers:
         Data1->ShowMsg(66);
         break;
     case TData1::RestoreOutcome::Failed:
-        tellFailure(QStringLiteral("The backup could not be restored; the database is as it was."), why);
+        tellFailure(notRestored, why);
         break;
     }
     reopenTables(main);
+    if (outcome == TData1::RestoreOutcome::Restored)
+        main.HoldStatusText(
+            FillMsg(QStringLiteral("The database has been restored from the backup in '?'."), QDir::toNativeSeparators(folder)));
 }
 
 }  // namespace

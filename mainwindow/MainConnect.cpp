@@ -81,7 +81,7 @@ QByteArray accessCodeToSend(const TParEdit* editor, bool halveMultiByte)
 
 }  // namespace
 
-QString TMainForm::PanelMsgText(int number, const QString& fallback) const
+QString TMainForm::PanelDisplayName() const
 {
     QString name;
     QString version;
@@ -93,7 +93,12 @@ QString TMainForm::PanelMsgText(int number, const QString& fallback) const
         if (Data1->Customer && Data1->Customer->Active() && !Data1->Customer->IsEmpty())
             version = Data1->Customer->FieldByName(QStringLiteral("Version")).AsString();
     }
-    return FillMsg(MessageOr(number, fallback), CPModelName(name, type, version));
+    return CPModelName(name, type, version);
+}
+
+QString TMainForm::PanelMsgText(int number, const QString& fallback) const
+{
+    return FillMsg(MessageOr(number, fallback), PanelDisplayName());
 }
 
 bool TMainForm::NormalModulation() const
@@ -177,8 +182,8 @@ void TMainForm::ModInitClick(QObject* sender)
             }
         }
         if (!configured) {
-            MsgBox(text(23, "No modem is configured.\nPlease define a modem at Tools, Modem Configuration."), TitleText,
-                   MB_ICONINFORMATION);
+            MsgBox(text(23, "No modem is configured.\nPlease define a modem at Communications, Modem Configuration."),
+                   TitleText, MB_ICONINFORMATION);
             done();
             return;
         }
@@ -252,6 +257,18 @@ void TMainForm::ModInitClick(QObject* sender)
 
 // --- connect -------------------------------------------------------------------------------------
 
+void TMainForm::watchConnectCancel()
+{
+    TspeNotify* notify = speNotify();
+    if (!notify || watchedNotify_ == notify)
+        return;
+    watchedNotify_ = notify;
+    connect(notify, &TspeNotify::Cancelled, this, [this] {
+        if (protocolTimer_ && protocolTimer_->Enabled() && !Link().PanelIdentified)
+            PostToWindow(ucSupervision);
+    });
+}
+
 void TMainForm::ConectClick(QObject* sender)
 {
     LinkState& l = Link();
@@ -261,6 +278,7 @@ void TMainForm::ConectClick(QObject* sender)
     if (!Data1 || Data1->CurCustId == 0 || l.LinkConnected || ProtocolTimer()->Enabled())
         return;
     connecting_ = true;
+    watchConnectCancel();
     struct Done {
         TMainForm* w;
         ~Done() { w->connecting_ = false; }
@@ -351,6 +369,30 @@ void TMainForm::ConectClick(QObject* sender)
                 Dialing = false;
                 DisconBtnClick(sender);
             };
+            // A dial the modem ends (BUSY, NO DIALTONE, NO CARRIER, ERROR) ends the attempt as
+            // soon as the answer comes, and the installer is told which it was.
+            const auto dialEnded = [&] {
+                const int end = l.DialFailed();
+                if (!end)
+                    return false;
+                failure();
+                MsgBox(ModemCallEndMessage(end), TitleText, MB_ICONINFORMATION);
+                return true;
+            };
+            // Waits ms for the dial to go on (Cancel ends the wait); false when the modem ended it.
+            const auto waitDial = [&](int ms) {
+                WaitLinkCondition([&l] { return l.DialFailed() != 0; }, ms, true);
+                return !dialEnded();
+            };
+            // The modem's "OK" to a dial that leaves it in command mode; false when the attempt
+            // ended.
+            const auto dialOk = [&] {
+                if (WaitReply(true))
+                    return true;
+                if (!dialEnded())
+                    failure();
+                return false;
+            };
             if (modem && dialMode <= 1) {
                 if (!sendModemCommand(dialMode == 0 ? "ATP\r" : "ATT\r", true)) {
                     failure();
@@ -369,12 +411,12 @@ void TMainForm::ConectClick(QObject* sender)
             };
             const auto countdown = [&](int from, const QString& what) {
                 for (int n = from; n >= 1; --n) {
-                    if (!NotifyNotCancelled())
+                    if (!NotifyNotCancelled() || l.DialFailed())
                         return false;
                     SetNotifyText(QString::number(n) + QLatin1Char(' ') + what);
-                    DelayMs(t.CountdownStepMs);
+                    WaitLinkCondition([&l] { return l.DialFailed() != 0; }, t.CountdownStepMs, true);
                 }
-                return true;
+                return !l.DialFailed();
             };
             QString message = dialing;
             if (callbackMode) {
@@ -386,20 +428,24 @@ void TMainForm::ConectClick(QObject* sender)
                     Comm->SetDTREnable(false);
                     Comm->SetRTSEnable(false);
                 } else if (Comm->DialSuffix == QLatin1String(";")) {
+                    l.AwaitDial();
                     Comm->SetOutput("ATD" + DialString + ";\r");
-                    DelayMs(estimate);
-                    if (!WaitReply(true)) {
-                        failure();
+                    if (!waitDial(estimate) || !dialOk())
                         return;
-                    }
                 } else {
+                    l.AwaitDial();
                     Comm->SetOutput("ATD" + DialString + "\r");
-                    DelayMs(estimate);
+                    if (!waitDial(estimate))
+                        return;
                 }
                 if (modem && !countdown(DialDelaySeconds - 1, text(35, "seconds of dialing delay remaining."))) {
-                    failure();
+                    if (!dialEnded())
+                        failure();
                     return;
                 }
+                // The first call is ended on purpose: what the modem says to that is no answer
+                // to the second call.
+                l.DialAwaited = false;
                 Comm->SetOutput("ATH\r");
                 if (!countdown(t.CallbackGapSeconds,
                                PanelMsgText(7, QStringLiteral("sec. remain before Second Call ? Control Panel."))) ||
@@ -422,16 +468,15 @@ void TMainForm::ConectClick(QObject* sender)
                     return;
                 }
                 l.ReadSlot = l.WriteSlot.load();
+                l.AwaitDial();
                 if (StandardModulation) {
                     Comm->SetOutput("ATD" + DialString + "\r");
-                    DelayMs(estimate);
+                    if (!waitDial(estimate))
+                        return;
                 } else if (Comm->DialSuffix == QLatin1String(";")) {
                     Comm->SetOutput("ATD" + DialString + ";\r");
-                    DelayMs(estimate + t.Bell103AnswerMs);
-                    if (!WaitReply(true)) {
-                        failure();
+                    if (!waitDial(estimate + t.Bell103AnswerMs) || !dialOk())
                         return;
-                    }
                     Comm->SetOutput("ATA\r");
                 } else {
                     Comm->SetOutput("ATD" + DialString + Comm->DialSuffix.toLatin1() + "\r");

@@ -38,6 +38,8 @@ void TMainForm::DisconBtnClick(QObject* sender)
     disconnecting_ = true;
     LinkState& l = Link();
     const LinkTiming t = CurrentLinkTiming();
+    // What the modem says from now on answers no dial of this attempt.
+    l.DialAwaited = false;
 
     if (sender || l.ReconnectsLeft <= 0) {
         if (MainLinkHooks().OpenMonitor)
@@ -117,7 +119,8 @@ void TMainForm::DisconBtnClick(QObject* sender)
             Data1->ConnectInProgress = false;
         FileNewUpdate(sender);
     }
-    StatIcon->setText(QStringLiteral("Modem: OK"));
+    // The line is back in command mode; a TCP link has no modem to speak of.
+    StatIcon->setText(Settings.TcpMode ? QString() : QStringLiteral("Modem: OK"));
     StatusBar1->SetPanelText(2, QStringLiteral("RT:"));
     StatusBar1->SetPanelText(4, MessageOr(48, QStringLiteral("Off Line")));
     disconnecting_ = false;

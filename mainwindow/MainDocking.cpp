@@ -129,8 +129,7 @@ void TMainForm::showNoScreenNote(int panelType)
 {
     const QString name = screenNameOf(panelType);
     if (!name.isEmpty() && !IsDynFormRegistered(registryNumber(name))) {
-        StatusBar1->SetPanelText(0, QLatin1String(kNoScreenNote));
-        StatusHold = true;
+        HoldStatusText(QLatin1String(kNoScreenNote));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/DynForm.h"
 #include "foundation/Messages.h"
 #include "foundation/Notify.h"
+#include "foundation/Utils.h"
 #include "mainwindow/Main.h"
 #include "mainwindow/SessionHooks.h"
 #include "platform/CodePage.h"
@@ -53,11 +54,6 @@ QString fieldText(const char* name)
     return f ? f->AsString() : QString();
 }
 
-QByteArray bytes(const QString& s)
-{
-    return FromUnicode(s, 0);
-}
-
 // Asks for the export passcode (six characters, typed twice); empty when cancelled.
 QByteArray askExportPasscode()
 {
@@ -78,7 +74,7 @@ QString chooseExportFile(TMainForm& main, const QString& fileName)
 {
     FileRequest request;
     request.caption = QStringLiteral("Export Current Data");
-    request.folder = QDir(lastFolder()).filePath(fileName + QStringLiteral(".zqe"));
+    request.folder = ProposedFilePath(lastFolder(), fileName, QStringLiteral(".zqe"));
     request.filter = QStringLiteral("Exported files (*.zqe);;All Files (*)");
     request.parent = &main;
     QString path = CurrentPrompter().ChooseSaveFile(request);
@@ -126,7 +122,8 @@ bool importExpFile(QFile& file, const ImportHooks& hooks)
     return CreateImportedCustomer(fields, true, hooks);
 }
 
-bool importLibFile(TMainForm& main, QFile& file, const QString& path, const ImportHooks& hooks)
+// cancelled: set when the user stopped the import between two files.
+bool importLibFile(TMainForm& main, QFile& file, const QString& path, const ImportHooks& hooks, bool& cancelled)
 {
     const QByteArray head = file.read(140);
     file.close();
@@ -148,8 +145,10 @@ bool importLibFile(TMainForm& main, QFile& file, const QString& path, const Impo
         } else {
             // Cancel counts between files only: a file being stored is stored whole.
             QApplication::processEvents();
-            if (!NotifyNotCancelled())
+            if (!NotifyNotCancelled()) {
+                cancelled = true;
                 return false;
+            }
             SetNotifyText(text);
         }
         return true;
@@ -170,31 +169,52 @@ bool importLibFile(TMainForm& main, QFile& file, const QString& path, const Impo
 
 }  // namespace
 
-ParamFileContents ExportContents(const TMainForm& main, const QByteArray& passcode)
+ParamFileContents ExportContents(const TMainForm& main, const QByteArray& passcode, QStringList* unwritable)
 {
     ParamFileContents c;
     c.passcode = passcode;
     c.panelType = Data1->CPType;
-    c.fileName = Data1->Untitled ? QByteArray() : bytes(Data1->CustomerDisplayName());
-    c.telephone = bytes(main.Tel->text());
-    c.version = bytes(fieldText("Version"));
-    c.comment = bytes(fieldText("comment"));
-    c.dialDelay = bytes(main.DialDelay->text());
+    // The details in the installation's code page; what it cannot hold is told, never lost
+    // unnoticed.
+    const struct {
+        QByteArray ParamFileContents::*field;
+        QString text;
+    } details[] = {
+        {&ParamFileContents::fileName, Data1->Untitled ? QString() : Data1->CustomerDisplayName()},
+        {&ParamFileContents::telephone, main.Tel->text()},
+        {&ParamFileContents::version, fieldText("Version")},
+        {&ParamFileContents::comment, fieldText("comment")},
+        {&ParamFileContents::dialDelay, main.DialDelay->text()},
+        {&ParamFileContents::city, main.City->text()},
+        {&ParamFileContents::address, main.Address->text()},
+        {&ParamFileContents::email, main.EMail->toPlainText()},
+    };
+    for (const auto& d : details) {
+        c.*d.field = FromUnicode(d.text, 0);
+        if (unwritable && !CanEncode(d.text, 0))
+            unwritable->append(DetailCaption(d.field));
+    }
     c.names = Data1->Names->Buffer();
     if (Data1->CPType != 1 && Data1->CPType != 4)
         c.cellular = !main.DialGSM->isHidden() && main.DialGSM->isChecked() ? "TRUE" : "FALSE";
     c.log = Data1->Log->Buffer();
     if (const db::Field* logTime = Data1->Customer->FindField(QStringLiteral("LogDT")))
         c.logTime = LogTimeText(logTime->AsInteger());
-    c.city = bytes(main.City->text());
-    c.address = bytes(main.Address->text());
-    c.email = bytes(main.EMail->toPlainText());
     c.image = Data1->ParData->Buffer();
     return c;
 }
 
 QString ExportRefusal(const ParamFileContents& contents)
 {
+    const QString noImage = QStringLiteral("The file '?' cannot be exported: its panel type carries no parameter image.");
+    const QString noVersion = QStringLiteral("The file '?' cannot be exported: it has no firmware version.");
+    // The first cause is told: a type without an image cannot fit one, whatever else the file
+    // lacks. The image size of type 1 depends on its version.
+    const int type = contents.panelType;
+    if (!PanelTypeListed(type) || (type != 1 && ParamFileImageSize(type, QByteArray(), contents.image.size()) == 0))
+        return noImage;
+    if (contents.version.isEmpty())
+        return noVersion;
     ParamFileContents check = contents;
     check.passcode = QByteArray(6, '0');
     ParamFileContents read;
@@ -202,14 +222,43 @@ QString ExportRefusal(const ParamFileContents& contents)
     case ParamFileFault::None:
         return QString();
     case ParamFileFault::NoVersion:
-        return QStringLiteral("The file '?' cannot be exported: it has no firmware version.");
+        return noVersion;
     case ParamFileFault::NoImage:
     case ParamFileFault::UnknownType:
-        return QStringLiteral("The file '?' cannot be exported: its panel type carries no parameter image.");
+        return noImage;
     default:
         return QStringLiteral("The file '?' cannot be exported: its parameter image does not fit its panel type.");
     }
 }
+
+namespace {
+
+// The details the installation's code page cannot hold: the file's name is never written
+// otherwise than it is; for the other details the installer may take "?" in place of what
+// cannot be written. True when the export goes on.
+bool acceptUnwritable(const TMainForm& main, const QString& name, const QStringList& unwritable)
+{
+    if (unwritable.isEmpty())
+        return true;
+    const QString fields = unwritable.join(QStringLiteral(", "));
+    const QString codePage = QString::number(SystemCodePage());
+    if (unwritable.contains(DetailCaption(&ParamFileContents::fileName))) {
+        MsgBox(FillMsg(QStringLiteral("The file '?' cannot be exported: the code page of this installation (%1) cannot "
+                                      "hold every character of these fields: %2.")
+                           .arg(codePage, fields),
+                       name),
+               main.TitleText, MB_ICONINFORMATION);
+        return false;
+    }
+    return MsgBox(FillMsg(QStringLiteral("The code page of this installation (%1) cannot hold every character of these "
+                                         "fields of the file '?': %2. What it cannot hold would be exported as \"?\". "
+                                         "Do you want to export the file all the same?")
+                              .arg(codePage, fields),
+                          name),
+                  main.TitleText, MB_YESNO | MB_ICONQUESTION) == mrYes;
+}
+
+}  // namespace
 
 void ExportClick(TMainForm& main)
 {
@@ -219,11 +268,14 @@ void ExportClick(TMainForm& main)
         return;
     // What its own import would refuse is never written.
     const QString name = Data1->Untitled ? QString() : Data1->CustomerDisplayName();
-    const QString refusal = ExportRefusal(ExportContents(main, QByteArray(6, ' ')));
+    QStringList unwritable;
+    const QString refusal = ExportRefusal(ExportContents(main, QByteArray(6, ' '), &unwritable));
     if (!refusal.isEmpty()) {
         MsgBox(FillMsg(refusal, name), main.TitleText, MB_ICONINFORMATION);
         return;
     }
+    if (!acceptUnwritable(main, name, unwritable))
+        return;
     const QByteArray passcode = askExportPasscode();
     if (passcode.isEmpty())
         return;
@@ -232,7 +284,9 @@ void ExportClick(TMainForm& main)
         return;
     rememberFolder(path);
     QString error;
-    if (!WriteParamFile(path, ExportContents(main, passcode), &error))
+    if (WriteParamFile(path, ExportContents(main, passcode), &error))
+        main.HoldStatusText(FillMsg(QStringLiteral("The file has been exported to '?'."), QDir::toNativeSeparators(path)));
+    else
         MsgBox(FillMsg(QStringLiteral("The file '?' could not be written."), path) + QLatin1Char('\n') + error,
                main.TitleText, MB_ICONERROR);
 }
@@ -262,6 +316,7 @@ void ImportClick(TMainForm& main)
     db::DataSet* customer = Data1->Customer;
     DisableControls(customer);
     bool stored = false;
+    bool cancelled = false;
     try {
         // Storing re-lists the library rather than every file of the database.
         ImportLibraryView view;
@@ -270,7 +325,7 @@ void ImportClick(TMainForm& main)
         else if (extension == QLatin1String("exp"))
             stored = importExpFile(file, hooks);
         else if (extension == QLatin1String("lib"))
-            stored = importLibFile(main, file, path, hooks);
+            stored = importLibFile(main, file, path, hooks, cancelled);
         view.Lift();
         if (stored && customer->State() == db::DataSetState::Browse && !customer->IsEmpty()) {
             Data1->CurCustId = customer->FieldByName(QStringLiteral("id_cust")).AsInteger();
@@ -288,6 +343,8 @@ void ImportClick(TMainForm& main)
         Data1->CustomerSDataChange(nullptr);
     EnableControls(customer);
     main.RefreshCustomerList();
+    if (stored && !cancelled)
+        main.HoldStatusText(FillMsg(QStringLiteral("'?' has been imported."), QDir::toNativeSeparators(path)));
 }
 
 void InstallExportImport(TMainForm& main)

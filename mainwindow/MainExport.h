@@ -11,8 +11,10 @@ namespace pravel {
 class TMainForm;
 
 // What the export writes for the open file: the texts of the header editors as they stand on
-// screen, the rest from the record and the memory blocks (unsaved changes included).
-ParamFileContents ExportContents(const TMainForm& main, const QByteArray& passcode);
+// screen, the rest from the record and the memory blocks (unsaved changes included). The
+// captions of the details that the installation's code page cannot hold go to *unwritable.
+ParamFileContents ExportContents(const TMainForm& main, const QByteArray& passcode,
+                                 QStringList* unwritable = nullptr);
 
 // Why the open file cannot be exported (its own import would refuse the file), or an empty text.
 QString ExportRefusal(const ParamFileContents& contents);

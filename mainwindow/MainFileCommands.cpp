@@ -5,6 +5,7 @@
 #include "mainwindow/Main.h"
 
 #include "customers/Data1.h"
+#include "customers/MsgTable.h"
 #include "mainwindow/FileDialogService.h"
 #include "foundation/DBControls.h"
 #include "foundation/DynForm.h"
@@ -210,13 +211,22 @@ void TMainForm::RefreshCustomerList()
     if (exists) {
         bool locked = Data1->OpenCustomerFile(id);
         if (locked) {
+            QString failure;
             try {
                 locked = customer->LockRecord();
-            } catch (const db::DbError&) {
+            } catch (const db::DbError& e) {
                 locked = false;
+                // Only another holder is another user; a lock that cannot be written says why.
+                if (e.Kind() != db::DbErrorKind::Locked && e.Kind() != db::DbErrorKind::Busy)
+                    failure = e.Message();
             }
-            if (!locked)
+            if (!locked && failure.isEmpty())
                 Data1->ShowMsg(63);
+            else if (!locked)
+                MsgBox(FillMsg(QStringLiteral("The file '?' cannot be opened."),
+                               customer->FieldByName(QStringLiteral("name_cust")).AsString()) +
+                           QLatin1Char('\n') + failure,
+                       TitleText, MB_ICONERROR);
         }
         if (locked) {
             open = true;
@@ -386,8 +396,7 @@ bool TMainForm::_SaveFileClick()
     const bool saved = Data1->SaveCustomerFile();
     if (saved) {
         refreshAfterSave(kept);
-        StatusBar1->SetPanelText(0, MessageOr(3, QStringLiteral("The file has been saved.")));
-        StatusHold = true;
+        HoldStatusText(MessageOr(3, QStringLiteral("The file has been saved.")));
     }
     Data1->TrackChanges = true;
     if (factory)
@@ -570,10 +579,15 @@ void TMainForm::LngEngClick(QObject* sender)
         lang->LangChgChange(QStringLiteral("All"), sender != nullptr);
     if (!Link().LinkConnected)
         StatusBar1->SetPanelText(4, MessageOr(48, QStringLiteral("Off Line")));
-    const QString title = StripHotkeyChars(MessageOr(38, QString()));
-    if (!title.isEmpty())
-        Item(QStringLiteral("ChangePC"))->setText(title);
+    nameEntryPasscodeDialog();
     setButtonTexts();
+}
+
+void TMainForm::nameEntryPasscodeDialog()
+{
+    // The change dialog of the entry passcode is titled as the menu item that opens it, in
+    // the language the menus now show.
+    MsgTable[38] = StripHotkeyChars(Item(QStringLiteral("ChangePC"))->text());
 }
 
 void TMainForm::LangMenuClick(QObject*)
@@ -788,7 +802,8 @@ bool TMainForm::lostServerRescue()
     }
     FileRequest request;
     request.caption = QStringLiteral("Keep Unsaved Changes");
-    request.folder = QDir(QStandardPaths::writableLocation(QStandardPaths::HomeLocation)).filePath(name + QLatin1String(".zqe"));
+    request.folder = ProposedFilePath(QStandardPaths::writableLocation(QStandardPaths::HomeLocation), name,
+                                      QStringLiteral(".zqe"));
     request.filter = QStringLiteral("Exported files (*.zqe);;All Files (*)");
     request.parent = this;
     for (;;) {

@@ -99,7 +99,10 @@ void TMainForm::UplLogClick(QObject* sender)
     if (skipList_)
         skipList_->Clear();
     ShowNotify(TitleText, text, true);
-    const bool ok = UploadDataInfo(*log, true, message);
+    bool gaveUp = false;
+    TransferOptions options;
+    options.gaveUp = &gaveUp;
+    const bool ok = UploadDataInfo(*log, true, message, options);
     if (ok) {
         db::DataSet* customer = Data1->Customer;
         try {
@@ -121,6 +124,8 @@ void TMainForm::UplLogClick(QObject* sender)
     if (NotifyNotCancelled())
         CloseNotify();
     logUploadRunning_ = false;
+    if (gaveUp)
+        tellPanelNotResponding();
     if (ok && sender)
         ViewLogClick(sender);
 }

@@ -10,6 +10,8 @@
 #include "foundation/Notify.h"
 #include "foundation/DynForm.h"
 #include "foundation/StandardComponents.h"
+#include "link/CommModem.h"
+#include "link/DirectCable.h"
 #include "link/ThrTimer.h"
 #include "mainwindow/SessionHooks.h"
 #include "params/ParamModule.h"
@@ -19,10 +21,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -53,6 +58,13 @@ protected:
         case QEvent::ShortcutOverride:
             if (main_->InputBlocked)
                 return true;
+            // The window's commands win over the keys an editor binds itself (a line editor's
+            // Ctrl+U erases what was typed, its Ctrl+A selects): the editor is not asked, and
+            // the command settles the pending entry before it runs.
+            if (event->type() == QEvent::ShortcutOverride && winsOverEditor(watched, static_cast<QKeyEvent*>(event))) {
+                event->ignore();
+                return true;
+            }
             // F1 in a window of the program opens the help at that window's topic.
             if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
                 QWidget* active = QApplication::activeWindow();
@@ -94,6 +106,17 @@ protected:
     }
 
 private:
+    bool winsOverEditor(QObject* watched, const QKeyEvent* key) const
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        // Plain typing is never a command's key.
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool functionKey = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F35;
+        if (!w || w->window() != main_ || (!(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !functionKey))
+            return false;
+        return main_->CommandOfKey(QKeySequence(QKeyCombination(mods, Qt::Key(key->key())))) != nullptr;
+    }
+
     TMainForm* main_;
     bool busy_ = false;
 };
@@ -158,22 +181,34 @@ void TMainForm::HandleUserMessage(int code)
         const bool ticking = protocolTimer_ && protocolTimer_->Enabled();
         if (!disconnectGuard_ && ticking) {
             const bool cancelled = !NotifyNotCancelled();
-            const bool due = link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled);
+            // The modem ended the dial after the connect had handed over to the link tick (a
+            // "NO CARRIER" once its wait for the carrier ran out, a late "BUSY").
+            const int dialFailure = link.LinkConnected ? 0 : link.DialFailed();
+            const bool due =
+                link.ErrorLimitPassed() || ServerLost || (!link.PanelIdentified && cancelled) || dialFailure != 0;
             if (due) {
                 disconnectGuard_ = true;
                 // A dialled line that never came up within the error limit: dialling again
                 // would meet the same silent line, so the connect ends and says why.
                 const bool neverUp = link.ErrorLimitPassed() && !cancelled && !ServerLost && !link.LinkConnected &&
                                      !link.PanelIdentified && !Settings.TcpMode;
-                const bool noCarrier = neverUp && !link.PcConnectMode;
+                const bool noCarrier = neverUp && !link.PcConnectMode && !dialFailure;
                 // Likewise a direct cable on which no panel ever came up: the detection found none
                 // of the cables it knows, or no panel answered behind the one it found.
                 const bool silentCable = neverUp && link.PcConnectMode;
+                // Taken now: the disconnect below ends what the detection found.
+                QString silentCableText;
+                if (silentCable) {
+                    silentCableText = SilentCableMessage(Bus().Finding.load(), PanelDisplayName(), Comm->CommPort());
+                    if (silentCableText.isEmpty())
+                        silentCableText =
+                            QStringLiteral("Connection failed. No control panel answered on the direct cable.");
+                }
                 if (link.PanelIdentified && !ServerLost && (!DialString.isEmpty() || link.PcConnectMode)) {
                     link.ReconnectsLeft = 4;
                     if (link.LinkVariant != 5)
                         link.PanelIdentified = false;
-                } else if (cancelled || ServerLost || noCarrier || silentCable) {
+                } else if (cancelled || ServerLost || noCarrier || silentCable || dialFailure) {
                     link.ReconnectsLeft = 0;
                 }
                 // A wait for the panel's callback ends here too.
@@ -196,15 +231,21 @@ void TMainForm::HandleUserMessage(int code)
                     }
                 }
                 link.TransferActive = false;
+                if (dialFailure && !cancelled && !ServerLost)
+                    MsgBox(ModemCallEndMessage(dialFailure), TitleText, MB_ICONINFORMATION);
                 if (noCarrier)
                     MsgBox(QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer."),
                            TitleText, MB_ICONINFORMATION);
                 if (silentCable)
-                    MsgBox(QStringLiteral("Connection failed. No control panel answered on the direct cable: neither a USB "
-                                          "cable, the serial cable nor an old cable with a panel behind it was found on "
-                                          "the port. Check the cable and the port chosen in Device Setup."),
-                           TitleText, MB_ICONINFORMATION);
+                    MsgBox(silentCableText, TitleText, MB_ICONINFORMATION);
                 disconnectGuard_ = false;
+            } else if (link.PcConnectMode && !link.LinkConnected && !cancelled) {
+                // The cable the detection found, and how many of its tries the link has had.
+                const QString waiting = CableWaitText(Bus().Finding.load(), link.ErrorCount.load(),
+                                                      link.MaxSubSeqErrs.load() + 1);
+                if (!waiting.isEmpty())
+                    SetNotifyText(MessageOr(27, QStringLiteral("Attempting to connect. Please wait.")) +
+                                  QLatin1Char('\n') + waiting);
             }
         }
         if (!incomingGuard_ && protocolTimer_ && !protocolTimer_->Enabled() && link.RingCount > 1) {
@@ -327,6 +368,12 @@ void TMainForm::AppHint(const QString& hint)
     StatusHold = false;
 }
 
+void TMainForm::HoldStatusText(const QString& text)
+{
+    StatusBar1->SetPanelText(0, text);
+    StatusHold = true;
+}
+
 QString TMainForm::AppShowHint(const QString& hint) const
 {
     if (!OtherLanguageChecked() || hint.isEmpty())
@@ -369,6 +416,46 @@ void TMainForm::ActiveFormChange(QWidget* active)
     CenterActiveForm(active);
 }
 
+namespace {
+
+// Whether a menu item's key is live: the item and every menu above it are shown and enabled.
+bool menuItemLive(const QAction* item)
+{
+    if (!item->isEnabled() || !item->isVisible())
+        return false;
+    for (QObject* o : item->associatedObjects()) {
+        if (auto* menu = qobject_cast<QMenu*>(o))
+            return menuItemLive(menu->menuAction());
+    }
+    return true;
+}
+
+QAction* keyInMenu(const QList<QAction*>& items, const QKeySequence& keys)
+{
+    for (QAction* item : items) {
+        if (item->isSeparator())
+            continue;
+        if (QMenu* sub = item->menu()) {
+            if (QAction* found = keyInMenu(sub->actions(), keys))
+                return found;
+        } else if (item->shortcuts().contains(keys) && menuItemLive(item)) {
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QAction* TMainForm::CommandOfKey(const QKeySequence& keys) const
+{
+    for (QAction* a : actions()) {
+        if (a->isEnabled() && a->isVisible() && a->shortcuts().contains(keys))
+            return a;
+    }
+    return keyInMenu(menuBar()->actions(), keys);
+}
+
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
@@ -400,7 +487,12 @@ bool TMainForm::AppHelp(int command, const QString& keyword)
     // Context help opens the topic of the active window by the first word of its caption.
     if (command == 1 && !keyword.isEmpty())
         url.setFragment(keyword);
-    QDesktopServices::openUrl(url);
+    // Without a program for web pages (on Debian xdg-open, of xdg-utils) nothing would open.
+    if (!QDesktopServices::openUrl(url))
+        MsgBox(FillMsg(QStringLiteral("No program to show the help was found on this computer (on Debian it comes with "
+                                      "the package xdg-utils). The help is the file '?': open it in a web browser."),
+                       QDir::toNativeSeparators(helpFile_)),
+               TitleText, MB_ICONINFORMATION);
     return true;
 }
 

@@ -101,6 +101,11 @@ bool changedOutsideHoles(const QByteArray& image, const QByteArray& snapshot, co
 
 // --- Upload --------------------------------------------------------------------------------------
 
+void TMainForm::tellPanelNotResponding()
+{
+    MsgBox(MessageOr(74, QStringLiteral("Control Panel is not responding.")), TitleText, MB_ICONINFORMATION);
+}
+
 void TMainForm::UploadClick(QObject* sender)
 {
     LinkState& l = Link();
@@ -141,6 +146,8 @@ void TMainForm::UploadClick(QObject* sender)
     ShowNotify(TitleText, MessageOr(123, QStringLiteral("Uploading Parameters. Please wait.")), true);
     TransferOptions options;
     options.skipRanges = skip;
+    bool gaveUp = false;
+    options.gaveUp = &gaveUp;
     const bool ok = UploadDataInfo(*image, true, 123, options);
     if (NotifyNotCancelled())
         CloseNotify();
@@ -148,6 +155,8 @@ void TMainForm::UploadClick(QObject* sender)
         image->SetAddress(oldAddress);
         image->SetBuffer(oldImage);
         image->SetModified(oldModified);
+        if (gaveUp)
+            tellPanelNotResponding();
         return;
     }
 
@@ -321,6 +330,8 @@ void TMainForm::DnLoadClick(QObject* sender)
         if (DownloadDataInfo(*image, true, 29, options)) {
             Data1->TakeSnapshot(image->Buffer());
             UpdateConnectedCPInfo();
+            HoldStatusText(onlyChanges ? QStringLiteral("The changes have been downloaded.")
+                                       : QStringLiteral("The parameters have been downloaded."));
             QAction* autoDisconnect = Item(QStringLiteral("DiscADnLoad"));
             if (autoDisconnect && autoDisconnect->isChecked()) {
                 if (l.PollFamily == 1) {

@@ -125,6 +125,7 @@ void registerGrid()
          }},
         {QStringLiteral("Dependent"), boolProperty(&TParamGrid::SetDependent)},
         {QStringLiteral("AllowRowSel"), boolProperty(&TParamGrid::SetAllowRowSel)},
+        {QStringLiteral("FitTitles"), boolProperty(&TParamGrid::SetFitTitles)},
         {QStringLiteral("DefaultColWidth"), intProperty(&TParamGrid::SetDefaultColWidth)},
         {QStringLiteral("DefaultRowHeight"), intProperty(&TParamGrid::SetDefaultRowHeight)},
         // The designed height sets how many rows show before the grid scrolls.

@@ -5,10 +5,12 @@
 #include "params/ParamModule.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 namespace pravel {
 
@@ -49,6 +51,18 @@ bool TempBitField(quint32& value, int n, int first, bool write, int shift, int l
 
 namespace {
 
+bool defaultButtonTakesEnter(const QWidget* edit)
+{
+    const auto* dialog = edit ? qobject_cast<const QDialog*>(edit->window()) : nullptr;
+    if (!dialog)
+        return false;
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->isDefault() && b->isVisible() && b->isEnabled())
+            return true;
+    }
+    return false;
+}
+
 class KeyFilter : public QObject {
 public:
     KeyFilter(QLineEdit* edit, KeyPressHandler handler) : QObject(edit), handler_(std::move(handler))
@@ -64,8 +78,12 @@ protected:
     {
         if (event->type() != QEvent::KeyPress || !handler_)
             return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty())
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const QString text = press->text();
+        // A key held with Ctrl is a command of the edit (select, cut, undo ...), not a typed
+        // character; Enter belongs to the dialog's default button when it has one.
+        if (text.isEmpty() || (press->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ||
+            (text[0] == QLatin1Char('\r') && defaultButtonTakesEnter(qobject_cast<QWidget*>(watched))))
             return false;
         QChar key = text[0];
         handler_(watched, key);
@@ -128,12 +146,10 @@ bool RangeTextAllows(QChar key, QStringView ranges, RangeSpans spans)
 
 void CheckRangeKey(QWidget* edit, QChar& key, const QString& ranges)
 {
-    switch (key.unicode()) {
-    case 3: case 22: case 26: case 27: case 9: case 13: case 8:
+    // Control keys (Ctrl+A, Ctrl+X ..., Escape, Tab, Enter, Backspace) are the edit's own
+    // commands, not characters: they are never checked against the range.
+    if (key.category() == QChar::Other_Control)
         return;
-    default:
-        break;
-    }
     // A full edit refuses the key by itself.
     if (auto* line = qobject_cast<QLineEdit*>(edit)) {
         const int max = line->maxLength();

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QStyledItemDelegate>
 #include <QStyleOptionHeader>
 
@@ -89,6 +91,8 @@ TParamGrid::TParamGrid(QWidget* parent) : QTableWidget(parent), editor_(new TPar
     }
     viewport()->setMouseTracking(true);
     setItemDelegate(new CellPainter(this));
+    // A grid sized to its titles follows every new title (a fill, a language switch).
+    connect(model(), &QAbstractItemModel::headerDataChanged, this, [this] { titlesChanged(); });
 
     editor_->setObjectName(QStringLiteral("PEditor"));
     editor_->setGrid(this);
@@ -210,6 +214,19 @@ void TParamGrid::setCornerText(const QString& text)
     cornerText_ = text;
     if (corner_)
         corner_->update();
+    titlesChanged();
+}
+
+void TParamGrid::titlesChanged()
+{
+    if (!fitTitles_ || titlesPending_)
+        return;
+    titlesPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        titlesPending_ = false;
+        updateGeometry();
+        fitColumns();
+    });
 }
 
 bool TParamGrid::CellEnabled(int col, int row) const
@@ -371,6 +388,26 @@ void TParamGrid::AdjCellArea(bool fitHeight)
     fitColumns();
 }
 
+QList<int> TParamGrid::titleWidths() const
+{
+    QList<int> least(qMax(ColCount(), 0), 0);
+    if (!fitTitles_ || least.isEmpty())
+        return least;
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 4;
+    const auto need = [&](const QString& text) { return text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + margins; };
+    least[0] = need(cornerText_);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (const QTableWidgetItem* item = verticalHeaderItem(row))
+            least[0] = qMax(least[0], need(item->text()));
+    }
+    for (int c = 1; c < least.size(); ++c) {
+        if (const QTableWidgetItem* item = horizontalHeaderItem(c - 1))
+            least[c] = need(item->text());
+    }
+    return least;
+}
+
 void TParamGrid::fitColumns()
 {
     if (fitting_ || ColCount() < 1)
@@ -379,6 +416,9 @@ void TParamGrid::fitColumns()
     QList<int> widths = designWidths_.mid(0, ColCount());
     while (widths.size() < ColCount())
         widths.append(defaultColWidth_);
+    const QList<int> least = titleWidths();
+    for (int c = 0; c < widths.size(); ++c)
+        widths[c] = qMax(widths[c], least[c]);
     // The scroll bar counts whenever the rows do not fit, also while the grid is not on screen
     // (a grid on a page not shown would otherwise leave its last column under the bar).
     const Qt::ScrollBarPolicy policy = verticalScrollBarPolicy();
@@ -399,6 +439,8 @@ void TParamGrid::fitColumns()
             used += width;
         }
     }
+    for (int c = 0; c < widths.size(); ++c)
+        widths[c] = qMax(widths[c], least[c]);
     verticalHeader()->setFixedWidth(widths[0]);
     for (int c = 1; c < widths.size(); ++c)
         horizontalHeader()->resizeSection(c - 1, widths[c]);
@@ -410,8 +452,9 @@ void TParamGrid::fitColumns()
 QSize TParamGrid::sizeHint() const
 {
     int width = 0;
+    const QList<int> least = titleWidths();
     for (int c = 0; c < ColCount(); ++c)
-        width += c < designWidths_.size() ? designWidths_[c] : defaultColWidth_;
+        width += qMax(c < designWidths_.size() ? designWidths_[c] : defaultColWidth_, least[c]);
     const int total = contentHeight();
     const bool fits = fitHeight_ || total <= rowsArea_;
     const int frame = 2 * frameWidth();
@@ -423,7 +466,13 @@ QSize TParamGrid::minimumSizeHint() const
 {
     const int frame = 2 * frameWidth();
     const int few = horizontalHeader()->sizeHint().height() + qMin(rowCount(), 3) * rowHeight();
-    return QSize(ColCount() * 8 + frame, qMin(contentHeight(), few) + frame);
+    int width = ColCount() * 8;
+    if (fitTitles_) {
+        width = verticalScrollBar()->sizeHint().width();
+        for (int w : titleWidths())
+            width += qMax(w, 8);
+    }
+    return QSize(width + frame, qMin(contentHeight(), few) + frame);
 }
 
 bool TParamGrid::viewportEvent(QEvent* event)

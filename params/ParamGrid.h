@@ -59,6 +59,10 @@ public:
     // Designed widths of the columns from column 0; the grid spreads them over its width.
     void SetColWidths(const QList<int>& widths) { designWidths_ = widths; }
     const QList<int>& ColWidths() const { return designWidths_; }
+    // With FitTitles no column is narrower than its title (the fixed column than its corner and
+    // row titles); the grid then asks for the width they need.
+    bool FitTitles() const { return fitTitles_; }
+    void SetFitTitles(bool value) { fitTitles_ = value; }
     // Designed height; the rows area it leaves is what the grid shows before it scrolls.
     void SetDesignHeight(int height) { designHeight_ = height; }
     int RowsAreaHeight() const { return rowsArea_; }
@@ -174,6 +178,11 @@ private:
     int rowsArea_ = -1;
     bool fitHeight_ = false;
     bool fitting_ = false;
+    bool fitTitles_ = false;
+    bool titlesPending_ = false;
+    void titlesChanged();
+    // The widths the columns' titles need (all 0 without FitTitles).
+    QList<int> titleWidths() const;
 
     TNotifyEvent onSetText_;
     TPEditTextEvent beforeUpdate_;

@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QSysInfo>
@@ -120,6 +121,102 @@ const SingleByteTable* singleByteTable(int codePage)
     }
 }
 
+QString decode(const QByteArray& bytes, int codePage, bool* whole)
+{
+    if (bytes.isEmpty())
+        return QString();
+    const int cp = effectiveCodePage(codePage);
+    if (const SingleByteTable* t = singleByteTable(cp)) {
+        QString out(bytes.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(t->decode[uchar(bytes[i])]);
+        return out;
+    }
+    Converter& conv = converter(cp, true);
+    if (!conv.valid()) {
+        *whole = false;
+        return QString::fromLatin1(bytes);
+    }
+    iconv_t cd = conv.get();
+
+    QString out;
+    out.reserve(bytes.size());
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        // Taken before anything else can set it.
+        const int error = r == size_t(-1) ? errno : 0;
+        out.append(reinterpret_cast<const QChar*>(buffer), qsizetype((sizeof(buffer) - outLeft) / 2));
+        if (r == size_t(-1)) {
+            if (error == E2BIG)
+                continue;
+            // An invalid or truncated sequence: one replacement character, then go on.
+            out.append(QChar::ReplacementCharacter);
+            *whole = false;
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+QByteArray encode(const QString& text, int codePage, bool* whole)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    const int cp = effectiveCodePage(codePage);
+    if (const SingleByteTable* t = singleByteTable(cp)) {
+        QByteArray out(text.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto b = t->encode.constFind(text[i].unicode());
+            if (b == t->encode.constEnd()) {
+                out[i] = '?';
+                *whole = false;
+            } else {
+                out[i] = *b;
+            }
+        }
+        return out;
+    }
+    Converter& conv = converter(cp, false);
+    if (!conv.valid()) {
+        *whole = false;
+        return text.toLatin1();
+    }
+    iconv_t cd = conv.get();
+
+    QByteArray out;
+    out.reserve(text.size());
+    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
+    size_t inLeft = size_t(text.size()) * 2;
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = r == size_t(-1) ? errno : 0;
+        out.append(buffer, qsizetype(sizeof(buffer) - outLeft));
+        if (r == size_t(-1)) {
+            if (error == E2BIG)
+                continue;
+            // A character the code page lacks (a whole surrogate pair counts as one).
+            out.append('?');
+            *whole = false;
+            const char16_t unit = *reinterpret_cast<const char16_t*>(in);
+            const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
+            in += skip;
+            inLeft -= std::min(skip, inLeft);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int SystemCodePage()
@@ -133,6 +230,20 @@ void SetSystemCodePage(int codePage)
         g_systemCodePage.store(codePage, std::memory_order_relaxed);
 }
 
+int DefaultSystemCodePage(const QLocale& locale)
+{
+    if (locale.script() == QLocale::CyrillicScript)
+        return 1251;
+    switch (locale.language()) {
+    case QLocale::Hebrew:
+        return 1255;
+    case QLocale::Chinese:
+        return 936;
+    default:
+        return 1252;
+    }
+}
+
 bool IsSupportedCodePage(int codePage)
 {
     return codePage == 0 || iconvName(codePage) != nullptr;
@@ -140,82 +251,28 @@ bool IsSupportedCodePage(int codePage)
 
 QString ToUnicode(const QByteArray& bytes, int codePage)
 {
-    if (bytes.isEmpty())
-        return QString();
-    const int cp = effectiveCodePage(codePage);
-    if (const SingleByteTable* t = singleByteTable(cp)) {
-        QString out(bytes.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            out[i] = QChar(t->decode[uchar(bytes[i])]);
-        return out;
-    }
-    Converter& conv = converter(cp, true);
-    if (!conv.valid())
-        return QString::fromLatin1(bytes);
-    iconv_t cd = conv.get();
-
-    QString out;
-    out.reserve(bytes.size());
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof(buffer);
-        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(reinterpret_cast<const QChar*>(buffer), qsizetype((sizeof(buffer) - outLeft) / 2));
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // An invalid or truncated sequence: one replacement character, then go on.
-            out.append(QChar::ReplacementCharacter);
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
+    bool whole = true;
+    return decode(bytes, codePage, &whole);
 }
 
 QByteArray FromUnicode(const QString& text, int codePage)
 {
-    if (text.isEmpty())
-        return QByteArray();
-    const int cp = effectiveCodePage(codePage);
-    if (const SingleByteTable* t = singleByteTable(cp)) {
-        QByteArray out(text.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = t->encode.value(text[i].unicode(), '?');
-        return out;
-    }
-    Converter& conv = converter(cp, false);
-    if (!conv.valid())
-        return text.toLatin1();
-    iconv_t cd = conv.get();
+    bool whole = true;
+    return encode(text, codePage, &whole);
+}
 
-    QByteArray out;
-    out.reserve(text.size());
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = size_t(text.size()) * 2;
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        size_t outLeft = sizeof(buffer);
-        const size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, qsizetype(sizeof(buffer) - outLeft));
-        if (r == size_t(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // A character the code page lacks (a whole surrogate pair counts as one).
-            out.append('?');
-            const char16_t unit = *reinterpret_cast<const char16_t*>(in);
-            const size_t skip = (QChar::isHighSurrogate(unit) && inLeft >= 4) ? 4 : 2;
-            in += skip;
-            inLeft -= std::min(skip, inLeft);
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
+bool CanEncode(const QString& text, int codePage)
+{
+    bool whole = true;
+    encode(text, codePage, &whole);
+    return whole;
+}
+
+bool CanDecode(const QByteArray& bytes, int codePage)
+{
+    bool whole = true;
+    decode(bytes, codePage, &whole);
+    return whole;
 }
 
 TextEncoding DetectTextEncoding(const QByteArray& bytes)
@@ -276,6 +333,40 @@ QByteArray EncodeText(const QString& text, TextEncoding encoding)
 QString DecodeTextFile(const QByteArray& bytes)
 {
     return DecodeText(bytes, DetectTextEncoding(bytes));
+}
+
+bool DecodeMarkedText(const QByteArray& bytes, QString* text)
+{
+    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
+    qsizetype mark = 0;
+    if (bytes.startsWith("\xFF\xFE")) {
+        encoding = QStringDecoder::Utf16LE;
+        mark = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = QStringDecoder::Utf16BE;
+        mark = 2;
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+    } else {
+        *text = DecodeTextFile(bytes);
+        return true;
+    }
+    const QByteArray body = bytes.mid(mark);
+    if (mark == 2 && body.size() % 2 != 0)
+        return false;
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    *text = decoder(body);
+    if (decoder.hasError())
+        return false;
+    // The decoder lets halves of surrogate pairs through; a file cut or overwritten has them.
+    for (qsizetype i = 0; i < text->size(); ++i) {
+        const QChar c = text->at(i);
+        if (c.isHighSurrogate() && i + 1 < text->size() && text->at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
 }
 
 }  // namespace pravel

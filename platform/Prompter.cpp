@@ -75,8 +75,17 @@ public:
         if (r.buttons.testFlag(MsgDlgButton::Cancel)) buttons |= QMessageBox::Cancel;
         box.setStandardButtons(buttons);
         ApplyStandardButtonTexts(box, r.buttonTexts);
-        // The first button is the default one; Escape means Cancel, or No when there is none.
-        if (buttons & QMessageBox::Yes)
+        // The first button is the default one unless the request names another; Escape means
+        // Cancel, or No when there is none.
+        const std::optional<QMessageBox::StandardButton> asked =
+            !r.defaultButton || !r.buttons.testFlag(*r.defaultButton) ? std::nullopt
+            : *r.defaultButton == MsgDlgButton::No                      ? std::optional(QMessageBox::No)
+            : *r.defaultButton == MsgDlgButton::Cancel                  ? std::optional(QMessageBox::Cancel)
+            : *r.defaultButton == MsgDlgButton::OK                      ? std::optional(QMessageBox::Ok)
+                                                                        : std::optional(QMessageBox::Yes);
+        if (asked)
+            box.setDefaultButton(*asked);
+        else if (buttons & QMessageBox::Yes)
             box.setDefaultButton(QMessageBox::Yes);
         else if (buttons & QMessageBox::Ok)
             box.setDefaultButton(QMessageBox::Ok);

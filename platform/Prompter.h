@@ -42,6 +42,8 @@ struct MessageRequest {
     QString caption;  // window title; empty gives the application's name
     MsgDlgType type = MsgDlgType::Custom;
     MsgDlgButtons buttons = MsgDlgButton::OK;
+    // The button Enter presses; none gives the first (Yes, else OK).
+    std::optional<MsgDlgButton> defaultButton;
     std::optional<QPoint> topLeft;  // where the box appears; none lets the window system place it
     QWidget* parent = nullptr;
     ButtonTexts buttonTexts = StandardButtonTexts();

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -132,11 +131,11 @@ TfrmPreview::TfrmPreview(QWidget* parent) : QWidget(parent)
     Panel1->setFixedHeight(41);
     Page->setFixedWidth(48);
     Zoom->setFixedWidth(48);
-    // The desktop's icon theme where it has them; the style's own pictures otherwise.
-    ZFit->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-best"), style()->standardIcon(QStyle::SP_TitleBarNormalButton)));
-    Button2->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-width"),
-                                      style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)));
-    Print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    // The desktop's icon theme where it has them; the program's own pictures otherwise (the
+    // style has none for these commands).
+    ZFit->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-best"), QIcon(QStringLiteral(":/icons/zoom-fit-page.png"))));
+    Button2->setIcon(QIcon::fromTheme(QStringLiteral("zoom-fit-width"), QIcon(QStringLiteral(":/icons/zoom-page-width.png"))));
+    Print->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), QIcon(QStringLiteral(":/icons/print.png"))));
     setWorking(false);
 
     connect(QRPreview, &print::PreviewControl::pageAvailable, this,
@@ -210,6 +209,14 @@ void TfrmPreview::run(TQuickRep* report, QWidget* owner)
 
     QEventLoop loop;
     loop_ = &loop;
+    // While a modal window is up (the Compare dialog) the toolkit gives input only to that
+    // window and to modal windows above it: over one, the preview is modal itself.
+    const Qt::WindowModality modality = QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != modality) {
+        // The toolkit takes a new modality only from a hidden window.
+        hide();
+        setWindowModality(modality);
+    }
     if (!isVisible()) {
         if (!property("_shownOnce").toBool() || isMinimized()) {
             setProperty("_shownOnce", true);

@@ -11,10 +11,17 @@ pravel_packages=(
   sqlite3  # the standard tool; the tests check the database file with it as an administrator would
 )
 
+# What the program needs when it runs on a desktop, not the build or the tests: xdg-open, which
+# opens Help Topics (the help file beside the program) in the web browser.
+pravel_run_packages=(
+  xdg-utils
+)
+
+# Extra arguments are further packages to install (./run passes pravel_run_packages).
 pravel_install_deps() {
   local missing=()
   local p
-  for p in "${pravel_packages[@]}"; do
+  for p in "${pravel_packages[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi

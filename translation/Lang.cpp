@@ -169,6 +169,11 @@ bool TspeLang::loadOnce(QString* error)
             ShowExceptionMessage(QString::fromUtf8(e.what()));
         }
     }
+    return readStore(error);
+}
+
+bool TspeLang::readStore(QString* error)
+{
     committed_.clear();
     const LangStore::TableReader table = [](const std::function<void(const QString&, const QString&)>& pair) {
         if (!Data1 || !Data1->Data.IsOpen() || !Data1->Data.TableExists(QStringLiteral("Lang")))
@@ -177,11 +182,25 @@ bool TspeLang::loadOnce(QString* error)
         while (q.next())
             pair(q.value(0).toString(), q.value(1).toString());
     };
+    loadError_.clear();
     if (!store_.Load(DataFolder(), table, &loadError_)) {
         *error = loadError_;
         return false;
     }
     return true;
+}
+
+void TspeLang::ReadLanguageFilesAgain()
+{
+    // Files not read yet are read when they are first needed.
+    if (!loaded_)
+        return;
+    QString error;
+    if (!readStore(&error))
+        ShowExceptionMessage(error);
+    MainWindowServices* main = MainWindowService();
+    if (main && main->OtherLanguageChecked())
+        LangChgChange(QStringLiteral("All"), false);
 }
 
 QString TspeLang::GetAltText(const QString& text, bool committed)

@@ -40,6 +40,8 @@ public:
     void LangChgChange(const QString& index, bool note) override;
     // Collects every window that exists and reads the language file; once per run.
     void LoadTranslations() override;
+    // Reads the dictionary again once it was read, and shows the windows in it.
+    void ReadLanguageFilesAgain() override;
     // Collects the window again; it becomes the last window.
     int ReloadFormTexts(QWidget* form) override;
     // Collects every window of the form registry and lists them; false when the utility
@@ -114,6 +116,8 @@ protected:
 private:
     int collectAndRegister(const QString& name, QWidget* form);
     bool loadOnce(QString* error);
+    // Reads the dictionary from the language files; false with the reason.
+    bool readStore(QString* error);
     void applyForm(int index, bool alternative, QHash<QString, QWidget*>& topLevel);
     QString windowEntry(const FormTextNode& form) const;
     void fillAllTexts();

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <exception>
 
@@ -53,17 +52,18 @@ QString unquoted(const QString& value)
     return value;
 }
 
-// The sections after the dictionary, read as settings sections: key before the first "=", both
-// sides trimmed, a quoted value loses its quotes, the first of two equal keys counts.
-SectionFile parseSections(const QStringList& lines, int from)
+// The sections of the file, read as settings sections wherever they stand: key before the first
+// "=", both sides trimmed, a quoted value loses its quotes, the first of two equal keys counts. A
+// dictionary line (it holds a TAB) never opens a section, even one whose text begins with "[".
+SectionFile parseSections(const QStringList& lines)
 {
     SectionFile file;
     WindowSection* current = nullptr;
-    for (int i = from; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
-        const QString name = sectionName(line);
+        const QString name = line.contains(QLatin1Char('\t')) ? QString() : sectionName(line);
         if (!name.isNull()) {
             const QString key = name.toLower();
             if (file.sections.contains(key)) {
@@ -93,42 +93,6 @@ int dictionaryEnd(const QStringList& lines)
             return i;
     }
     return int(lines.size());
-}
-
-// The text of a language file in the encoding its byte-order mark gives; false when its bytes
-// do not hold that encoding.
-bool decodeLangFile(const QByteArray& bytes, QString* text)
-{
-    QStringDecoder::Encoding encoding = QStringDecoder::Utf8;
-    qsizetype mark = 0;
-    if (bytes.startsWith("\xFF\xFE")) {
-        encoding = QStringDecoder::Utf16LE;
-        mark = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        encoding = QStringDecoder::Utf16BE;
-        mark = 2;
-    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        mark = 3;
-    } else {
-        *text = DecodeTextFile(bytes);
-        return true;
-    }
-    const QByteArray body = bytes.mid(mark);
-    if (mark == 2 && body.size() % 2 != 0)
-        return false;
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
-    *text = decoder(body);
-    if (decoder.hasError())
-        return false;
-    // The decoder lets halves of surrogate pairs through; a file cut or overwritten has them.
-    for (qsizetype i = 0; i < text->size(); ++i) {
-        const QChar c = text->at(i);
-        if (c.isHighSurrogate() && i + 1 < text->size() && text->at(i + 1).isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            return false;
-    }
-    return true;
 }
 
 bool readFile(const QString& path, QByteArray* bytes, QString* error)
@@ -221,7 +185,7 @@ bool LangStore::Load(const QString& folder, const TableReader& table, QString* e
         QString text;
         if (!readFile(current, &bytes, error))
             return false;
-        if (!decodeLangFile(bytes, &text)) {
+        if (!DecodeMarkedText(bytes, &text)) {
             *error = QStringLiteral("'%1' is damaged: its texts cannot be read.").arg(QDir::toNativeSeparators(current));
             return false;
         }
@@ -257,10 +221,9 @@ bool readSectionFile(const QString& path, SectionFile* file)
     QByteArray bytes;
     QString text;
     QString ignored;
-    if (!readFile(path, &bytes, &ignored) || !decodeLangFile(bytes, &text))
+    if (!readFile(path, &bytes, &ignored) || !DecodeMarkedText(bytes, &text))
         return false;
-    const QStringList lines = TextTree::SplitLines(text);
-    *file = parseSections(lines, dictionaryEnd(lines));
+    *file = parseSections(TextTree::SplitLines(text));
     return true;
 }
 

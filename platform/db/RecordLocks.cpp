@@ -211,30 +211,45 @@ bool RecordLocks::Lock(const QString& table, qint64 key)
     // lock that was judged: the update names its owner and heartbeat.
     QVariant judgedOwner;
     QVariant judgedBeat;
-    if (const std::optional<Row> row = readRow(k); row && row->holder.owner != owner_) {
+    const std::optional<Row> row = readRow(k);
+    const bool mine = row && row->holder.owner == owner_;
+    if (row && !mine) {
         if (!isFree(k, *row))
             return false;
         judgedOwner = row->holder.owner;
         judgedBeat = row->holder.beat;
     }
+    const auto held = [this, &k] {
+        seen_.remove(k);
+        ++counts_[k];
+        if (!heartbeat_.isActive())
+            heartbeat_.start();
+        return true;
+    };
     const ProcessIdentity& me = identity_;
-    QSqlQuery q = db_.Exec(
-        QStringLiteral("INSERT INTO pravel_locks (table_name, record_key, owner, host, pid, machine, boot, pid_ns, "
-                       "started, beat, lease_until) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                       "ON CONFLICT (table_name, record_key) DO UPDATE SET owner = excluded.owner, "
-                       "host = excluded.host, pid = excluded.pid, machine = excluded.machine, boot = excluded.boot, "
-                       "pid_ns = excluded.pid_ns, started = excluded.started, beat = excluded.beat, "
-                       "lease_until = excluded.lease_until "
-                       "WHERE pravel_locks.owner = excluded.owner OR (pravel_locks.owner = ? AND pravel_locks.beat = ?)"),
-        {k.first, key, owner_, me.host, me.pid, me.machine, me.boot, me.pidNamespace, me.startTicks, ++beat_,
-         QDateTime::currentMSecsSinceEpoch() + leaseMs_, judgedOwner, judgedBeat});
+    QSqlQuery q;
+    try {
+        q = db_.Exec(
+            QStringLiteral("INSERT INTO pravel_locks (table_name, record_key, owner, host, pid, machine, boot, pid_ns, "
+                           "started, beat, lease_until) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                           "ON CONFLICT (table_name, record_key) DO UPDATE SET owner = excluded.owner, "
+                           "host = excluded.host, pid = excluded.pid, machine = excluded.machine, boot = excluded.boot, "
+                           "pid_ns = excluded.pid_ns, started = excluded.started, beat = excluded.beat, "
+                           "lease_until = excluded.lease_until "
+                           "WHERE pravel_locks.owner = excluded.owner OR (pravel_locks.owner = ? AND pravel_locks.beat = ?)"),
+            {k.first, key, owner_, me.host, me.pid, me.machine, me.boot, me.pidNamespace, me.startTicks, ++beat_,
+             QDateTime::currentMSecsSinceEpoch() + leaseMs_, judgedOwner, judgedBeat});
+    } catch (const DbError&) {
+        // The table gives the record to this owner already (a transaction undone after the lock
+        // was let go in it leaves it so): the lock holds although it cannot be renewed just now,
+        // on a full disk for one; the heartbeat renews it later.
+        if (!mine)
+            throw;
+        return held();
+    }
     if (q.numRowsAffected() < 1)
         return false;
-    seen_.remove(k);
-    ++counts_[k];
-    if (!heartbeat_.isActive())
-        heartbeat_.start();
-    return true;
+    return held();
 }
 
 void RecordLocks::Unlock(const QString& table, qint64 key)

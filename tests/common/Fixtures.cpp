@@ -127,6 +127,7 @@ int ScriptedPrompter::ShowMessage(const MessageRequest& request)
 
 QString ScriptedPrompter::nextFile(const FileRequest& request)
 {
+    fileRequests_.append(request);
     if (fileAnswers_.empty()) {
         ADD_FAILURE() << "unexpected file chooser: " << request.caption.toStdString();
         return QString();

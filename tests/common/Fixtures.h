@@ -54,6 +54,8 @@ public:
     void AnswerDialog(std::function<int(QDialog&)> handler) { dialogAnswers_.push_back(std::move(handler)); }
 
     const QList<MessageRequest>& Messages() const { return messages_; }
+    // The file choosers asked, in order (with the path each proposed).
+    const QList<FileRequest>& FileRequests() const { return fileRequests_; }
     QStringList MessageTexts() const;
     int DialogsShown() const { return dialogs_; }
     bool AllAnswersUsed() const
@@ -74,6 +76,7 @@ private:
     std::deque<QString> fileAnswers_;
     std::deque<std::function<int(QDialog&)>> dialogAnswers_;
     QList<MessageRequest> messages_;
+    QList<FileRequest> fileRequests_;
     int dialogs_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "customers/Data1.h"
 #include "customers/Folders.h"
+#include "platform/CodePage.h"
 #include "tests/common/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +66,13 @@ protected:
         SetFileWritableProbe({});
         SetLogoFactory(nullptr);
         Site("");
+        // A start sets the installation's code page for the whole process.
+        codePage_ = SystemCodePage();
     }
 
     void TearDown() override
     {
+        SetSystemCodePage(codePage_);
         SetInstallationProbes({});
         SetFileWritableProbe({});
         SetLogoFactory(nullptr);
@@ -106,6 +110,7 @@ private:
 
     QTemporaryDir env_;
     QList<QPair<QByteArray, QByteArray>> saved_;
+    int codePage_ = 1252;
 };
 
 }  // namespace pravel::test

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace pravel;
 using namespace pravel::test;
@@ -110,6 +111,33 @@ TEST_F(FolderDialogTest, ANewFolderIsMadeOneLevelUnderTheShownOneAndRefusalsName
     });
     EXPECT_EQ(ShowDynForm("frmExpTFile", dfShow), mrNo);
     EXPECT_EQ(data->ChosenFolder, base.path());
+}
+
+// The keyboard road to a folder two levels down: the list has the focus, a typed name finds a
+// folder, Enter opens it, and Enter on the folder the list stands in is OK.
+TEST_F(FolderDialogTest, TheKeyboardFindsOpensAndChoosesAFolder)
+{
+    for (const char* name : {"Archive", "Backups", "Backups/Monday", "Backups/Tuesday", "Cellar"})
+        ASSERT_TRUE(QDir(base.path()).mkpath(name));
+    int result = 0;
+    prompter.AnswerDialog([&](QDialog& d) {
+        result = Drive(d, [&] {
+            auto& f = dynamic_cast<TfrmExpTFile&>(d);
+            EXPECT_EQ(QApplication::focusWidget(), f.DirListBox);
+            QTest::keyClick(f.DirListBox, Qt::Key_B);
+            QTest::keyClick(f.DirListBox, Qt::Key_Return);
+            EXPECT_EQ(f.DirListBox->Directory(), base.path() + "/Backups");
+            EXPECT_EQ(f.CurDirLabel->text(), base.path() + "/Backups");
+            EXPECT_TRUE(f.isVisible()) << "Enter on another folder opens it, and nothing more";
+            QTest::keyClick(f.DirListBox, Qt::Key_T);
+            QTest::keyClick(f.DirListBox, Qt::Key_Return);
+            EXPECT_EQ(f.CurDirLabel->text(), base.path() + "/Backups/Tuesday");
+            QTest::keyClick(f.DirListBox, Qt::Key_Return);
+        });
+        return result;
+    });
+    EXPECT_EQ(ShowDynForm("frmExpTFile", dfShow), mrOk);
+    EXPECT_EQ(data->ChosenFolder, base.path() + "/Backups/Tuesday");
 }
 
 TEST_F(FolderDialogTest, TheVolumeListOffersTheMountedVolumesAndKeepsAnUnusableOneOut)

@@ -8,6 +8,7 @@
 #include "foundation/Services.h"
 #include "foundation/Utils.h"
 #include "params/Parameter.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 #include "platform/db/UseLock.h"
 
@@ -16,6 +17,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QHash>
+#include <QLocale>
 #include <QProcess>
 #include <QLabel>
 #include <QTest>
@@ -153,6 +155,28 @@ TEST_F(CustomersTest, SiteSettingsGiveTheStartupValuesAndTheirDefaults)
     EXPECT_TRUE(SupportedTypes.IsEmpty());
     EXPECT_EQ(data->TablePassword(), "WiKaMu");
     EXPECT_EQ(data->DefaultOperatorCode(), "847159");
+}
+
+// The installation's code page is a site setting, read before the description lists, which
+// may be 8-bit text in it; without a setting that can be used the user's locale decides.
+TEST_F(CustomersTest, TheSiteSetsTheCodePageOfTheInstallationsTexts)
+{
+    const int byLocale = DefaultSystemCodePage(QLocale::system());
+    folder.Write("LangDesc.txt", "\xD0\xF3\xF1\xF1\xEA\xE8\xE9=16\r\n");  // "Русский" in code page 1251
+    const struct {
+        QByteArray setting;
+        int codePage;
+    } cases[] = {{"SystemCodePage=1251\n", 1251}, {"SystemCodePage=936\n", 936}, {"SystemCodePage=1255\n", 1255},
+                 {"SystemCodePage=1250\n", byLocale}, {"SystemCodePage=0\n", byLocale}, {"", byLocale}};
+    for (const auto& c : cases) {
+        SetSystemCodePage(c.codePage == 1252 ? 1255 : 1252);
+        Site(c.setting);
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        EXPECT_EQ(SystemCodePage(), c.codePage) << c.setting.constData();
+        if (c.codePage == 1251)
+            EXPECT_EQ(data->LangDesc->LookUpList().Lines(), QStringList({QString::fromUtf8("Русский=16")}));
+    }
 }
 
 TEST(DefaultSetDescriptions, KeepEachCodeOnceAtItsFirstNameInFileOrder)

@@ -356,6 +356,34 @@ TEST_F(DbTest, ARecordLockedByAnotherOwnerRefusesEditAndDeleteUntilReleased)
     b.Cancel();
 }
 
+// A lock let go inside a transaction that is then undone stays in the table under this owner;
+// taken again while the database cannot be written (a full disk) it holds, and nobody else gets
+// it. A lock the table does not give to this owner is never claimed that way.
+TEST_F(DbTest, ALockTheTableStillGivesToItsOwnerHoldsWhenItCannotBeRenewed)
+{
+    Database other;
+    other.Open(Path());
+    RecordLocks mine(db_);
+    RecordLocks theirs(other);
+    ASSERT_TRUE(mine.Lock("customer", 1));
+    {
+        Transaction undone(db_);
+        mine.Unlock("customer", 1);
+    }
+    ASSERT_FALSE(mine.HeldByMe("customer", 1));
+    ASSERT_TRUE(theirs.LockedByOther("customer", 1)) << "the row came back with the transaction";
+    {
+        pravel::test::FileSizeLimit full(0);
+        EXPECT_TRUE(mine.Lock("customer", 1));
+        EXPECT_THROW(mine.Lock("customer", 2), DbError);
+    }
+    EXPECT_TRUE(mine.HeldByMe("customer", 1));
+    EXPECT_FALSE(mine.HeldByMe("customer", 2));
+    EXPECT_FALSE(theirs.Lock("customer", 1));
+    mine.Unlock("customer", 1);
+    EXPECT_TRUE(theirs.Lock("customer", 1));
+}
+
 // Two workstations whose clocks differ by more than a lease: each judges the other's locks by
 // what it saw happen on its own clock.
 TEST_F(DbTest, ALockExpiresOnlyWhenItsHolderStopsRenewingForALeaseOfTheObserversClock)

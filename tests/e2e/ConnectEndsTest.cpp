@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <optional>
 
 namespace pravel {
 namespace {
@@ -43,6 +44,8 @@ struct EndCase {
     int maxErrors;
     std::function<void(ConnectEnds&)> whileConnecting;
     QString told;  // what the program says; empty: nothing
+    // The simulated modem's answer to the dial in place of the connection ("": none yet).
+    std::optional<QByteArray> dialAnswer = std::nullopt;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -52,14 +55,25 @@ void PrintTo(const EndCase& c, std::ostream* os)
 
 class ConnectEnds : public SessionTest, public ::testing::WithParamInterface<EndCase> {
 public:
-    // Only a modem that never answers may count as silent.
-    ScopedLinkTiming patient{PatientTiming()};
+    // Only a modem that never answers may count as silent. A modem's answer to the dial must
+    // end the attempt itself: the dial would wait far longer, and the link tick find no limit.
+    static LinkTiming Timing(const EndCase& c)
+    {
+        LinkTiming t = PatientTiming();
+        if (c.dialAnswer && !c.dialAnswer->isEmpty())
+            t.DialAnswerMs = 60000;
+        return t;
+    }
+    ScopedLinkTiming patient{Timing(GetParam())};
 
     bool Ended() const
     {
         return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected && !main_->ReconnectPending &&
                Link().ReconnectsLeft == 0 && !NotifyNotCancelled() && !main_->Dialing;
     }
+    // The connect has handed the line over to the link tick.
+    bool Ticking() const { return main_->ProtocolTimer()->Enabled() && !main_->Dialing; }
+    void ModemSays(const QByteArray& line) { Sim().SendRaw("\r\n" + line + "\r\n"); }
     // The commands a Connect touches, as the menus show them.
     QStringList Commands()
     {
@@ -78,6 +92,8 @@ TEST_P(ConnectEnds, AndLeavesTheCommandsAsTheyWere)
         StartModem(std::make_shared<SetUpOnlyModem>());
     else
         StartPanel(c.line, Pattern(1));
+    if (c.dialAnswer)
+        modem->SetDialAnswer(c.dialAnswer);
     StartProgram(c.maxErrors);
     OpenFile(Pattern(2), QLatin1String(c.version), QLatin1String(c.phone), c.panelType);
     ASSERT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('|').toStdString();
@@ -113,6 +129,12 @@ const auto cancelWhileWaiting = [](ConnectEnds&) {
 
 const QString kNoCarrier = QStringLiteral("Connection failed. No carrier on the line: the control panel did not answer.");
 
+// The modem gives up waiting for the carrier once the link tick has taken over.
+const auto noCarrierLater = [](ConnectEnds& t) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.Ticking(); }, 30000));
+    t.ModemSays("NO CARRIER");
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, ConnectEnds,
     ::testing::Values(
@@ -122,7 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ModemFallsSilentWhileDialling", Line::Modem, true, 14, "FH020400", "5551234", 4, nullptr,
                 QStringLiteral("The computer is not receiving a response from the modem.")},
         EndCase{"NoTelephoneNumber", Line::LineInterface, false, 2, " S02E", "", 4, nullptr,
-                QStringLiteral("You cannot connect CP. The telephone number is empty.")}),
+                QStringLiteral("You cannot connect CP. The telephone number is empty.")},
+        EndCase{"TheLineIsBusy", Line::Modem, false, 14, "FH020400", "5551234", 100000, nullptr,
+                QStringLiteral("Connection failed. The modem answered \"BUSY\": the line is busy."), "BUSY"},
+        EndCase{"NoDialTone", Line::Modem, false, 14, "FH020400", "5551234", 100000, nullptr,
+                QStringLiteral("Connection failed. The modem answered \"NO DIALTONE\": there is no dial tone on the "
+                               "telephone line."),
+                "NO DIALTONE"},
+        EndCase{"TheModemRefusesTheNumber", Line::Modem, false, 14, "FH020400", "5551234", 100000, nullptr,
+                QStringLiteral("Connection failed. The modem answered \"ERROR\": the modem refused the number to dial."),
+                "ERROR"},
+        EndCase{"NoCarrierOnceTheModemGivesUp", Line::Modem, false, 14, "FH020400", "5551234", 100000, noCarrierLater,
+                QStringLiteral("Connection failed. The modem answered \"NO CARRIER\": no carrier on the line, the "
+                               "control panel did not answer."),
+                ""}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

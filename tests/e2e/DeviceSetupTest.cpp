@@ -4,6 +4,7 @@
 #include "tests/e2e/SessionFixture.h"
 
 #include "mainwindow/CommSet.h"
+#include "tests/common/Shots.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -93,6 +94,31 @@ TEST_F(DeviceSetup, RefusesATcpPortAboveTheRangeAndCancelRestoresThePort)
     EXPECT_FALSE(Link().TcpMode);
     EXPECT_TRUE(main_->Comm->PortOpen());
     EXPECT_EQ(main_->Comm->ModemLineName(), "Sim Modem");
+}
+
+// The dialog opens centred on the main window, and its port list names each port by the
+// number the settings give it, with the device.
+TEST_F(DeviceSetup, OpensCentredAndListsEachPortWithItsNumber)
+{
+    StartPanel(Line::LineInterface, Pattern(1));
+    StartProgram();
+    main_->showNormal();
+    main_->setGeometry(60, 40, 620, 480);
+    QCoreApplication::processEvents();
+    QPoint offCentre;
+    QString port;
+    prompter.AnswerDialog([&](QDialog& d) {
+        return Drive(d, [&] {
+            auto& setup = dynamic_cast<TfrmCommSet&>(d);
+            offCentre = d.frameGeometry().center() - main_->frameGeometry().center();
+            port = setup.PortsCbo->currentText();
+            ShootWindow(d, QStringLiteral("device-setup-ports"));
+            setup.stdCancelBtn->click();
+        });
+    });
+    ASSERT_TRUE(Trigger("Config"));
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+    EXPECT_EQ(port, "9: Configured port (" + Sim().Address() + ")") << "the line interface's port 9";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace pravel::test {
 namespace {
@@ -116,25 +118,127 @@ TEST_F(DirectCableRoad, NewSerialCableConnectUploadDownloadChangesDisconnect)
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
-// A cable with nothing answering behind it: the probe goes unanswered, the old cable's connect
-// too, and the connection ends with a message that says what was looked for.
-TEST_F(DirectCableRoad, ACableThatAnswersNoDetectionEndsWithAClearMessage)
+// The roads on which no control panel comes up on the direct cable: nothing on the port at all,
+// the serial cable without a panel behind it, and the USB cable of a block-protocol panel that
+// stays silent.
+struct SilentCable {
+    const char* name;
+    sim::CableKind kind;
+    bool cableAnswers;    // the cable answers (with no panel behind it); else nothing does
+    bool usbPanel;        // the file is of a panel reached over the USB cable
+    bool cancelWhileProbing;  // Cancel during the probes of the cable, not in the wait for the panel
+    const char* waiting;  // the progress window's line while the link waits; empty: none
+    const char* told;     // the message at the end, %1 the port
+};
+
+void PrintTo(const SilentCable& c, std::ostream* os)
 {
-    const QByteArray panelImage = PanelImage();
-    StartCablePanel(sim::CableKind::Serial, panelImage, 6, 2);
-    gate->silentFrom = 1;
-    StartProgram();
-    NewWirelessFile();
-    prompter.AnswerMessage(1);
-    ASSERT_TRUE(Trigger("CommConn"));
-    ASSERT_TRUE(WaitOffLine());
-    QTRY_VERIFY_WITH_TIMEOUT(!prompter.MessageTexts().isEmpty(), 30000);
-    EXPECT_TRUE(prompter.MessageTexts().last().startsWith(QStringLiteral("Connection failed. No control panel answered "
-                                                                         "on the direct cable")))
-        << prompter.MessageTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(Link().BusCableMode) << "taken for the old cable once the probe went unanswered";
-    EXPECT_FALSE(Link().LinkConnected);
+    *os << c.name;
 }
+
+class SilentCableRoad : public DirectCableRoad, public ::testing::WithParamInterface<SilentCable> {
+protected:
+    // The file of the case, on the port of the simulated cable.
+    void ConnectTheFile()
+    {
+        const SilentCable& c = GetParam();
+        if (c.usbPanel) {
+            StartCablePanel(c.kind, QByteArray(4096, '\0'), 10, 2, false);
+        } else {
+            StartCablePanel(c.kind, PanelImage(), 6, 2, false);
+            if (!c.cableAnswers)
+                gate->silentFrom = 1;
+        }
+        StartProgram(maxErrors);
+        db::DataSet* libraries = Data1->Librarys;
+        libraries->Append();
+        libraries->FieldByName("name_lib").SetAsString("Smith");
+        libraries->Post();
+        ASSERT_GT(NewFileFromDefault("Smith", c.usbPanel ? "Halvex" : "Ondrel", "Corner Shop"), 0);
+        ASSERT_EQ(main_->PanelUsesUsbLink(), c.usbPanel);
+        ASSERT_TRUE(Trigger("CommConn"));
+    }
+    bool Ended() const
+    {
+        return !main_->ProtocolTimer()->Enabled() && !Link().LinkConnected && !NotifyNotCancelled() &&
+               !main_->ReconnectPending && Link().ReconnectsLeft == 0;
+    }
+
+    int maxErrors = 3;
+};
+
+// The message names what was found and what did not answer on it; the progress window says
+// which cable the link waits on meanwhile.
+TEST_P(SilentCableRoad, SaysWhatWasFoundAndWhatDidNotAnswer)
+{
+    const SilentCable& c = GetParam();
+    LinkTiming t = PatientTiming();
+    t.UsbDetectPasses = 50;
+    ScopedLinkTiming quick{t};
+    // Enough tries for the progress window to be seen counting them.
+    maxErrors = 6;
+    prompter.AnswerMessage(1);
+    ConnectTheFile();
+    if (*c.waiting) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return NotifyNotCancelled() && speNotify()->Message->text().contains(QLatin1String(c.waiting)); },
+            30000));
+        ShootWindow(*speNotify(), QStringLiteral("silent-cable-%1").arg(QLatin1String(c.name)));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(!prompter.MessageTexts().isEmpty(), 30000);
+    EXPECT_EQ(prompter.MessageTexts(), QStringList{QString::fromUtf8(c.told).arg(9)});
+    EXPECT_FALSE(Link().LinkConnected);
+    EXPECT_EQ(Link().BusCableMode.load(), c.kind == sim::CableKind::Serial && c.cableAnswers);
+}
+
+// The window serves its events while the cable is probed and while the link waits for the
+// panel, and a Cancel ends the attempt there at once: every wait of the attempt, the probes and
+// the supervision step among them, could go on far longer than the test waits.
+TEST_P(SilentCableRoad, CancelEndsTheAttemptAtOnce)
+{
+    const SilentCable& c = GetParam();
+    LinkTiming t = PatientTiming();
+    t.CableProbeWindowMs = 60000;
+    t.CableSetupWindowMs = 60000;
+    t.UsbDetectPasses = 1000000;
+    t.SupervisionMs = 60000;
+    ScopedLinkTiming slow{t};
+    maxErrors = 100000;
+    QElapsedTimer sinceCancel;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        const bool due = c.cancelWhileProbing ? gate->requests.load() >= 3 : main_->ProtocolTimer()->Enabled();
+        if (due && NotifyNotCancelled() && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            speNotify()->stdCancelBtn->click();
+        }
+    });
+    canceller.start(10);
+    ConnectTheFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sinceCancel.isValid() && Ended(); }, 30000))
+        << "the attempt went on after the Cancel; the window took it: " << sinceCancel.isValid();
+    SCOPED_TRACE(::testing::Message() << sinceCancel.elapsed() << " ms after the Cancel");
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cables, SilentCableRoad,
+    ::testing::Values(
+        SilentCable{"NothingOnThePort", sim::CableKind::Serial, false, false, true,
+                    "No serial cable answered; waiting for the old cable",
+                    "Connection failed. Nothing answered on the direct cable at CommPort %1: no serial cable answered "
+                    "its probe (57600 baud), and nothing answered the old cable's connect request (2400 baud), so the "
+                    "Ondrel control panel was not found. A USB cable is looked for only with the panels that use one."},
+        SilentCable{"SerialCableWithoutAPanel", sim::CableKind::Serial, true, false, false,
+                    "The serial cable answered; waiting for the control panel",
+                    "Connection failed. The serial cable on CommPort %1 answered and its internal bus was set up, but "
+                    "the Ondrel control panel behind it did not answer."},
+        SilentCable{"UsbCableWithASilentPanel", sim::CableKind::Usb, true, true, false, "",
+                    "Control Panel is not available.\nThe port of the USB cable (CommPort %1, 115200 baud) opened, but "
+                    "the Halvex control panel did not answer on it."}),
+    [](const ::testing::TestParamInfo<SilentCable>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pravel::test

@@ -68,8 +68,9 @@ TEST_F(EarlyEnd, CancelWhileConnectingEndsTheAttempt)
     EXPECT_TRUE(modem->Commands().contains("ATH"));
 }
 
-// The panel stops answering in the middle of an Upload: the supervision ends the session and
-// the open file keeps its image, its version and its panel type.
+// The panel stops answering in the middle of an Upload: the read ends at the link's error
+// limit and says so, the supervision then ends the session, and the open file keeps its image,
+// its version and its panel type.
 TEST_F(EarlyEnd, PanelThatStopsMidUploadLeavesTheFileAsItWas)
 {
     StartPanel(Line::Modem, Pattern(1));
@@ -78,7 +79,9 @@ TEST_F(EarlyEnd, PanelThatStopsMidUploadLeavesTheFileAsItWas)
     const int id = OpenFile(image);
     Connect();
     gate->silentFrom = gate->requests.load() + 4;
+    prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(Trigger("CommUpl"));
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Control Panel is not responding."}));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_EQ(Data1->ParData->Buffer(), image);
     EXPECT_FALSE(Data1->IsModified());

@@ -8,7 +8,9 @@
 #include "customers/Log.h"
 #include "customers/ParamFile.h"
 #include "foundation/DBControls.h"
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/db/Database.h"
 #include "tests/customers/OlderFormats.h"
 
 #include <QLineEdit>
@@ -17,6 +19,8 @@
 #include <QTimer>
 #include <QSqlRecord>
 #include <QtEndian>
+
+#include <optional>
 
 namespace pravel {
 namespace {
@@ -50,6 +54,60 @@ protected:
                 e.stdOKBtn->click();
             });
         });
+    }
+
+    // A file of library 2 with the customer details given, opened through File, Open.
+    struct Details {
+        QString name;
+        QString comment;
+        QString city;
+        QString address;
+        QString email;
+    };
+    int OpenFileWith(const Details& d, const QString& phone = QStringLiteral("5551234"))
+    {
+        Data1->Data.Exec("INSERT OR IGNORE INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, \"Default\", "
+                         "DialDly, comment, City, Address, EMail, name_cust_key) "
+                         "VALUES (?, 2, ?, ?, ?, 'FH020400', ?, 0, '3', ?, ?, ?, ?, ?)",
+                         {id, d.name, kType, Pattern(4), phone, d.comment, d.city, d.address, d.email,
+                          db::CaseBlindKey(d.name)});
+        Data1->Customer->Refresh();
+        Data1->Librarys->Refresh();
+        files.fileToOpen = id;
+        Trigger("FileOpen");
+        return id;
+    }
+
+    // Another library with a file of its own, opened: what is imported now goes there.
+    int OpenFileOfAnotherLibrary()
+    {
+        Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Jones', 3, 'jones')");
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, \"Default\", "
+                         "DialDly, name_cust_key) VALUES (?, 3, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
+                         {id, Pattern(7)});
+        Data1->Customer->Refresh();
+        Data1->Librarys->Refresh();
+        files.fileToOpen = id;
+        Trigger("FileOpen");
+        return id;
+    }
+
+    // A parameter file of type 14 as another installation wrote it, with the 8-bit details given.
+    QString WriteParamFileWith(const char* file, const QByteArray& name, const QByteArray& comment = "On site")
+    {
+        ParamFileContents c;
+        c.passcode = "Ab12cd";
+        c.panelType = kType;
+        c.fileName = name;
+        c.telephone = "5551234";
+        c.version = "FH020400";
+        c.comment = comment;
+        c.dialDelay = "3";
+        c.image = Pattern(5);
+        return folder.Write(QLatin1String(file), ParamFileBytes(c));
     }
 
     QString Table()
@@ -87,6 +145,9 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_TRUE(Trigger("FileExport"));
     ASSERT_TRUE(QFileInfo::exists(path)) << prompter.MessageTexts().join('\n').toStdString();
     EXPECT_EQ(prompter.DialogsShown(), 1);
+    // Done without a box: the status bar says so.
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("The file has been exported to '%1'.").arg(QDir::toNativeSeparators(path)));
 
     prompter.AnswerMessage(mrYes);
     ASSERT_TRUE(Trigger("DelFile"));
@@ -94,11 +155,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     ASSERT_EQ(Data1->CurCustId, 0);
 
     // Import works on the library of an open file: another file of the same library is opened.
-    const int other = Data1->NextTableId("customer");
-    Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, \"Default\", "
-                     "DialDly, name_cust_key) VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
-                     {other, Pattern(7)});
-    Data1->Customer->Refresh();
+    const int other = AddFile(QStringLiteral("Other Shop"), Pattern(7));
     files.fileToOpen = other;
     ASSERT_TRUE(Trigger("FileOpen"));
     ASSERT_EQ(Data1->CurCustId, other);
@@ -107,6 +164,7 @@ TEST_F(ExportImportRoad, AnExportedFileDeletedAndImportedBackIsTheSameFile)
     AnswerImportPasscode("Ab12cd");
     ASSERT_TRUE(Trigger("FileImport"));
     EXPECT_TRUE(prompter.AllAnswersUsed());
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("'%1' has been imported.").arg(QDir::toNativeSeparators(path)));
     EXPECT_EQ(QFileInfo(Data1->LocalIni->ReadString("Configuration", "ImpExpFolder", "")).canonicalFilePath(),
               QFileInfo(folder.File("export")).canonicalFilePath());
     const int back = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Corner Shop'").toInt();
@@ -231,6 +289,259 @@ TEST_F(ExportImportRoad, ALibraryImportCancelledInItsProgressWindowKeepsTheFiles
     EXPECT_EQ(prompter.MessageTexts().value(0), QStringLiteral("Do you want to replace the existing file 'Old One'?"));
     EXPECT_EQ(Data1->Data.Scalar("SELECT count(*) FROM customer WHERE name_cust LIKE 'Old %'").toInt(), 3);
     EXPECT_EQ(Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Old One'").toInt(), one);
+}
+
+
+// The installation's code page is a setting: a file of a Cyrillic, a Hebrew and a Chinese
+// installation leaves the library and comes back into another one with every detail as it was.
+struct Script {
+    const char* what;
+    int codePage;
+    const char* name;
+    const char* comment;
+    const char* city;
+    const char* address;
+    const char* email;
+};
+
+void PrintTo(const Script& s, std::ostream* os)
+{
+    *os << s.what << " (code page " << s.codePage << ')';
+}
+
+class ExportImportScripts : public ExportImportRoad, public ::testing::WithParamInterface<Script> {};
+
+TEST_P(ExportImportScripts, AFileComesBackIntoAnotherLibraryWithEveryDetail)
+{
+    const Script& p = GetParam();
+    Site("QZAccess=1\nSystemCodePage=" + QByteArray::number(p.codePage) + "\n");
+    StartOffline();
+    ASSERT_EQ(SystemCodePage(), p.codePage);
+    const Details details{QString::fromUtf8(p.name), QString::fromUtf8(p.comment), QString::fromUtf8(p.city),
+                          QString::fromUtf8(p.address), QString::fromUtf8(p.email)};
+    const int id = OpenFileWith(details);
+    ASSERT_EQ(Data1->CurCustId, id);
+    const QStringList columns = {"name_cust", "id_s_type", "hexpar", "Version", "phone", "comment", "DialDly",
+                                 "City", "Address", "EMail"};
+    QVariantList before;
+    for (const QString& c : columns)
+        before.append(Stored(id, c.toLatin1().constData()));
+
+    const QString path = folder.File("export.zqe");
+    AnswerExportPasscode("Ab12cd");
+    prompter.AnswerFile(path);
+    ASSERT_TRUE(Trigger("FileExport"));
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
+    // The file carries the details as the installation's code page writes them.
+    ParamFileContents written;
+    ASSERT_EQ(ReadParamFile(folder.Read("export.zqe"), written, [](int) { return true; }), ParamFileFault::None);
+    EXPECT_EQ(written.fileName, FromUnicode(details.name, p.codePage));
+    EXPECT_EQ(written.city, FromUnicode(details.city, p.codePage));
+
+    OpenFileOfAnotherLibrary();
+    prompter.AnswerFile(path);
+    AnswerImportPasscode("Ab12cd");
+    ASSERT_TRUE(Trigger("FileImport"));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('\n').toStdString();
+    const int back = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE id_lib = 3 AND id_cust <> ? AND name_cust = ?",
+                                        {Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Other Shop'"),
+                                         details.name})
+                         .toInt();
+    ASSERT_NE(back, 0) << "stored under its own name";
+    for (int i = 0; i < columns.size(); ++i)
+        EXPECT_EQ(Stored(back, columns[i].toLatin1().constData()), before[i]) << columns[i].toStdString();
+    EXPECT_EQ(main_->CurCPName->text(), details.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installations, ExportImportScripts,
+    ::testing::Values(Script{"Cyrillic", 1251, "Магазин", "Сигнализация на складе", "Москва", "ул. Ленина, 5",
+                             "магазин@пример.рф"},
+                      Script{"Hebrew", 1255, "חנות", "אזעקה במחסן", "תל אביב", "רחוב הרצל 5", "shop@example.co.il"},
+                      Script{"Chinese", 936, "商店", "仓库报警", "北京", "长安街5号", "商店@例子.中国"}),
+    [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.what); });
+
+TEST_F(ExportImportRoad, ADetailTheCodePageCannotHoldIsNeverExportedInItsPlaceUnasked)
+{
+    StartOffline();
+    ASSERT_EQ(SystemCodePage(), 1252);
+    const QString path = folder.File("export.zqe");
+
+    // A name is written as it is or not at all.
+    OpenFileWith({QString::fromUtf8("Магазин"), QString(), QString(), QString(), QString()});
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("FileExport"));
+    EXPECT_EQ(prompter.MessageTexts(),
+              QStringList({QString::fromUtf8("The file 'Магазин' cannot be exported: the code page of this installation "
+                                             "(1252) cannot hold every character of these fields: Name.")}));
+    EXPECT_EQ(prompter.DialogsShown(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // The other details are named, and the installer decides.
+    Data1->Data.Exec("DELETE FROM customer WHERE id_lib = 2");
+    Data1->Data.Exec("DELETE FROM librarys WHERE id_lib = 2");
+    OpenFileWith({QStringLiteral("Corner Shop"), QString::fromUtf8("Склад"), QString::fromUtf8("Москва"), QString(),
+                  QString()});
+    ASSERT_EQ(main_->CurCPName->text(), QStringLiteral("Corner Shop"));
+    prompter.AnswerMessage(mrNo);
+    ASSERT_TRUE(Trigger("FileExport"));
+    EXPECT_EQ(prompter.MessageTexts().value(1),
+              QStringLiteral("The code page of this installation (1252) cannot hold every character of these fields of "
+                             "the file 'Corner Shop': Comment, City. What it cannot hold would be exported as \"?\". Do "
+                             "you want to export the file all the same?"));
+    EXPECT_EQ(prompter.DialogsShown(), 0);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    prompter.AnswerMessage(mrYes);
+    AnswerExportPasscode("Ab12cd");
+    prompter.AnswerFile(path);
+    ASSERT_TRUE(Trigger("FileExport"));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+    ParamFileContents written;
+    ASSERT_EQ(ReadParamFile(folder.Read("export.zqe"), written, [](int) { return true; }), ParamFileFault::None);
+    EXPECT_EQ(written.fileName, QByteArray("Corner Shop"));
+    EXPECT_EQ(written.comment, QByteArray("?????"));
+}
+
+// Files of an installation with another code page: a name that does not read in this one is not
+// stored under a mangled name, so two different files are never taken for one another.
+TEST_F(ExportImportRoad, ANameThatDoesNotReadInTheCodePageIsNeverStoredMangled)
+{
+    Site("QZAccess=1\nSystemCodePage=936\n");
+    StartOffline();
+    OpenFile(Pattern(4));
+    const QString before = Table();
+    // "Магазин" and "Киоск" as a Cyrillic installation writes them: both end inside a character
+    // of this code page.
+    const QString shop = WriteParamFileWith("shop.zqe", "\xCC\xE0\xE3\xE0\xE7\xE8\xED");
+    const QString kiosk = WriteParamFileWith("kiosk.zqe", "\xCA\xE8\xEE\xF1\xEA");
+    for (const QString& path : {shop, kiosk}) {
+        prompter.AnswerFile(path);
+        prompter.AnswerMessage(mrOk);
+        ASSERT_TRUE(Trigger("FileImport"));
+        EXPECT_EQ(prompter.MessageTexts().last(),
+                  QStringLiteral("The file cannot be imported: the code page of this installation (936) cannot read "
+                                 "every character of these fields: Name."));
+        EXPECT_EQ(Table(), before) << path.toStdString();
+    }
+    EXPECT_EQ(prompter.Messages().size(), 2) << "no question to replace the one by the other";
+    EXPECT_EQ(prompter.DialogsShown(), 0);
+
+    // Another detail that does not read is named, and the installer decides.
+    const QString comment = WriteParamFileWith("comment.zqe", "Kiosk", "\xCA\xE8\xEE\xF1\xEA");
+    prompter.AnswerFile(comment);
+    prompter.AnswerMessage(mrNo);
+    ASSERT_TRUE(Trigger("FileImport"));
+    EXPECT_EQ(prompter.MessageTexts().last(),
+              QStringLiteral("The code page of this installation (936) cannot read every character of these fields of "
+                             "the file 'Kiosk': Comment. What it cannot read would be lost. Do you want to import the "
+                             "file all the same?"));
+    EXPECT_EQ(Table(), before);
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// A full disk while a file is imported is told as such, and the file that was open stays open
+// with Import at hand; with room again the same import succeeds.
+TEST_F(ExportImportRoad, AFullDiskDuringImportIsToldByItsCauseAndTheOpenFileStaysOpen)
+{
+    StartOffline();
+    const int id = OpenFile(Pattern(4));
+    const QString path = folder.File("shop.zqe");
+    AnswerExportPasscode("Ab12cd");
+    prompter.AnswerFile(path);
+    ASSERT_TRUE(Trigger("FileExport"));
+    Data1->Data.Exec("UPDATE customer SET hexpar = ? WHERE id_cust = ?", {Pattern(8), id});
+    files.fileToOpen = id;
+    const QString noRoom =
+        QStringLiteral("The database '%1' cannot be written: there is no room left on the disk.").arg(Data1->Data.Path());
+    const auto openFileStays = [&] {
+        EXPECT_EQ(Data1->CurCustId, id);
+        EXPECT_EQ(main_->CurCPName->text(), QStringLiteral("Corner Shop"));
+        EXPECT_EQ(Stored(id, "hexpar").toByteArray(), Pattern(8)) << "the stored file is as it was";
+        EXPECT_FALSE(prompter.MessageTexts().contains("Library has been opened by another user. Access denied."));
+        EXPECT_FALSE(prompter.MessageTexts().contains("File has been opened by another user. Access denied."));
+        main_->UpdateAllActions();
+        EXPECT_TRUE(main_->Item("FileImport")->isEnabled());
+    };
+
+    // The disk is full from the start: not even the library's lock can be written.
+    {
+        FileSizeLimit full(0);
+        prompter.AnswerFile(path);
+        prompter.AnswerMessage(mrOk);
+        ASSERT_TRUE(Trigger("FileImport"));
+    }
+    EXPECT_EQ(prompter.MessageTexts().value(0), noRoom);
+    EXPECT_EQ(prompter.Messages().size(), 1);
+    openFileStays();
+
+    // The disk fills once the passcode is given: the open file that the import replaces stays.
+    std::optional<FileSizeLimit> full;
+    prompter.AnswerFile(path);
+    prompter.AnswerMessage(mrYes);
+    prompter.AnswerDialog([&full](QDialog& d) {
+        return DriveDialog(d, [&] {
+            full.emplace(0);
+            auto& e = dynamic_cast<TfrmEnter&>(d);
+            e.Password->setText(QStringLiteral("Ab12cd"));
+            e.stdOKBtn->click();
+        });
+    });
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("FileImport"));
+    full.reset();
+    EXPECT_EQ(prompter.MessageTexts().mid(1),
+              QStringList({"Do you want to replace the existing file 'Corner Shop'?",
+                           "The file 'Corner Shop' could not be saved.\n" + noRoom}));
+    openFileStays();
+
+    // With room on the disk again the import replaces the file.
+    prompter.AnswerFile(path);
+    prompter.AnswerMessage(mrYes);
+    AnswerImportPasscode("Ab12cd");
+    ASSERT_TRUE(Trigger("FileImport"));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+    const int back = Data1->Data.Scalar("SELECT id_cust FROM customer WHERE name_cust = 'Corner Shop'").toInt();
+    EXPECT_EQ(Stored(back, "hexpar").toByteArray(), Pattern(4));
+    EXPECT_EQ(Data1->CurCustId, back);
+}
+
+// The file name that Export proposes lies in the folder of the exports, whatever the customer's
+// name holds.
+TEST_F(ExportImportRoad, TheProposedFileNameStaysInTheFolderOfTheExports)
+{
+    StartOffline();
+    const QString exports = folder.File("export");
+    QDir().mkpath(exports);
+    Data1->LocalIni->WriteString("Configuration", "ImpExpFolder", exports);
+    OpenFileWith({QStringLiteral("../Other/Shop: \"A\" | B?"), QString(), QString(), QString(), QString()});
+    AnswerExportPasscode("Ab12cd");
+    prompter.AnswerFile(QString());
+    ASSERT_TRUE(Trigger("FileExport"));
+    ASSERT_EQ(prompter.FileRequests().size(), 1);
+    const QFileInfo proposed(prompter.FileRequests()[0].folder);
+    EXPECT_EQ(proposed.absolutePath(), QFileInfo(exports).absoluteFilePath());
+    EXPECT_EQ(proposed.fileName(), QStringLiteral("_Other_Shop_ _A_ _ B_.zqe"));
+}
+
+// What its own import would refuse is never written, and the refusal names the first cause.
+TEST_F(ExportImportRoad, ARelayFileWithoutImageIsRefusedForItsPanelType)
+{
+    StartOffline();
+    for (const char* version : {"OC R1", ""}) {
+        Data1->Data.Exec("DELETE FROM customer WHERE id_lib = 2");
+        Data1->Data.Exec("DELETE FROM librarys WHERE id_lib = 2");
+        OpenFile(QByteArray(), QLatin1String(version), "5551234", 13);
+        ASSERT_EQ(Data1->CPType, 13);
+        prompter.AnswerMessage(mrOk);
+        ASSERT_TRUE(Trigger("FileExport"));
+        EXPECT_EQ(prompter.MessageTexts().last(),
+                  QStringLiteral("The file 'Corner Shop' cannot be exported: its panel type carries no parameter image."))
+            << version;
+    }
+    EXPECT_EQ(prompter.DialogsShown(), 0);
+    EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
 }  // namespace

@@ -46,12 +46,7 @@ TEST_F(FileRoad, OpenAfterSavingTheChangedFileUnderANewNameOpensTheChosenFile)
 {
     StartProgramWith("[Configuration]\nTCPConnect=YES\nTCPHost=127.0.0.1\nTCPPort=1\n");
     Data1->Data.Exec("INSERT INTO librarys (name_lib, id_lib, name_lib_key) VALUES ('Smith', 2, 'smith')");
-    const int other = Data1->NextTableId("customer");
-    Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
-                     "\"Default\", DialDly, name_cust_key) "
-                     "VALUES (?, 2, 'Other Shop', 14, ?, 'FH020400', '555', 0, '3', 'other shop')",
-                     {other, Pattern(4)});
-    Data1->Customer->Refresh();
+    const int other = AddFile(QStringLiteral("Other Shop"), Pattern(4));
     Data1->Librarys->Refresh();
     const int model =
         Data1->Data.Scalar("SELECT id_cust FROM customer WHERE \"Default\" AND id_s_type = 14 LIMIT 1").toInt();

@@ -73,6 +73,7 @@ TEST_F(MainRoad, ConnectUploadEditSaveDownloadChangesDisconnectOverAModem)
 
     panel->ClearWrites();
     ASSERT_TRUE(Trigger("DnLoadChgs"));
+    EXPECT_EQ(StatusPanel(0), QStringLiteral("The changes have been downloaded."));
     const auto writes = panel->Writes();
     ASSERT_EQ(writes.size(), 1);
     const int written = writes[0].address - sim::PanelSim::ImageAddress(14);

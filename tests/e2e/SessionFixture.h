@@ -237,9 +237,7 @@ protected:
     void StartBlockPanel(Line line, const QByteArray& image, int type, int major, int minor, int build)
     {
         line_ = line;
-        blockPanel = std::make_shared<sim::BlockPanel>(type);
-        blockPanel->SetVersion(major, minor, build);
-        blockPanel->SetStatusReports(200);
+        NewBlockPanel(type, major, minor, build);
         gate = std::make_shared<SwitchablePanel>(blockPanel);
         sim_ = std::make_unique<sim::PanelSim>();
         sim_->SetPanelType(type);
@@ -255,21 +253,21 @@ protected:
     }
 
     // A panel speaking a variant of the framed protocol behind a direct cable of the PC Connect
-    // mode, on a pseudo-terminal.
-    void StartCablePanel(sim::CableKind kind, const QByteArray& image, int type, int variant)
+    // mode, on a pseudo-terminal; without panelBehind the cable alone answers.
+    void StartCablePanel(sim::CableKind kind, const QByteArray& image, int type, int variant, bool panelBehind = true)
     {
-        line_ = Line::Cable;
         panel = std::make_shared<sim::FramedPanel>(type, variant);
         if (kind == sim::CableKind::Serial)
             panel->SetReplyRoom(sim::kBusReplyRoom);
-        cable = std::make_shared<sim::CablePanel>(kind, panel, type == 11);
-        gate = std::make_shared<SwitchablePanel>(cable);
-        sim_ = std::make_unique<sim::PanelSim>();
-        sim_->SetPanelType(type);
-        sim_->LoadImage(image);
-        sim_->SetResponder(gate);
-        QString error;
-        ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+        StartBehindCable(std::make_shared<sim::CablePanel>(kind, panelBehind ? panel : nullptr, type == 11), image, type);
+    }
+
+    // A panel of type 10 or 15 on the block protocol behind the USB cable of the PC Connect
+    // mode, on a pseudo-terminal, reporting its status every 200 ms while a session runs.
+    void StartBlockCablePanel(const QByteArray& image, int type, int major, int minor, int build)
+    {
+        NewBlockPanel(type, major, minor, build);
+        StartBehindCable(std::make_shared<sim::CablePanel>(sim::CableKind::Usb, blockPanel), image, type);
     }
 
     // A modem of the test's own on the pseudo-terminal, in place of the simulated one.
@@ -330,6 +328,17 @@ protected:
         Data1->Librarys->Refresh();
         files.fileToOpen = id;
         Trigger("FileOpen");
+        return id;
+    }
+
+    // Another file of library 2 (which OpenFile makes), as it lies in the customer table.
+    int AddFile(const QString& name, const QByteArray& image, int type = kType, const QString& version = "FH020400")
+    {
+        const int id = Data1->NextTableId("customer");
+        Data1->Data.Exec("INSERT INTO customer (id_cust, id_lib, name_cust, id_s_type, hexpar, Version, phone, "
+                         "\"Default\", DialDly, name_cust_key) VALUES (?, 2, ?, ?, ?, ?, '555', 0, '3', ?)",
+                         {id, name, type, image, version, name.toLower()});
+        Data1->Customer->Refresh();
         return id;
     }
 
@@ -467,6 +476,26 @@ protected:
     TMainForm* main_ = nullptr;
 
 private:
+    void NewBlockPanel(int type, int major, int minor, int build)
+    {
+        blockPanel = std::make_shared<sim::BlockPanel>(type);
+        blockPanel->SetVersion(major, minor, build);
+        blockPanel->SetStatusReports(200);
+    }
+    // The simulated panel behind the cable, on a pseudo-terminal.
+    void StartBehindCable(std::shared_ptr<sim::CablePanel> cablePanel, const QByteArray& image, int type)
+    {
+        line_ = Line::Cable;
+        cable = std::move(cablePanel);
+        gate = std::make_shared<SwitchablePanel>(cable);
+        sim_ = std::make_unique<sim::PanelSim>();
+        sim_->SetPanelType(type);
+        sim_->LoadImage(image);
+        sim_->SetResponder(gate);
+        QString error;
+        ASSERT_TRUE(sim_->StartPty(&error)) << error.toStdString();
+    }
+
     Line line_ = Line::Tcp;
     std::unique_ptr<sim::PanelSim> sim_;
     std::unique_ptr<StartupSequence> sequence_;

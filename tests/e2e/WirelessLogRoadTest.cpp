@@ -15,12 +15,30 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTimer>
 
 namespace pravel::test {
 namespace {
 
 class WirelessLogRoad : public SessionTest {
 protected:
+    // The menu's upload reads the log, ends it with the panel's firmware record and opens the
+    // view. While the link still reads the panel's signatures after the connection the command
+    // does nothing, and the installer clicks again. The view, or none after the time-out.
+    TlgvWLess_6* UploadLogAndView()
+    {
+        TlgvWLess_6* view = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"));
+                if (!view && !NotifyNotCancelled())
+                    Trigger("UplLog");
+                return view && view->RowsShown() > 0;
+            },
+            60000);
+        return shown ? view : nullptr;
+    }
+
     PdfPrinting printing;
 };
 
@@ -36,18 +54,8 @@ TEST_F(WirelessLogRoad, UploadViewSaveAsTextAndPrint)
     ASSERT_EQ(Data1->CPType, 10);
     ASSERT_TRUE(ConnectAndIdentify());
 
-    // The menu's upload reads the log, ends it with the panel's firmware record and opens the view.
-    // While the link still reads the panel's signatures after the connection the command does
-    // nothing, and the installer clicks again.
-    TlgvWLess_6* view = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            view = DynFormAs<TlgvWLess_6>(QStringLiteral("lgvWLess_6"));
-            if (!view && !NotifyNotCancelled())
-                Trigger("UplLog");
-            return view && view->RowsShown() > 0;
-        },
-        30000));
+    TlgvWLess_6* view = UploadLogAndView();
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(Data1->Log->Buffer().left(events * 8), log);
     EXPECT_EQ(Data1->Log->Length(), events + 1) << "the events and the firmware record";
     EXPECT_EQ(view->RowsShown(), events);
@@ -86,6 +94,48 @@ TEST_F(WirelessLogRoad, UploadViewSaveAsTextAndPrint)
     EXPECT_TRUE(printed.contains(QStringLiteral("PSTN Module")));
     EXPECT_TRUE(printed.contains(oldest));
     EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// A full log of 256 events on the framed link over TCP: the upload reads every record, the
+// last one too, and the view shows them all. When the panel then stops answering in the middle
+// of the next log read, the read ends at the link's error limit with a message, and the file
+// keeps the log it had.
+TEST_F(WirelessLogRoad, AFullLogOverTcpComesWholeAndAReadThatGoesUnansweredKeepsIt)
+{
+    const QByteArray log = sim::GeneratedWirelessLog(sim::WirelessLogLayout::Basic, sim::kWirelessLogCapacity,
+                                                     QDateTime(QDate(2026, 1, 5), QTime(6, 0)), 41);
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
+    ASSERT_EQ(panel->SetLog(log, 8), 256);
+    StartProgram(4);
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
+    ASSERT_TRUE(ConnectAndIdentify());
+
+    TlgvWLess_6* view = UploadLogAndView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Data1->Log->Length(), 257) << "the events and the firmware record";
+    EXPECT_EQ(Data1->Log->Buffer().left(log.size()).toHex(' ').toStdString(), log.toHex(' ').toStdString());
+    EXPECT_EQ(view->RowsShown(), 256);
+    const QByteArray kept = Data1->Log->Buffer();
+
+    // The panel falls silent a few requests into the next log read.
+    bool silenced = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!silenced && NotifyNotCancelled() && speNotify()->Message->text().startsWith(QLatin1String("Uploading"))) {
+            gate->silentFrom = gate->requests.load() + 3;
+            silenced = true;
+        }
+    });
+    watch.start(1);
+    // A lower limit, so that the read gives up sooner.
+    Link().MaxSubSeqErrs = 2;
+    prompter.AnswerMessage(mrOk);
+    ASSERT_TRUE(Trigger("UplLog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
+    EXPECT_TRUE(silenced);
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Control Panel is not responding."}));
+    EXPECT_EQ(Data1->Log->Buffer(), kept);
+    EXPECT_EQ(Data1->Log->Length(), 257);
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include "tools/panelsim/LivePanel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <set>
@@ -177,6 +179,14 @@ protected:
     {
         return qobject_cast<TDataInfo*>(
             FindModuleComponent(FindParamModule(QStringLiteral("ParamWLe10")), QStringLiteral("HWVerInfo")));
+    }
+
+    // After the connect the link reads the panel's devices and languages first.
+    static bool WaitDevicesRead()
+    {
+        TDataInfo* hw = HardwareInfo();
+        return hw && QTest::qWaitFor(
+                         [&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); }, 30000);
     }
 
     // A type-10 panel of the 3.x line on the block protocol over TCP, and a file of its model
@@ -408,6 +418,31 @@ TEST_F(WirelessRoad, NewestPanelOverTcpNewFileConnectUploadRenameZoneDownloadCha
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// The README's road over TCP/IP against the simulated panel as `pravel-panelsim --tcp --type 10`
+// starts it (no image of the test's own), walked twice: the account the README gives is the
+// panel's own, so the Upload leaves one in the file and the next Connect finds the panel again.
+TEST_F(WirelessRoad, TheReadmesTcpRoadCanBeWalkedTwice)
+{
+    StartPanel(Line::Tcp, QByteArray(), 10, 2);
+    StartProgram(4, "PanelIdentBy=Account#1\n");
+    NewLibrary();
+    ASSERT_GT(NewFileFromDefault("Smith", "Ondrel Pelmar Hybrid", "Corner Shop"), 0);
+    TParamGrid* commun = Grid("Commun");
+    ASSERT_NE(commun, nullptr);
+    EnterCell(commun, 4, 1, QStringLiteral("12345678"));
+    ASSERT_TRUE(Trigger("FileSave"));
+    for (int walk = 1; walk <= 2; ++walk) {
+        ASSERT_TRUE(ConnectAndIdentify()) << "walk " << walk;
+        EXPECT_EQ(panel->LastClientId(), QByteArray("12345678")) << "walk " << walk;
+        ASSERT_TRUE(Upload()) << "walk " << walk;
+        EXPECT_EQ(Grid("Commun")->GetEditText(4, 1), QStringLiteral("12345678")) << "walk " << walk;
+        ASSERT_TRUE(Trigger("CommDisc"));
+        ASSERT_TRUE(WaitOffLine());
+        ASSERT_TRUE(Trigger("FileSave"));
+    }
+    EXPECT_TRUE(prompter.AllAnswersUsed()) << prompter.MessageTexts().join(" | ").toStdString();
+}
+
 // A type-10 panel of the 3.x line speaks the block protocol: over TCP the file is uploaded
 // block by block with the panel's device signatures into its names, a zone renamed, and Download
 // Changes sends the one block that holds the name; the monitor shows the zone by its new name and
@@ -507,6 +542,28 @@ TEST_F(WirelessRoad, NewestPanelUploadKeepsTheDeviceSignaturesAndLanguagesAndADo
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 
+// Over TCP the status bar shows what applies to a TCP link: no transfer bar once the link has
+// read the panel's devices after the connect, and no modem state before or after the session.
+TEST_F(WirelessRoad, OverTcpTheStatusBarShowsNoIdleTransferBarAndNoModem)
+{
+    StartPanel(Line::Tcp, NewestWirelessImage(), 10, 2);
+    StartProgram(4);
+    OpenFile(NewestWirelessImage(), kNewestVersion, "5551234", 10);
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
+    ASSERT_TRUE(ConnectAndIdentify());
+    ASSERT_TRUE(WaitDevicesRead());
+    // Once the link polls the panel's status its reads are over, and so is the bar.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->Commands().contains("CPG") && main_->ProgressBar1->isHidden(); }, 30000))
+        << "a bar at " << main_->ProgressBar1->value() << "%";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_EQ(StatusPanel(4), QStringLiteral("Off Line"));
+    EXPECT_FALSE(main_->StatIcon->text().contains(QLatin1String("Modem"))) << main_->StatIcon->text().toStdString();
+    EXPECT_TRUE(main_->ProgressBar1->isHidden());
+}
+
 // The panel stops answering in the middle of an Upload, after the link has read its devices and
 // languages: the file keeps its image and its names as they were.
 TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsTheyWere)
@@ -520,12 +577,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
     const bool namesModified = Data1->Names->Modified();
 
     ASSERT_TRUE(ConnectAndIdentify());
-    TDataInfo* hw = HardwareInfo();
-    ASSERT_NE(hw, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hw->Modified() && !Link().TransferActive.load() && !NotifyNotCancelled(); },
-                                30000))
-        << "the link reads the panel's devices and languages first";
-    ASSERT_NE(hw->Buffer().left(360), names.mid(512, 360));
+    ASSERT_TRUE(WaitDevicesRead());
+    ASSERT_NE(HardwareInfo()->Buffer().left(360), names.mid(512, 360));
 
     // The panel falls silent a few requests into the image.
     bool silenced = false;
@@ -537,7 +590,9 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
         }
     });
     watch.start(1);
-    // While the link is busy with the panel's status the command does nothing.
+    // While the link is busy with the panel's status the command does nothing. The read ends at
+    // the link's error limit and says so.
+    prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             if (!silenced)
@@ -545,6 +600,8 @@ TEST_F(WirelessRoad, NewestPanelThatStopsMidUploadLeavesTheFilesImageAndNamesAsT
             return silenced;
         },
         30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Control Panel is not responding."}));
     ASSERT_TRUE(WaitOffLine());
     EXPECT_FALSE(main_->UploadedThisConnection);
     EXPECT_EQ(Data1->ParData->Buffer(), image);
@@ -669,6 +726,84 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesT
     ASSERT_TRUE(WaitOffLine());
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
+
+// Download Changes of a block-protocol panel that asks for the block again (its empty answer to
+// the block's segments), over TCP/IP and over the USB cable on a pseudo-terminal: the block goes
+// again at once and the Download ends in its first round, long before a write that waited for
+// another answer would give up its round.
+class BlockDownloadRoad : public WirelessRoad, public ::testing::WithParamInterface<Line> {
+protected:
+    static constexpr int kRoundMs = 60000;
+    static LinkTiming Timing()
+    {
+        LinkTiming t = PatientTiming();
+        t.GprsReplyTimeoutMs = kRoundMs;
+        t.GprsReplyTimeoutTcpMs = kRoundMs;
+        return t;
+    }
+
+    // A "Halvex" file connected over the USB cable to its panel; the panel's image then.
+    QByteArray ConnectOverTheUsbCable()
+    {
+        QByteArray panelImage = DefaultImage("Halvex");
+        panelImage.replace(4080, 10, "0123456789");  // the production serial number
+        StartBlockCablePanel(panelImage, 10, 3, 1, 7);
+        StartProgram(33);
+        NewLibrary();
+        EXPECT_GT(NewFileFromDefault("Smith", "Halvex", "Corner Shop"), 0);
+        EXPECT_TRUE(main_->PanelUsesUsbLink());
+        EXPECT_TRUE(ConnectAndIdentify());
+        EXPECT_EQ(Link().LinkVariant.load(), 5);
+        EXPECT_TRUE(QTest::qWaitFor([] { return Link().GprsSessionStarted.load() && !NotifyNotCancelled(); }, 30000));
+        return Sim().ReadMemory(0, 4096);
+    }
+
+    ScopedLinkTiming longAnswers{Timing()};
+};
+
+TEST_P(BlockDownloadRoad, ABlockThePanelAsksForAgainIsSentAgainAtOnce)
+{
+    const QByteArray panelImage = GetParam() == Line::Tcp ? ConnectBlockPanel() : ConnectOverTheUsbCable();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(Upload());
+    EXPECT_EQ(Data1->ParData->Buffer(), panelImage);
+    const QByteArray uploaded = Data1->ParData->Buffer();
+    TParameter* zoneName = NameZoneOne(QStringLiteral("FRONT DOOR"));
+    ASSERT_NE(zoneName, nullptr);
+    const std::set<int> changed = Differing(uploaded, Data1->ParData->Buffer());
+    ASSERT_FALSE(changed.empty());
+
+    const auto blocks = blockPanel->Blocks();
+    int k = 0;
+    while (k < blocks.size() && !(zoneName->Address() >= blocks[k].start && zoneName->Address() < blocks[k].start + blocks[k].length))
+        ++k;
+    ASSERT_LT(k, blocks.size());
+    const int segments = (blocks[k].length + 223) / 224;
+    ASSERT_GT(segments, 1) << "the block's last segment carries the panel's answer";
+    blockPanel->LoseWriteSegment(k, 0, 1, true);
+
+    QElapsedTimer download;
+    download.start();
+    ASSERT_TRUE(DownloadBlockChanges());
+    EXPECT_LT(download.elapsed(), kRoundMs) << "the Download waited a round for an answer that was not to come";
+    int sent = 0;
+    for (const auto& f : blockPanel->Frames())
+        sent += f.command == 0xC0 + k;
+    EXPECT_GE(sent, 2 * segments) << "the block's segments, and all of them again";
+    const QByteArray memory = Sim().ReadMemory(0, 4096);
+    EXPECT_EQ(Differing(panelImage, memory), changed);
+    for (int i : changed)
+        EXPECT_EQ(memory.at(i), Data1->ParData->Buffer().at(i)) << "byte " << i << " of the name";
+
+    ASSERT_TRUE(Trigger("CommDisc"));
+    ASSERT_TRUE(WaitOffLine());
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BlockDownloadRoad, ::testing::Values(Line::Tcp, Line::Cable),
+                         [](const ::testing::TestParamInfo<Line>& info) {
+                             return std::string(info.param == Line::Tcp ? "Tcp" : "UsbCable");
+                         });
 
 }  // namespace
 }  // namespace pravel::test

@@ -284,8 +284,10 @@ TEST(FormLoader, MenusActionsAndStatusBarOfAMainWindow)
     ASSERT_EQ(file->actions().size(), 3);
     EXPECT_TRUE(file->actions()[1]->isSeparator());
     auto* item = f.Get<QAction>("New");
-    EXPECT_EQ(item->text(), "&New...");
-    EXPECT_EQ(item->shortcut(), QKeySequence("Ctrl+N"));
+    // The item shows its action's key; only the action answers it.
+    EXPECT_EQ(item->text(), "&New...\tCtrl+N");
+    EXPECT_TRUE(item->shortcut().isEmpty());
+    EXPECT_EQ(f.Get<QAction>("FileNew")->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_FALSE(f.Get<QAction>("Conect")->isEnabled());
 
     // The item follows its action's state and runs it.

@@ -5,7 +5,10 @@
 
 #include "tests/common/Fixtures.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QHash>
 #include <QScreen>
 #include <QWidget>
@@ -54,6 +57,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{0x00, MsgDlgType::Custom, kOk}, FlagCase{0x10, MsgDlgType::Error, kOk},
                       FlagCase{0x01, MsgDlgType::Custom, MsgDlgButtons()},  // unused button codes: none
                       FlagCase{0x50, MsgDlgType::Custom, kOk}));
+
+// Enter answers with the default button: the first one, or the second with MB_DEFBUTTON2, as the
+// box of the toolkit shows it.
+TEST(MsgBox, EnterAnswersTheDefaultButton)
+{
+    const struct {
+        int flags;
+        int answer;
+    } cases[] = {{MB_YESNO | MB_ICONQUESTION, mrYes}, {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, mrNo},
+                 {MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, mrNo}, {MB_OK | MB_ICONINFORMATION, mrOk}};
+    for (const auto& c : cases) {
+        QTimer enter;
+        QObject::connect(&enter, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                enter.stop();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        enter.start(10);
+        EXPECT_EQ(MsgBox("Continue?", QString(), c.flags), c.answer) << std::hex << c.flags;
+    }
+}
 
 TEST(MsgBox, ReturnsTheStandardResultCodes)
 {
@@ -119,6 +144,7 @@ TEST(Placement, ABoxFromANamedWindowCarriesItsCaption)
     dialog.setObjectName("frmSaveAs");
     dialog.setWindowTitle("Save As");
     dialog.setGeometry(200, 200, 400, 300);
+    dialog.show();
     CenterActiveForm(&dialog);
     QWidget unnamed;
     CenterActiveForm(&unnamed);  // an unnamed window is not remembered

@@ -8,6 +8,7 @@
 
 #include "tests/common/Fixtures.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -118,6 +119,18 @@ TEST_F(NotifyTest, ButtonReadsOkUntilTheDatabaseIsOpen)
     messages.open = true;
     ShowNotify("Start", "Loading...", true);
     EXPECT_EQ(notify->stdCancelBtn->text(), "Abbrechen");
+}
+
+// A message with its one button ("Passcode accepted. ..."): the button has the focus, and Enter
+// presses it as Escape does.
+TEST_F(NotifyTest, EnterPressesTheFocusedButton)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        ShowNotify("Pravel", "Passcode accepted. Supervisor access.", true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == notify->stdCancelBtn; }, 30000));
+        QTest::keyClick(notify->stdCancelBtn, key);
+        EXPECT_FALSE(NotifyNotCancelled()) << key;
+    }
 }
 
 TEST_F(NotifyTest, WithoutCancelThereIsNoButtonAndEscapeDoesNothing)

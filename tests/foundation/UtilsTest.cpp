@@ -151,6 +151,26 @@ TEST(FileLists, ListCopyDeleteAndRename)
     EXPECT_FALSE(QFile::exists(folder.File("src/Log.DB")));
 }
 
+TEST(FileLists, AFileNamedAfterATextStaysInsideItsFolder)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"Corner Shop", "Corner Shop"},
+        {"../../etc/passwd", "_.._etc_passwd"},
+        {"..", ""},
+        {" .hidden. ", "hidden"},
+        {"A\\B:C*D?E\"F<G>H|I", "A_B_C_D_E_F_G_H_I"},
+        {"Tab\there\nand there", "Tab_here_and there"},
+        {"Магазин №5", "Магазин №5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileNameFromText(QString::fromUtf8(c.text)), QString::fromUtf8(c.name)) << c.text;
+    EXPECT_EQ(ProposedFilePath("/exports", "../Shop", ".zqe"), "/exports/_Shop.zqe");
+    EXPECT_EQ(ProposedFilePath("/exports", " .. ", ".zqe"), "/exports");
+}
+
 TEST(FileLists, AFailedCopyLeavesTheTargetAsItWas)
 {
     test::TempProgramFolder folder;

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QPushButton>
+#include <QTimer>
 
 #include <optional>
 
@@ -199,6 +200,55 @@ TEST_P(BlockLine, UploadDownloadAndDownloadOfChangesLeaveImageAndPanelEqual)
     CloseNotify();
     ASSERT_TRUE(DownloadDataInfo(*data.ParData, true, 29));
     EXPECT_TRUE(Panel().Writes().isEmpty());
+}
+
+// The panel asks for a whole block again (its empty answer to the block's last segment): every
+// segment made for the block goes again at once, and the block is confirmed in the first round.
+// Two skipped ranges cut the 700-byte block at 1568 into five segments, one more than its
+// length gives in 224-byte pieces.
+TEST_P(BlockLine, ABlockThePanelAsksForAgainIsSentAgainWholeAtOnce)
+{
+    const Line c = GetParam();
+    // An answer that never came would hold the write far longer than the test waits.
+    LinkTiming t = FaultTiming(600000);
+    t.GprsSessionLimitMs = 30000;
+    ScopedLinkTiming patientAnswer{t};
+    Connect(c.type, c.transport);
+    ASSERT_TRUE(UploadDataInfo(*data.ParData, true, 28));
+    QByteArray image = data.ParData->Buffer();
+    for (int i = 1570; i < 2260; i += 50)
+        image[i] = char(~image[i]);
+    data.ParData->SetBuffer(image);
+    Panel().LoseWriteSegment(4, 1, 1, true);
+    Panel().ClearRecords();
+    CloseNotify();
+    TransferOptions options;
+    options.skipRanges = StringList{"1600-1601", "1900-1901"};
+    bool done = false;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        if (NotifyNotCancelled())
+            CloseNotify();
+    });
+    giveUp.start(30000);
+    done = DownloadDataInfo(*data.ParData, true, 29, options);
+    ASSERT_TRUE(done) << "the write waited for an answer that was not to come";
+    QList<sim::BlockPanel::Frame> segments;
+    for (const auto& f : Panel().Frames()) {
+        if (f.command == 0xC4)
+            segments.append(f);
+    }
+    ASSERT_EQ(segments.size(), 10) << "five segments, and all five again";
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray& again = segments[5 + i].body;
+        EXPECT_EQ(again.left(4), QByteArray::fromHex("0500") + char(i) + '\0') << "segment " << i << " of five";
+        EXPECT_EQ(segments[5 + i].header, i == 4 ? 4 : 0);
+    }
+    const QByteArray memory = PanelMemory();
+    EXPECT_EQ(memory.mid(1568, 32), image.mid(1568, 32));
+    EXPECT_EQ(memory.mid(1602, 298), image.mid(1602, 298));
+    EXPECT_EQ(memory.mid(1902, 366), image.mid(1902, 366));
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, BlockLine,

@@ -144,6 +144,23 @@ TEST(ClSock, AnAnswerLargerThanAllowedIsRefusedAtOnce)
     EXPECT_FALSE(sock.Active()) << "the server is cut off";
 }
 
+TEST(ClSock, AnEmptyRequestShutsTheSendingSideAtOnce)
+{
+    // The server answers once it has read the request to its end, which an empty request
+    // reaches as soon as the connection is up.
+    AnswerServer server([](int fd) { put(fd, "STATUS"); });
+    TClSock sock;
+    sock.SetTimeout(10000);
+    sock.Open(QStringLiteral("127.0.0.1"), server.Port());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(sock.GetRequest(QByteArray()));
+    EXPECT_LT(clock.elapsed(), 9000) << "not at the time-out";
+    EXPECT_TRUE(sock.Sent());
+    EXPECT_TRUE(server.Request().isEmpty());
+    EXPECT_EQ(sock.GetResult(), QByteArray("STATUS"));
+}
+
 TEST(ClSock, AServerThatClosesWithoutAnsweringGivesNoAnswer)
 {
     AnswerServer server([](int) {});

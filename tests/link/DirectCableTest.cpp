@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 namespace pravel {
@@ -157,6 +160,28 @@ TEST_F(BusReceiver, NoticesFollowTheCodesOfThePanelType)
     // The end notice asks the next tick to hang up.
     BusReceive(BuildBusFrame(hex("08"), 0xF1, 0x01));
     EXPECT_TRUE(Link().HangUpPending);
+}
+
+// Every bus frame received goes to the communication debug log whole, as every frame sent
+// does: the cable's acknowledgements, the notices and the panel's replies.
+TEST_F(BusReceiver, EveryBusFrameReceivedIsLoggedWhole)
+{
+    TempProgramFolder folder;
+    CommDebugLog = true;
+    ASSERT_TRUE(CommLogOpen(folder.Path(), QString()));
+    Link().LinkConnected = false;
+    const QList<QByteArray> frames = {BuildBusFrame(hex("050000"), 0xF6, 0xFE), BuildBusFrame("G", 0xF1, 0x01),
+                                      BuildBusFrame("E" + withCheck(hex("8358") + "RV"), 0xF1, 0x01)};
+    for (const QByteArray& frame : frames)
+        BusReceive(frame);
+    CommLogEnd();
+    CommDebugLog = false;
+    const QByteArray log = folder.Read(kCommLogName);
+    for (const QByteArray& frame : frames)
+        EXPECT_TRUE(log.contains(frame.toHex(' '))) << frame.toHex(' ').constData() << "\n" << log.constData();
+    EXPECT_TRUE(Bus().BusReady);
+    EXPECT_TRUE(Link().LinkConnected);
+    EXPECT_NE(Link().Reply(), LinkState::kNoReply);
 }
 
 // The main window as the detection uses it: the port of the simulated panel, the kind of panel
@@ -311,7 +336,39 @@ TEST_F(CableTest, AUsbCableWithoutAPanelSaysSoAndEndsTheDetection)
     prompter.AnswerMessage(1);
     EXPECT_FALSE(DetectPCConnect());
     EXPECT_FALSE(window.tickEnabled);
-    EXPECT_EQ(prompter.MessageTexts(), QStringList{QStringLiteral("Control Panel is not available.")});
+    // What was found, and what did not answer on it.
+    EXPECT_EQ(prompter.MessageTexts(),
+              QStringList{QStringLiteral("Control Panel is not available.\nThe port of the USB cable (CommPort %1, 115200 "
+                                         "baud) opened, but the control panel did not answer on it.")
+                              .arg(kSimPort)});
+}
+
+// While the detection waits for the cable the window serves its events, and a Cancel of the
+// progress window ends the detection there: the probes could go on far longer.
+TEST_F(CableTest, TheDetectionKeepsTheWindowAliveAndEndsOnCancel)
+{
+    StartCable(sim::CableKind::Old);
+    LinkTiming t = PatientTiming();
+    t.CableProbeWindowMs = 20000;
+    ScopedLinkTiming slow(t);
+    QElapsedTimer sinceCancel;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (cable->Misheard() >= 2 && !sinceCancel.isValid()) {
+            sinceCancel.start();
+            speNotify()->stdCancelBtn->click();
+        }
+    });
+    canceller.start(10);
+    QElapsedTimer detection;
+    detection.start();
+    EXPECT_FALSE(DetectPCConnect());
+    ASSERT_TRUE(sinceCancel.isValid()) << "the window served no event while the probes went on";
+    EXPECT_LT(detection.elapsed(), t.CableProbeWindowMs) << "the probes ended with the Cancel";
+    EXPECT_FALSE(window.tickEnabled);
+    EXPECT_EQ(Bus().Finding.load(), CableFinding::None) << "nothing was found";
+    EXPECT_FALSE(Link().BusCableMode) << "frames are not put into bus frames for a cable never found";
+    EXPECT_TRUE(prompter.Messages().isEmpty());
 }
 
 TEST_F(CableTest, APortThatCannotBeOpenedSaysSo)

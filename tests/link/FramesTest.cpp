@@ -4,6 +4,7 @@
 #include "link/Frames.h"
 
 #include "app/CommLog.h"
+#include "link/CommModem.h"
 #include "tests/link/ProtocolSupport.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,11 @@ TEST_F(ReceiverTest, ModemLinesUntilTheConnectionIsUp)
     EXPECT_TRUE(connects("xyPCCONNECT"));
     EXPECT_FALSE(connects("PCCONNECT"));
     EXPECT_FALSE(connects("OK"));
+    // The old cable answers its connect frame with the frame's header and 'X' before the text:
+    // the status shows the text.
+    EXPECT_TRUE(connects(hex("8b58") + "PCCONNECT"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.statusTexts.last(), "Modem: PCCONNECT");
 
     // Rings of one call are counted; a ring 7 s after the last one starts a new call.
     l.Reset();
@@ -385,6 +391,34 @@ TEST_F(ReceiverTest, WaitingForTheModemsOk)
     prompter.AnswerMessage(1);
     EXPECT_FALSE(WaitReply(true));
     EXPECT_EQ(prompter.MessageTexts(), QStringList{"The computer is not receiving a response from the modem."});
+}
+
+// The modem's answer that ends a dial (BUSY, NO CARRIER, ...) is kept while a dial waits for
+// its answer, and ends the wait for the modem's "OK" without the message of a silent modem.
+TEST_F(ReceiverTest, TheModemsAnswerThatEndsADialIsKeptAndEndsTheWait)
+{
+    TestWindow window;
+    LinkState& l = Link();
+    ScopedLinkTiming timing(FastTiming());
+    ParseReceivedBytes("\r\nNO CARRIER\r\n");
+    EXPECT_EQ(l.DialFailed(), 0) << "no dial waits: a line after a hang-up";
+
+    l.AwaitDial();
+    QTimer::singleShot(20, [] { ParseReceivedBytes("\r\nBUSY\r\n"); });
+    EXPECT_FALSE(WaitReply(true));
+    EXPECT_EQ(l.DialFailed(), ModemCallEndOf("BUSY"));
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join('|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.statusTexts.last(), "Modem: BUSY");
+
+    // The connection ends the wait for the dial's answer; what the modem says later (a lost
+    // carrier) is no answer to it.
+    l.AwaitDial();
+    ParseReceivedBytes("\r\nCONNECT 9600\r\n");
+    EXPECT_TRUE(l.LinkConnected);
+    l.LinkConnected = false;
+    ParseReceivedBytes("\r\nNO CARRIER\r\n");
+    EXPECT_EQ(l.DialFailed(), 0);
 }
 
 TEST(ReplyWait, TimeOutsFollowTheLink)

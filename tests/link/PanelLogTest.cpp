@@ -1,13 +1,17 @@
 // The simulated panel's event log, read through the link's Upload engine on every link variant
 // the panel types use, and emptied by each variant's clear command; and the --log option.
 
+#include "link/Identify.h"
 #include "link/MonitorHooks.h"
 #include "link/Transfer.h"
 
 #include "tests/link/ProtocolSupport.h"
 #include "tools/panelsim/PanelLog.h"
+#include "tools/panelsim/WirelessLog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pravel {
 namespace {
@@ -181,6 +185,93 @@ TEST_F(PanelLogTest, AWirelessPanelThatKeptNoEventGivesAnEmptyLog)
     EXPECT_EQ(data.Log->Length(), 0);
     EXPECT_EQ(Link().ErrorCount.load(), 0);
     EXPECT_EQ(link.panel->Commands().count("CPL"), 1);
+}
+
+// A wireless panel's full log of 256 events comes back whole on the line and over TCP: the
+// requests name the records by index from 0 to 255, each once, and the engine appends the
+// panel's record.
+TEST_F(PanelLogTest, AFullWirelessLogComesBackWholeOnTheLineAndOverTcp)
+{
+    const QByteArray log = sim::GeneratedWirelessLog(sim::WirelessLogLayout::Basic, sim::kWirelessLogCapacity);
+    for (const Transport transport : {Transport::Pty, Transport::Tcp}) {
+        SCOPED_TRACE(transport == Transport::Pty ? "line" : "tcp");
+        PanelLink link(6, 2, transport);
+        ASSERT_TRUE(link.Identify());
+        ASSERT_EQ(link.panel->SetLog(log, 8), 256);
+        data.Log->SetRecordLength(8);
+        data.Log->Allocate(3, '\x77');
+        // A read that cannot end would go on until the progress window closes.
+        const ProgressWatchdog watchdog;
+        ASSERT_TRUE(UploadDataInfo(*data.Log, true, 124));
+        ASSERT_FALSE(watchdog.Fired());
+        EXPECT_EQ(data.Log->Length(), 257);
+        EXPECT_EQ(data.Log->Buffer().left(log.size()).toHex(' '), log.toHex(' '));
+        EXPECT_EQ(data.Log->Buffer().mid(log.size()), ConnectedPanelInfo().left(7) + char(255));
+
+        QList<int> asked;
+        for (const QByteArray& r : link.panel->Requests()) {
+            if (r.startsWith("CPL") && r.size() >= 4)
+                asked.append(quint8(r[3]));
+        }
+        ASSERT_FALSE(asked.isEmpty());
+        EXPECT_EQ(asked.first(), 0);
+        EXPECT_TRUE(std::is_sorted(asked.cbegin(), asked.cend()) &&
+                    std::adjacent_find(asked.cbegin(), asked.cend()) == asked.cend())
+            << "each record asked once, in order";
+        closeProgress();
+    }
+}
+
+// A reader whose requests keep failing gives up once the failures reach the link's error
+// limit, on each reader of the framed protocol: the link stays up without the errors, the
+// caller learns why, and the block keeps what it had.
+TEST_F(PanelLogTest, AReaderWhoseRequestsKeepFailingGivesUpAtTheErrorLimit)
+{
+    const struct {
+        const char* reader;
+        int type;
+        int variant;
+        bool log;
+    } rows[] = {
+        {"event log on variant 2", 6, 2, true},
+        {"windows of variant 1", 14, 1, false},
+        {"byte map of variant 1", 3, 1, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reader);
+        window.cellular = row.variant == 1;
+        PanelLink link(row.type, row.variant, Transport::Pty);
+        ASSERT_TRUE(link.Identify());
+        LinkState& l = Link();
+        l.MaxSubSeqErrs = 3;
+        data.Log->SetRecordLength(8);
+        data.Log->Allocate(3, '\x77');
+        const QByteArray image = Pattern(row.type == 14 ? 742 : 500, 4);
+        data.SetImage(row.type, image);
+        TDataInfo& block = row.log ? *data.Log : *data.ParData;
+        const QByteArray before = block.Buffer();
+        const int requestsBefore = int(link.panel->Requests().size());
+        sim::ReplyFault lost;
+        lost.reply = link.sim->RepliesSent() + 1;
+        lost.persistent = true;
+        link.sim->AddFault(lost);
+
+        bool gaveUp = false;
+        TransferOptions options;
+        options.gaveUp = &gaveUp;
+        {
+            const ProgressWatchdog watchdog;
+            EXPECT_FALSE(UploadDataInfo(block, true, row.log ? 124 : 123, options));
+            EXPECT_FALSE(watchdog.Fired()) << "the reader asked until the progress window closed";
+        }
+        EXPECT_TRUE(gaveUp);
+        EXPECT_EQ(int(link.panel->Requests().size()) - requestsBefore, 3) << "one request per failure";
+        EXPECT_EQ(block.Buffer(), before);
+        EXPECT_EQ(l.ErrorCount.load(), 0);
+        EXPECT_TRUE(l.LinkConnected.load());
+        link.sim->ClearFaults();
+        closeProgress();
+    }
 }
 
 // A lost reply is asked for again with the same record number, and a log read closed by a

@@ -55,6 +55,26 @@ private:
     bool fired_ = false;
 };
 
+// Closes the progress window when the time has passed, so that a transfer that would go on
+// without end does end; Fired tells that it had to.
+class ProgressWatchdog {
+public:
+    explicit ProgressWatchdog(int ms = 30000)
+    {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            fired_ = true;
+            CloseNotify();
+        });
+        timer_.start(ms);
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    QTimer timer_;
+    bool fired_ = false;
+};
+
 inline LinkTiming FastTiming()
 {
     LinkTiming t = ShortTiming();

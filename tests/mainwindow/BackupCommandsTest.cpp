@@ -10,8 +10,10 @@
 #include "foundation/Base64.h"
 #include "foundation/StartupValues.h"
 #include "mainwindow/MainBackup.h"
+#include "platform/CodePage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -31,6 +33,19 @@ QStringList NamesIn(const QString& path)
     while (q.next())
         out.append(q.value(0).toString());
     return out;
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
 }
 
 class BackupCommandsTest : public MainWindowTest {
@@ -102,12 +117,16 @@ TEST_F(BackupCommandsTest, ABackupAsksOnlyWhenTheFolderHoldsOneAlready)
     EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join("|").toStdString();
     EXPECT_TRUE(CheckBackupFile(backup).Ok());
     EXPECT_EQ(NamesIn(backup), QStringList({"Shop"}));
+    const QString done = QString("The backup has been created in '%1'.").arg(QDir::toNativeSeparators(out.path()));
+    EXPECT_EQ(main->StatusBar1->Panel(0)->text(), done) << "done without a box";
 
     AddFile("Later", 2, "S2.13");
+    main->StatusBar1->SetPanelText(0, QString());
     prompter.AnswerMessage(mrNo);
     Run("CBackup", out.path());
     EXPECT_EQ(prompter.MessageTexts(), QStringList({"Overwrite existing backup files?"}));
     EXPECT_EQ(NamesIn(backup), QStringList({"Shop"}));
+    EXPECT_EQ(main->StatusBar1->Panel(0)->text(), QString()) << "nothing was done";
 
     prompter.AnswerMessage(mrYes);
     Run("CBackup", out.path());
@@ -201,12 +220,16 @@ TEST_F(BackupCommandsTest, AfterARestoreNoFileIsOpenTheRecentListIsEmptyAndTheBa
     Run("RBackup", out.path());
     EXPECT_EQ(prompter.MessageTexts().last(),
               "Restoring the backup will overwrite your existing database! Do you want to continue?");
+    // Enter on the question is No: the restore replaces the live database.
+    EXPECT_EQ(prompter.Messages().last().defaultButton, MsgDlgButton::No);
     EXPECT_EQ(data->CurCustId, later);
     EXPECT_EQ(NamesIn(Live()), QStringList({"Later", "Shop"}));
 
     prompter.AnswerMessage(mrYes);
     Run("RBackup", out.path());
     EXPECT_EQ(NamesIn(Live()), QStringList({"Shop"}));
+    EXPECT_EQ(w.StatusBar1->Panel(0)->text(),
+              QString("The database has been restored from the backup in '%1'.").arg(QDir::toNativeSeparators(out.path())));
     EXPECT_EQ(data->CurCustId, 0);
     EXPECT_EQ(data->CurLibId, 0);
     EXPECT_TRUE(w.DBItems->isHidden());
@@ -223,15 +246,6 @@ TEST_F(BackupCommandsTest, TranslationFilesAreCopiedOutAndReplaceOnlyWhenTheUser
 {
     Ready();
     const QDir source(DataFolder());
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    };
-    const auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-    };
     write(source.filePath("Lang.db"), "texts 1");
     write(source.filePath("lang.idx"), "index 1");
     QTemporaryDir out;
@@ -254,6 +268,81 @@ TEST_F(BackupCommandsTest, TranslationFilesAreCopiedOutAndReplaceOnlyWhenTheUser
     Run("ExpTFiles", out.path());
     EXPECT_EQ(read(target.filePath("Lang.db")), "texts 2");
     EXPECT_EQ(target.entryList(QDir::Files), QStringList({"Lang.db", "lang.idx"}));
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+// The translations travel with the database: a backup carries every translation file of the data
+// folder, and a restore brings them back in place of the installation's.
+TEST_F(BackupCommandsTest, ABackupCarriesTheTranslationFilesAndARestoreBringsThemBack)
+{
+    Ready();
+    AddFile("Shop", 2, "S2.13");
+    const QDir data(DataFolder());
+    QTemporaryDir out;
+    const QDir backup(out.path());
+    const auto unicode = [](const char* text) { return EncodeText(QString::fromLatin1(text), TextEncoding::Utf16LE); };
+    write(data.filePath("Lang.olt.Uni"), unicode("OK\tGut\r\n"));
+    write(data.filePath("Lang.olt"), "Cancel\tAbbrechen\r\n");
+
+    Run("CBackup", out.path());
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(backup.entryList(QDir::Files), QStringList({"Lang.olt", "Lang.olt.Uni", BackupFileName()}));
+    EXPECT_EQ(read(backup.filePath("Lang.olt.Uni")), unicode("OK\tGut\r\n"));
+
+    // A later backup into the folder replaces the set whole.
+    write(data.filePath("Lang.olt.Uni"), unicode("OK\tPrima\r\n"));
+    QFile::remove(data.filePath("Lang.olt"));
+    write(data.filePath("Lang.db"), "table");
+    prompter.AnswerMessage(mrYes);
+    Run("CBackup", out.path());
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"Overwrite existing backup files?"}));
+    EXPECT_EQ(backup.entryList(QDir::Files), QStringList({"Lang.db", "Lang.olt.Uni", BackupFileName()}));
+    EXPECT_EQ(read(backup.filePath("Lang.olt.Uni")), unicode("OK\tPrima\r\n"));
+
+    // What the installation holds since is replaced by the backup's.
+    AddFile("Later", 2, "S2.13");
+    write(data.filePath("Lang.olt.Uni"), unicode("OK\tSpaeter\r\n"));
+    write(data.filePath("lang.extra"), "extra");
+    prompter.AnswerMessage(mrYes);
+    Run("RBackup", out.path());
+    EXPECT_EQ(prompter.Messages().size(), 2) << prompter.MessageTexts().join("|").toStdString();
+    EXPECT_EQ(NamesIn(Live()), QStringList({"Shop"}));
+    EXPECT_EQ(read(data.filePath("Lang.olt.Uni")), unicode("OK\tPrima\r\n"));
+    EXPECT_EQ(read(data.filePath("Lang.db")), "table");
+    EXPECT_FALSE(QFileInfo::exists(data.filePath("lang.extra")));
+    EXPECT_TRUE(data.entryList({"*.part"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(prompter.AllAnswersUsed());
+}
+
+TEST_F(BackupCommandsTest, ABackupWithADamagedTranslationFileIsNotRestoredAndOneWithoutKeepsTheInstallations)
+{
+    Ready();
+    AddFile("Shop", 2, "S2.13");
+    QTemporaryDir out;
+    const QDir backup(out.path());
+    const QDir data(DataFolder());
+    ASSERT_TRUE(CopyDatabaseFile(Live(), backup.filePath(BackupFileName()), -1, nullptr));
+    AddFile("Later", 2, "S2.13");
+    const QByteArray ours = EncodeText(QStringLiteral("OK\tGut\r\n"), TextEncoding::Utf16LE);
+    write(data.filePath("Lang.olt.Uni"), ours);
+    const auto ourFileStays = [&] {
+        EXPECT_EQ(read(data.filePath("Lang.olt.Uni")), ours);
+        EXPECT_EQ(data.entryList({"Lang.*"}, QDir::Files), QStringList({"Lang.olt.Uni"}));
+    };
+    write(backup.filePath("Lang.olt.Uni"), QByteArray("\xFF\xFEO\0K\0\t", 7));  // cut inside a character
+    prompter.AnswerMessage(mrOk);
+    Run("RBackup", out.path());
+    EXPECT_EQ(prompter.MessageTexts(), QStringList({"The backup could not be restored; the database is as it was.\n"
+                                                    "The translation file 'Lang.olt.Uni' of the backup is damaged."}))
+        << "told before the question";
+    EXPECT_EQ(NamesIn(Live()), QStringList({"Later", "Shop"}));
+    ourFileStays();
+
+    QFile::remove(backup.filePath("Lang.olt.Uni"));
+    prompter.AnswerMessage(mrYes);
+    Run("RBackup", out.path());
+    EXPECT_EQ(NamesIn(Live()), QStringList({"Shop"}));
+    ourFileStays();
     EXPECT_TRUE(prompter.AllAnswersUsed());
 }
 

@@ -77,6 +77,23 @@ TEST_F(ConvertTest, CharactersOutsideTheRangeAreRefusedWithAMessage)
     EXPECT_EQ(form->Hex->text(), "ab");
 }
 
+// Control keys are the edit's commands, never characters to check: Ctrl+A selects, Ctrl+X cuts,
+// and no box interrupts the typing.
+TEST_F(ConvertTest, ControlKeysWorkWithoutARangeMessage)
+{
+    test::ScriptedPrompter prompter;
+    for (QLineEdit* edit : {form->Hex, form->Dec}) {
+        type(edit, "12");
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(edit->selectedText(), "12");
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), "");
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), "12");
+    }
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << prompter.MessageTexts().join(" | ").toStdString();
+}
+
 TEST_F(ConvertTest, AnEmptySourceChangesNothing)
 {
     form->Dec->setText("12");

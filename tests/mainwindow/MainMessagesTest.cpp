@@ -270,6 +270,31 @@ TEST_F(MessagesTest, ARightClickNeverReachesAControl)
     EXPECT_EQ(edit->menus, 0);
 }
 
+// A box raised from a dialog carries its caption; once the dialog is closed (Escape hides it)
+// the next box carries the program's title, also when the window system sends the main window
+// no new activation.
+TEST_F(MessagesTest, ABoxAfterAClosedDialogCarriesTheProgramsTitle)
+{
+    StartData();
+    TMainForm& w = ActiveWindow();
+    w.show();
+    w.ActiveFormChange(&w);
+    QDialog dialog(&w);
+    dialog.setObjectName("frmChange");
+    dialog.setWindowTitle("Change Library Passcode");
+    dialog.show();
+    w.ActiveFormChange(&dialog);
+    prompter.AnswerMessage(mrOk);
+    MsgBox("The passcodes differ.", "", MB_ICONINFORMATION);
+    dialog.reject();
+    prompter.AnswerMessage(mrNo);
+    MsgBox("Do you really want to delete the file 'Shop'?", "", MB_YESNO | MB_ICONQUESTION);
+    ASSERT_EQ(prompter.Messages().size(), 2);
+    EXPECT_EQ(prompter.Messages()[0].caption, "Change Library Passcode");
+    EXPECT_EQ(prompter.Messages()[1].caption, w.windowTitle());
+    EXPECT_NE(prompter.Messages()[1].caption, "Change Library Passcode");
+}
+
 TEST_F(MessagesTest, ButtonsAndRangeHintsSpeakTheLanguageOfTheMessageTable)
 {
     StartData();

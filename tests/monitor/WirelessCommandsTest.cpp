@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTest>
 
 namespace pravel {
@@ -482,6 +483,15 @@ TEST_P(WirelessCommandsOnLink, TheRegisteredDevicesPageListsThePanelsDevices)
         EXPECT_TRUE(g->GetEditText(5, 3).isEmpty()) << "a keyfob has no tamper";
         EXPECT_EQ(g->GetEditText(8, 1).isEmpty(), !c.block) << "SV loss only on the block protocol";
         ShootWindow(d, QStringLiteral("RegisteredDevices"));
+        // Every column is as wide as its title ("Out of Sync", "Low Battery" ...).
+        ASSERT_TRUE(Shows([&] {
+            for (int col = 1; col < g->ColCount(); ++col) {
+                const QString title = g->GetEditText(col, 0);
+                if (g->horizontalHeader()->sectionSize(col - 1) < g->horizontalHeader()->fontMetrics().horizontalAdvance(title))
+                    return false;
+            }
+            return true;
+        }));
 
         // A second visit asks nothing; Refresh reads the new state.
         Live().UpdateWireless([](sim::LiveWireless& w) { w.deviceStatus[1] = char(0x08 | 0x01); });

@@ -78,7 +78,8 @@ TEST_F(KeyFilters, RangeItemsAndSingleCharactersCompareByCode)
     const QString telephone = QStringLiteral("[0-9],'t','T',','");
     for (QChar c : QStringLiteral("5tT,"))
         EXPECT_TRUE(passes(c, telephone)) << QString(c).toStdString();
-    for (QChar c : {QChar(8), QChar(9), QChar(13), QChar(27), QChar(3), QChar(22), QChar(26)})
+    // Every control key passes, as X11 reports Ctrl+A (1) or Ctrl+X (24) with the control character.
+    for (QChar c : {QChar(8), QChar(9), QChar(13), QChar(27), QChar(3), QChar(22), QChar(26), QChar(1), QChar(24), QChar(127)})
         EXPECT_TRUE(passes(c, QStringLiteral("[0-9]"))) << "control key " << int(c.unicode());
     // Every item of five or more characters is a span, whatever closes it; the parameter
     // editors' own filter takes only spans closed by "]".

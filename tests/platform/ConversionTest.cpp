@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 namespace {
 
 struct IntCase {
@@ -87,6 +89,39 @@ TEST(CodePage, ZeroFollowsTheSystemSetting)
     EXPECT_EQ(pravel::SystemCodePage(), 1251);
     pravel::SetSystemCodePage(1252);
     EXPECT_EQ(pravel::ToUnicode("\xC0", 0), QString(QChar(0x00C0)));
+}
+
+TEST(CodePage, AnInstallationsCodePageFollowsTheScriptOfItsLocale)
+{
+    const struct {
+        const char* locale;
+        int codePage;
+    } cases[] = {{"ru_RU", 1251}, {"uk_UA", 1251}, {"bg_BG", 1251}, {"sr_RS", 1251}, {"sr_Latn_RS", 1252},
+                 {"he_IL", 1255}, {"zh_CN", 936},  {"zh_TW", 936},  {"en_US", 1252}, {"de_DE", 1252},
+                 {"C", 1252}};
+    for (const auto& c : cases)
+        EXPECT_EQ(pravel::DefaultSystemCodePage(QLocale(QLatin1String(c.locale))), c.codePage) << c.locale;
+}
+
+TEST(CodePage, TellsWhetherATextFitsTheCodePageAndBytesReadInIt)
+{
+    const QString shop = QString::fromUtf8("Магазин");
+    const QString hebrew = QString::fromUtf8("חנות");
+    const QString chinese = QString::fromUtf8("商店");
+    EXPECT_TRUE(pravel::CanEncode(shop, 1251));
+    EXPECT_FALSE(pravel::CanEncode(shop, 1252));
+    EXPECT_TRUE(pravel::CanEncode(hebrew, 1255));
+    EXPECT_FALSE(pravel::CanEncode(hebrew, 1251));
+    EXPECT_TRUE(pravel::CanEncode(chinese, 936));
+    EXPECT_FALSE(pravel::CanEncode(chinese, 1255));
+    EXPECT_TRUE(pravel::CanEncode(QString::fromUtf8("Zürich ?"), 1252)) << "a question mark of its own is a character";
+    EXPECT_FALSE(pravel::CanEncode(QString(QChar::ReplacementCharacter), 936));
+    EXPECT_TRUE(pravel::CanEncode(QString(), 1252));
+
+    EXPECT_TRUE(pravel::CanDecode("\xCC\xE0\xE3\xE0\xE7\xE8\xED", 1251));
+    EXPECT_TRUE(pravel::CanDecode("\xCC\xE0\xE3\xE0\xE7\xE8\xED", 1252)) << "every byte is a character there";
+    EXPECT_FALSE(pravel::CanDecode("\xCC\xE0\xE3\xE0\xE7\xE8\xED", 936)) << "a lead byte without its second byte";
+    EXPECT_TRUE(pravel::CanDecode("\xC9\xCC\xB5\xEA", 936));
 }
 
 TEST(CodePage, TextFilesAreReadAsUtf8OrElseTheSystemCodePage)

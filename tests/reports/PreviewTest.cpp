@@ -7,6 +7,8 @@
 #include "platform/print/PreviewControl.h"
 #include "reports/Preview.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -67,6 +69,28 @@ protected:
     TfrmPreview* preview = nullptr;
     QWidget owner;
 };
+
+// Without an icon theme (as here) the buttons show the program's own pictures, and every button
+// of the tool bar names itself.
+TEST_F(PreviewTest, TheToolBarButtonsShowTheProgramsPicturesAndNameThemselves)
+{
+    ASSERT_TRUE(QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon("document-print"));
+    const struct {
+        QPushButton* button;
+        const char* picture;
+    } pictures[] = {{preview->Print, ":/icons/print.png"},
+                    {preview->ZFit, ":/icons/zoom-fit-page.png"},
+                    {preview->Button2, ":/icons/zoom-page-width.png"}};
+    for (const auto& c : pictures) {
+        const QImage shipped = QIcon(QLatin1String(c.picture)).pixmap(32).toImage();
+        ASSERT_FALSE(shipped.isNull()) << c.picture;
+        EXPECT_EQ(c.button->icon().pixmap(32).toImage(), shipped) << c.picture;
+    }
+    for (QWidget* w : preview->Panel1->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<TUpDown*>(w))
+            EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+    }
+}
 
 TEST_F(PreviewTest, OpensOnPageOneWhileGeneratingAndClosesOnlyAfterTheLastPage)
 {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 
 namespace pravel::test {
@@ -72,8 +73,9 @@ protected:
         QString newParams;
     };
 
-    // Convert to Version with the typed text; messages are answered in turn.
-    Outcome Convert(const QString& typed, QList<int> answers = {mrOk}, bool expectNotes = false)
+    // Convert to Version with the typed text; messages are answered in turn. The installer
+    // clicks OK, or with byKeys types the text and presses Enter.
+    Outcome Convert(const QString& typed, QList<int> answers = {mrOk}, bool expectNotes = false, bool byKeys = false)
     {
         Outcome out;
         for (int a : answers)
@@ -82,8 +84,15 @@ protected:
             auto& f = dynamic_cast<TfrmWLConvert&>(d);
             f.show();
             EXPECT_FALSE(f.stdOKBtn->isEnabled());
-            f.minorVersion->setText(typed);
-            f.stdOKBtn->click();
+            if (byKeys) {
+                QApplication::setActiveWindow(&f);
+                f.minorVersion->setFocus();
+                QTest::keyClicks(f.minorVersion, typed);
+                QTest::keyClick(f.minorVersion, Qt::Key_Return);
+            } else {
+                f.minorVersion->setText(typed);
+                f.stdOKBtn->click();
+            }
             out.stayedOpen = f.isVisible();
             if (out.stayedOpen) {
                 EXPECT_FALSE(f.AllowClose);
@@ -160,6 +169,18 @@ TEST_F(WLConvertTest, AType10FileConvertsToTheNextVersionAndItsSignaturesGo)
     EXPECT_TRUE(names->Modified());
     EXPECT_TRUE(out.newParams.contains("Extended options (bytes 3920 to 3935, factory values)")) << out.newParams.toStdString();
     EXPECT_TRUE(main_->DockedScreen() != nullptr);
+}
+
+// Enter after the typed version is the dialog's OK.
+TEST_F(WLConvertTest, EnterAfterTheTypedVersionConverts)
+{
+    ShipFolder("ConvInfoPelmar");
+    StartProgram();
+    OpenType10(Pattern(4096, 1));
+    const Outcome out = Convert("6.3", {mrOk}, true, true);
+    EXPECT_FALSE(out.stayedOpen);
+    EXPECT_EQ(out.result, mrOk);
+    EXPECT_EQ(StoredVersion(), "S1.06.03");
 }
 
 TEST_F(WLConvertTest, RefusedEntriesKeepTheDialogOpenAndTheFileAsItWas)

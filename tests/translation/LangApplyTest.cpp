@@ -227,3 +227,22 @@ TEST_F(TranslationTest, ADamagedLanguageFileIsReportedAndTheDefaultTextsStay)
     EXPECT_EQ(prompter.MessageTexts().last(), "Wrong Language Files.");
     EXPECT_EQ(folder.Read(kLangFileName), bytes);
 }
+
+// A restore puts other language files in place: what was read from the old ones is read again,
+// so that windows show the new texts and a later save starts from them.
+TEST_F(TranslationTest, ReplacedLanguageFilesAreReadAgain)
+{
+    WriteLang({"OK\tGut", "", "[frmOther]", "Title\\1\\0=Ebene"});
+    TfrmFixture& other = Window(QString::fromUtf8(kOther));
+    lang->LoadTranslations();
+    Switch(true);
+    const auto shown = [&other](const char* name) { return other.findChild<QObject*>(name)->property("text").toString(); };
+    ASSERT_EQ(shown("OKBtn"), "Gut");
+    ASSERT_EQ(shown("Title"), "Ebene");
+
+    WriteLang({"OK\tPrima", "", "[frmOther]", "Title\\1\\0=Stufe"});
+    lang->ReadLanguageFilesAgain();
+    EXPECT_EQ(shown("OKBtn"), "Prima");
+    EXPECT_EQ(shown("Title"), "Stufe");
+    EXPECT_EQ(lang->Store().AltTexts, QStringList({"Prima"}));
+}

@@ -218,3 +218,43 @@ TEST_F(LangFileTest, AReaderNeverSeesAHalfWrittenFileWhileSavesFollowEachOther)
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(mixed.load(), 0);
 }
+
+// Without any pair with an alternative the file begins with the empty line before its first
+// section; that section is read and kept like every other.
+TEST_F(LangFileTest, AFileWithoutDictionaryPairsKeepsEveryWindowSection)
+{
+    LangStore& store = lang->Store();
+    QString error;
+    ASSERT_TRUE(store.Load(folder.Path(), {}, &error));
+    store.EditDefTexts = {"Untranslated"};
+    store.EditAltTexts = {""};
+    ASSERT_TRUE(store.Save(folder.Path(),
+                           {{"frmA", WindowSection({"OKBtn\\1\\0=Gut"})}, {"frmB", WindowSection({"X\\1\\0=Y"})}},
+                           &error));
+    const QStringList written = {"", "[frmA]", "OKBtn\\1\\0=Gut", "", "[frmB]", "X\\1\\0=Y"};
+    ASSERT_EQ(ReadLangFile(folder.File(kLangFileName)), written);
+
+    LangStore again;
+    ASSERT_TRUE(again.Load(folder.Path(), {}, &error));
+    EXPECT_EQ(again.ReadSection("frmA").Lines(), QStringList({"OKBtn\\1\\0=Gut"}));
+    EXPECT_EQ(again.ReadSection("frmB").Lines(), QStringList({"X\\1\\0=Y"}));
+    // A run that knows neither window writes both back.
+    ASSERT_TRUE(again.Save(folder.Path(), {}, &error));
+    EXPECT_EQ(ReadLangFile(folder.File(kLangFileName)), written);
+}
+
+// The older 8-bit files are text of the installation's code page, whichever it is.
+TEST_F(LangFileTest, TheOlderFilesAreReadAndWrittenInTheInstallationsCodePage)
+{
+    const int codePage = SystemCodePage();
+    SetSystemCodePage(1251);
+    const QString cancel = QString::fromUtf8("Отмена");
+    folder.Write(QString::fromLatin1(kOldLangFileName), FromUnicode("Cancel\t" + cancel + "\r\n", 1251));
+    LangStore& store = lang->Store();
+    QString error;
+    EXPECT_TRUE(store.Load(folder.Path(), {}, &error));
+    EXPECT_EQ(pairs(store), QStringList({"Cancel>" + cancel}));
+    EXPECT_TRUE(LangStore::WriteAppTexts(folder.Path(), {cancel, "OK"}, &error));
+    EXPECT_EQ(folder.Read(kAppTextsFileName), FromUnicode(cancel + "\r\nOK\r\n", 1251));
+    SetSystemCodePage(codePage);
+}

@@ -197,3 +197,19 @@ TEST_F(ProgramTest, WithoutLanguageFilesTheDatabasesTableGivesThePairs)
     EXPECT_EQ(main->Item("File1")->text(), "&Fichier");
     EXPECT_EQ(main->Item("Tools")->text(), "&Tools");
 }
+
+// The older language file is 8-bit text of the installation's code page, which its site setting
+// names.
+TEST_F(ProgramTest, TheOlderLanguageFileReadsInTheCodePageTheSiteSets)
+{
+    Site("QZAccess=1\nSystemCodePage=1251\n");
+    StartProgram();
+    const QString dataFolder = Data1->DatabaseFolder();
+    Stop();
+    QFile older(QDir(dataFolder).filePath("Lang.olt"));
+    ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+    older.write("&File\t&\xD4\xE0\xE9\xEB\r\n");  // "&Файл" in code page 1251
+    older.close();
+    StartProgram(kTcpSettings + "Language=2\n");
+    EXPECT_EQ(main->Item("File1")->text(), QString::fromUtf8("&Файл"));
+}

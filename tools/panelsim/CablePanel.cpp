@@ -83,7 +83,10 @@ void CablePanel::Received(PanelSim& sim, const QByteArray& received)
         return;
     }
     switch (kind_) {
-    case CableKind::Usb: panel_->Received(sim, received); break;
+    case CableKind::Usb:
+        if (panel_)
+            panel_->Received(sim, received);
+        break;
     case CableKind::Old: oldBytes(sim, received); break;
     case CableKind::Serial: busBytes(sim, received); break;
     }
@@ -99,7 +102,8 @@ void CablePanel::oldBytes(PanelSim& sim, const QByteArray& received)
                                   (pending_.size() < 2 || pending_[1] == 'X') &&
                                   kConnectText.startsWith(pending_.mid(2, kConnectText.size()));
         if (!mayBeConnect) {
-            panel_->Received(sim, pending_);
+            if (panel_)
+                panel_->Received(sim, pending_);
             pending_.clear();
             return;
         }
@@ -175,7 +179,7 @@ void CablePanel::busFrame(PanelSim& sim, const QByteArray& frame)
         }
         return;
     }
-    if (destination != kPanelUnit || source != kProgram || !setUp_.load() || payload.isEmpty())
+    if (!panel_ || destination != kPanelUnit || source != kProgram || !setUp_.load() || payload.isEmpty())
         return;
     if (payload == bytes({c.connect, 0x03})) {
         connected_.store(true);

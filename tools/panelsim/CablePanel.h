@@ -12,6 +12,8 @@
 //    (0x01) answers the connect request (0x68 0x03) with the connect notice 'G', takes each
 //    request frame after the data prefix 0x63 to the panel and returns the panel's reply after
 //    the kind byte 'E'. Panel type 11 uses its own codes (0x19, 0x21, 'i', 'q', 0x09 0x80).
+// Without a panel (a null one) only the cable answers: the old cable its connect text, the new
+// cable's set-up unit its acknowledgements; the panel's bus unit and the USB cable stay silent.
 
 #include "tools/panelsim/PanelSim.h"
 
@@ -45,8 +47,12 @@ public:
 
     CableKind Kind() const { return kind_; }
     void Received(PanelSim& sim, const QByteArray& bytes) override;
-    int TickMs() const override { return panel_->TickMs(); }
-    void Tick(PanelSim& sim) override { panel_->Tick(sim); }
+    int TickMs() const override { return panel_ ? panel_->TickMs() : 0; }
+    void Tick(PanelSim& sim) override
+    {
+        if (panel_)
+            panel_->Tick(sim);
+    }
 
     // The panel ends the session on the bus: it sends its end notice.
     void SendEndNotice(PanelSim& sim);

@@ -637,9 +637,10 @@ void FramedPanel::request(PanelSim& sim, const QByteArray& body, bool endForm)
                msb16(data, 0) <= 0x100) {
         reply(sim, "UD" + data.left(2) + logRecords(msb16(data, 0), dataRoom), false);
     } else if (command == "CPL" && !data.isEmpty()) {
+        // Records by index from 0: the one byte names each record of a full log.
         const int first = quint8(data[0]);
         const int last = tcp && data.size() >= 2 ? quint8(data[1]) : first + dataRoom / logRecord - 1;
-        reply(sim, "CPL" + data.left(1) + logRecords(first, (last - first + 1) * logRecord), false);
+        reply(sim, "CPL" + data.left(1) + logRecords(first + 1, (std::max(last, first) - first + 1) * logRecord), false);
     } else if (command == "UD" && data.size() >= 2) {
         const bool wireless = variant_ == 2;
         const int address = wireless ? lsb16(data, 0) : msb16(data, 0);

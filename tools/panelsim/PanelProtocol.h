@@ -105,7 +105,8 @@ public:
     //    the log is full;
     //  - types 8 and 9 (variant 0): the circular log of 3-byte entries read with "UA" at 0x3000 to
     //    0x30B6 (61 slots), made from the records as the panel would have written them;
-    //  - variant 2: "CPL" with the first record number.
+    //  - variant 2: "CPL" with the first record's index, from 0 (and over TCP the last one's),
+    //    answered with as many records as asked or as fit a frame, padded with end records.
     int SetLog(const QByteArray& records, int recordLength);
 
     // The language names of a Tarsel-family panel: 8 records of 16 bytes (names padded with

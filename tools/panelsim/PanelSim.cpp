@@ -83,6 +83,12 @@ bool ModemResponder::isCommandLine(const QByteArray& bytes)
     return true;
 }
 
+void ModemResponder::SetDialAnswer(std::optional<QByteArray> answer)
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    dialAnswer_ = std::move(answer);
+}
+
 QList<QByteArray> ModemResponder::Commands() const
 {
     std::lock_guard<std::mutex> lock(lock_);
@@ -139,7 +145,15 @@ void ModemResponder::line(PanelSim& sim, const QByteArray& text)
         dialledInCommandMode_ = true;
         sim.SendRaw("\r\nOK\r\n");
     } else if (command.startsWith("ATD")) {
-        connect(sim);
+        std::optional<QByteArray> answer;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            answer = dialAnswer_;
+        }
+        if (!answer)
+            connect(sim);
+        else if (!answer->isEmpty())
+            sim.SendRaw("\r\n" + *answer + "\r\n");
     } else if (command.startsWith("ATA")) {
         if (ringing_ || dialledInCommandMode_)
             connect(sim);
@@ -320,10 +334,12 @@ void PanelSim::SetPanelType(int type)
         panelType_ = type;
     }
     // The newest wireless panels keep their type byte (bit 7 set) and production serial number
-    // in their image, where the program reads them.
+    // in their image, where the program reads them, and an account on report line 1, so that a
+    // file that took the panel's settings still names the panel to the relay.
     if (type == 10 || type == 15) {
         WriteMemory(kTypeByteAddress, QByteArray(1, char(0x80)));
         WriteMemory(kSerialNumberAddress, QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x00", 10));
+        WriteMemory(kAccountAddress, QByteArray("\x78\x56\x34\x12", 4));
     }
 }
 

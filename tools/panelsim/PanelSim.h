@@ -78,6 +78,11 @@ public:
     void Received(PanelSim& sim, const QByteArray& bytes) override;
     void Ringing(PanelSim& sim) override;
     bool DataMode() const { return dataMode_.load(); }
+    // What a dial ("ATD..." without ";") gets in place of the connection: a result line that
+    // ends the call ("BUSY", "NO DIALTONE", "NO CARRIER", "ERROR"), the modem staying in command
+    // mode; an empty line leaves the dial unanswered, as a modem that still waits for the
+    // carrier (a later result comes with PanelSim::SendRaw). std::nullopt: the dial connects.
+    void SetDialAnswer(std::optional<QByteArray> answer);
     // The AT lines received, in order.
     QList<QByteArray> Commands() const;
 
@@ -99,6 +104,7 @@ private:
     bool dialledInCommandMode_ = false;
     bool dtrAtConnect_ = false;
     int dtrDropsAtConnect_ = 0;
+    std::optional<QByteArray> dialAnswer_;  // guarded by lock_
 };
 
 // Repeat: the reply goes out twice, one copy right after the other. Swap: the reply is held and
@@ -117,9 +123,12 @@ struct ReplyFault {
 class PanelSim {
 public:
     static constexpr int kMemorySize = 65536;
-    // Newest wireless families: the type byte and the 10-byte production serial number.
+    // Newest wireless families: the type byte and the 10-byte production serial number, and the
+    // account of report line 1 (4 bytes, least significant first), by which the relay names the
+    // panel over TCP/IP: "12345678", the one the README's road types.
     static constexpr int kTypeByteAddress = 4064;
     static constexpr int kSerialNumberAddress = 4080;
+    static constexpr int kAccountAddress = 260;
 
     PanelSim();
     ~PanelSim();

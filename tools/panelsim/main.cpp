@@ -223,6 +223,10 @@ int main(int argc, char** argv)
         {QStringLiteral("modem"), QStringLiteral("Answer AT commands as a modem in front of the panel.")},
         {QStringLiteral("cable"), QStringLiteral("Answer as a panel behind a direct cable of the PC Connect mode: usb (115200 baud), "
                                                  "serial (the new cable, 57600 baud, internal-bus frames) or old (2400 baud)."), QStringLiteral("kind")},
+        {QStringLiteral("cable-only"), QStringLiteral("With --cable: no panel behind the cable, only the cable answers.")},
+        {QStringLiteral("dial-answer"), QStringLiteral("With --modem: the modem answers a dial with this result line (BUSY, NO "
+                                                       "DIALTONE, NO CARRIER, ERROR) instead of connecting."),
+         QStringLiteral("line")},
         {QStringLiteral("type"), QStringLiteral("Panel type (default 1)."), QStringLiteral("type"), QStringLiteral("1")},
         {QStringLiteral("variant"), QStringLiteral("Link variant 0 to 3 the panel speaks (default: that of its type)."), QStringLiteral("n")},
         {QStringLiteral("block"), QStringLiteral("Speak the block protocol of the newest wireless panels (types 10 and 15, firmware 3.x).")},
@@ -336,8 +340,20 @@ int main(int argc, char** argv)
             }
         }
     }
-    if (parser.isSet(QStringLiteral("modem")))
-        panel = std::make_shared<ModemResponder>(panel);
+    if (parser.isSet(QStringLiteral("dial-answer")) && !parser.isSet(QStringLiteral("modem"))) {
+        std::fprintf(stderr, "pravel-panelsim: --dial-answer needs --modem\n");
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("cable-only")) && !parser.isSet(QStringLiteral("cable"))) {
+        std::fprintf(stderr, "pravel-panelsim: --cable-only needs --cable\n");
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("modem"))) {
+        auto modem = std::make_shared<ModemResponder>(panel);
+        if (parser.isSet(QStringLiteral("dial-answer")))
+            modem->SetDialAnswer(parser.value(QStringLiteral("dial-answer")).toLatin1());
+        panel = modem;
+    }
     if (parser.isSet(QStringLiteral("cable"))) {
         const auto cable = CableNamed(parser.value(QStringLiteral("cable")));
         if (!cable) {
@@ -354,9 +370,8 @@ int main(int argc, char** argv)
         }
         if (*cable == CableKind::Serial && framed)
             framed->SetReplyRoom(kBusReplyRoom);
-        panel = std::make_shared<CablePanel>(*cable, panel, type == 11);
-        std::fprintf(stderr, "Behind the %s cable: the panel answers at %d baud only.\n",
-                     qPrintable(parser.value(QStringLiteral("cable"))), CableBaud(*cable));
+        panel = std::make_shared<CablePanel>(*cable, parser.isSet(QStringLiteral("cable-only")) ? nullptr : panel,
+                                             type == 11);
     }
     sim.SetResponder(panel);
 
@@ -375,6 +390,10 @@ int main(int argc, char** argv)
                      "Simulated panel (type %d) on %s. To reach it from Pravel, give it a port number in the\n"
                      "local Pravel.ini, e.g. section [CommPorts] line \"9=%s\", and choose port 9.\n",
                      sim.PanelType(), qPrintable(sim.Address()), qPrintable(sim.Address()));
+    // After the address line, which stays the first line of the output.
+    if (const auto cable = CableNamed(parser.value(QStringLiteral("cable"))))
+        std::fprintf(stderr, "Behind the %s cable: the panel answers at %d baud only.\n",
+                     qPrintable(parser.value(QStringLiteral("cable"))), CableBaud(*cable));
     std::fprintf(stderr, "Ctrl+C ends it.\n");
     // Started once the address line is out, so that it stays the first line.
     if ((framed || block) && parser.isSet(QStringLiteral("live"))) {
