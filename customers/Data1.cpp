@@ -381,8 +381,15 @@ bool TData1::OpenDatabases()
     if (!CheckDatabaseFiles(database))
         return false;
     try {
+        // A new installation only where there is no database at all; a file that is there is
+        // used only when it is whole and of a version this program knows, and is otherwise left
+        // exactly as it is.
+        if (!QFileInfo::exists(database))
+            CreateSharedDatabaseFile(database, defaultOperatorCode_);
         db::DatabaseOptions shared;
         shared.sharedFolder = NetworkMode;
+        shared.checkBeforeUse = true;
+        shared.newestUserVersion = kSchemaVersion;
         Data.Open(database, shared);
         // A database that cannot be written is told as such now, not as a file "opened by another
         // user" when the first file is opened.
@@ -394,7 +401,13 @@ bool TData1::OpenDatabases()
         CreateLocalSchema(LocalData);
         CreateDataSets();
     } catch (const db::DbError& e) {
-        EndStartup(StartupOutcome::DatabaseFailed, e.Message());
+        QString text = e.Message();
+        if (e.Kind() == db::DbErrorKind::Damaged)
+            text += QLatin1String(" Pravel leaves it as it is. Move the file out of its folder and start Pravel "
+                                  "again, then bring the customer files back with File/Backup/Restore Backup.");
+        else if (e.Kind() == db::DbErrorKind::TooNew)
+            text += QLatin1String(" Pravel leaves it as it is: use the newer version of Pravel that wrote it.");
+        EndStartup(StartupOutcome::DatabaseFailed, text);
         return false;
     }
     return true;

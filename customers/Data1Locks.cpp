@@ -217,10 +217,8 @@ bool TData1::ChangeEntryPasscode()
 void TData1::UpdateRecentFiles()
 {
     RemoveRecentFile(CurCustId);
-    QString name = CustomerDisplayName();
-    // A line per file: a name never breaks it in two.
-    name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    RecentFiles.Insert(0, name + QLatin1Char('=') + QString::number(CurCustId));
+    // The menu shows the name as the settings file will hold it.
+    RecentFiles.Insert(0, IniFile::OneLine(CustomerDisplayName()) + QLatin1Char('=') + QString::number(CurCustId));
     while (RecentFiles.Count() > kRecentFileCount)
         RecentFiles.Delete(RecentFiles.Count() - 1);
 }

@@ -1,5 +1,6 @@
 #include "customers/Schema.h"
 
+#include "customers/Backup.h"
 #include "customers/Passcodes.h"
 #include "customers/TableHelpers.h"
 #include "foundation/Utils.h"
@@ -7,11 +8,19 @@
 #include "params/Versions.h"
 #include "platform/db/RecordLocks.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace pravel {
 
@@ -533,6 +542,45 @@ void CreateOrUpgradeSharedSchema(Database& db, const QString& defaultOperatorCod
     }
     db.SetUserVersion(kSchemaVersion);
     t.Commit();
+}
+
+void CreateSharedDatabaseFile(const QString& path, const QString& defaultOperatorCode)
+{
+    const QString part = QStringLiteral("%1.new-%2-%3")
+                             .arg(path)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const auto removePart = [&part] {
+        for (const char* suffix : {"", "-journal"})
+            QFile::remove(part + QLatin1String(suffix));
+    };
+    try {
+        Database fresh;
+        // A rollback journal: once closed, the new database is this one file.
+        fresh.Open(part, {.sharedFolder = true});
+        CreateOrUpgradeSharedSchema(fresh, defaultOperatorCode);
+        fresh.Close();
+    } catch (const DbError& e) {
+        removePart();
+        // The user knows the database by its own name.
+        throw DbError(e.Kind(), QString(e.Message()).replace(QDir::cleanPath(part), QDir::cleanPath(path)), e.Index());
+    }
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(path);
+    // A link never replaces a file: the workstation that comes first keeps its database.
+    bool placed = ::link(from.constData(), to.constData()) == 0;
+    int err = placed ? 0 : errno;
+    if (!placed && err != EEXIST && !QFileInfo::exists(path)) {
+        // A file system without hard links: a rename, which would replace a file that appeared
+        // since the look just now.
+        placed = ::rename(from.constData(), to.constData()) == 0;
+        err = placed ? 0 : errno;
+    }
+    removePart();
+    if (!placed && !QFileInfo::exists(path))
+        throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be created: %2")
+                                                .arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    SyncFolder(QFileInfo(path).absolutePath());
 }
 
 void CreateLocalSchema(Database& db)

@@ -39,6 +39,12 @@ QString KnownTable(const QString& name);
 // done. A failure leaves the database as it was. Default files are never touched here other
 // than by a delivery in the table DefFiles, which the opening of the tables installs.
 void CreateOrUpgradeSharedSchema(db::Database& db, const QString& defaultOperatorCode);
+// The shared database of a new installation, made at path where no file is: under a name of its
+// own first, taking path only once it is complete, and only when no other workstation's took it
+// meanwhile. So a file under that name is always a whole database, never one in the making, and
+// an empty one is what is left of a lost one. Raises DbError when it cannot be made; nothing of
+// it is then left behind.
+void CreateSharedDatabaseFile(const QString& path, const QString& defaultOperatorCode);
 void CreateLocalSchema(db::Database& db);
 // RepHV, created empty (an existing one is replaced).
 void CreateReportTable(db::Database& db);

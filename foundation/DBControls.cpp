@@ -5,10 +5,44 @@
 #include "platform/db/DbError.h"
 
 #include <QKeyEvent>
+#include <QValidator>
 
 #include <mutex>
 
 namespace pravel {
+
+namespace {
+
+// Takes out a half of a character outside the basic plane, as the edit's length limit leaves it.
+class WholeCharacters : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i) {
+            const QChar c = input[i];
+            const bool half = c.isHighSurrogate()  ? i + 1 >= input.size() || !input[i + 1].isLowSurrogate()
+                              : c.isLowSurrogate() ? i == 0 || !input[i - 1].isHighSurrogate()
+                                                   : false;
+            if (!half)
+                continue;
+            input.remove(i, 1);
+            if (pos > i)
+                --pos;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
+
+void SetEditMaxLength(QLineEdit* edit, int length)
+{
+    edit->setMaxLength(length);
+    if (!edit->validator())
+        edit->setValidator(new WholeCharacters(edit));
+}
 
 namespace {
 
@@ -161,7 +195,7 @@ void TDBEdit::ShowField()
     const db::Field* field = link_.Field();
     setText(field ? field->DisplayText() : QString());
     if (field && field->Size() > 0 && !readOnly_)
-        setMaxLength(field->Size());
+        SetEditMaxLength(this, field->Size());
     showing_ = false;
     modified_ = false;
 }

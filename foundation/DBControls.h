@@ -18,6 +18,11 @@
 
 namespace pravel {
 
+// An edit's length limit (in UTF-16 units, as the edit counts) that never leaves half a
+// character: where it would cut a character outside the basic plane in two, typed or pasted
+// into a full edit, the character is left out whole.
+void SetEditMaxLength(QLineEdit* edit, int length);
+
 void DisableControls(db::DataSet* dataSet);
 void EnableControls(db::DataSet* dataSet);
 // How many Disable calls are not yet undone.

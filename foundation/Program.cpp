@@ -39,7 +39,8 @@ FailureKind FailureKindOf(const std::exception& error)
 {
     if (const auto* db = dynamic_cast<const db::DbError*>(&error)) {
         switch (db->Kind()) {
-        case db::DbErrorKind::IoError: return FailureKind::DatabaseUnreachable;
+        case db::DbErrorKind::IoError:
+        case db::DbErrorKind::Damaged: return FailureKind::DatabaseUnreachable;
         case db::DbErrorKind::RecordDeleted: return FailureKind::RecordDeleted;
         default: break;
         }

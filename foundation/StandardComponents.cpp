@@ -555,7 +555,7 @@ void registerAll()
          }},
         {QStringLiteral("MaxLength"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              const int n = c.Int(p);
-             if (n > 0) as<QLineEdit>(o)->setMaxLength(n);
+             if (n > 0) SetEditMaxLength(as<QLineEdit>(o), n);
          }},
         {QStringLiteral("ReadOnly"), [](QObject* o, const FormProperty& p, FormBuildContext& c) {
              as<QLineEdit>(o)->setReadOnly(c.Bool(p));

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace pravel {
 
@@ -28,6 +30,48 @@ QString headerName(QStringView trimmed)
     return result;
 }
 
+bool isUtf16(TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+qsizetype markLength(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8WithMark: return 3;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return 2;
+    case TextEncoding::Utf8:
+    case TextEncoding::SystemCodePage: break;
+    }
+    return 0;
+}
+
+// One line's bytes, without a byte-order mark, and back.
+QString decodeLine(const QByteArray& bytes, TextEncoding encoding)
+{
+    if (isUtf16(encoding)) {
+        QStringDecoder dec(encoding == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return dec(bytes);
+    }
+    if (encoding == TextEncoding::SystemCodePage)
+        return ToUnicode(bytes, 0);
+    return QString::fromUtf8(bytes);
+}
+
+QByteArray encodeLine(const QString& text, TextEncoding encoding)
+{
+    if (isUtf16(encoding)) {
+        QStringEncoder enc(encoding == TextEncoding::Utf16LE ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                           QStringEncoder::Flag::Stateless);
+        return enc(text);
+    }
+    if (encoding == TextEncoding::SystemCodePage)
+        return FromUnicode(text, 0);
+    return text.toUtf8();
+}
+
 QString unquote(QString value)
 {
     if (value.size() >= 2) {
@@ -42,6 +86,11 @@ QString unquote(QString value)
 
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) {}
 
+QString IniFile::OneLine(QString text)
+{
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 void IniFile::refresh() const
 {
     const QFileInfo info(fileName_);
@@ -50,6 +99,7 @@ void IniFile::refresh() const
         return;
     exists_ = exists;
     lines_.clear();
+    mark_.clear();
     encoding_ = TextEncoding::Utf8;
     lineEnd_ = QStringLiteral("\n");
     stamp_ = exists ? info.lastModified() : QDateTime();
@@ -61,18 +111,51 @@ void IniFile::refresh() const
         return;
     const QByteArray bytes = f.readAll();
     encoding_ = DetectTextEncoding(bytes);
-    const QString text = DecodeText(bytes, encoding_);
-    lineEnd_ = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    StringList list;
-    list.SetText(text);
-    lines_ = list.Lines();
+    mark_ = bytes.left(markLength(encoding_));
+    // The lines are cut at CR, LF or CR LF in the file's own units; in every code page these
+    // bytes stand only for themselves.
+    const qsizetype unit = isUtf16(encoding_) ? 2 : 1;
+    const bool bigEndian = encoding_ == TextEncoding::Utf16BE;
+    const auto at = [&](qsizetype i) -> char16_t {
+        if (unit == 1)
+            return uchar(bytes[i]);
+        const uchar a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
+        return char16_t(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    const qsizetype whole = bytes.size() - (bytes.size() - mark_.size()) % unit;
+    bool crlf = false;
+    qsizetype start = mark_.size();
+    for (qsizetype i = start; i < whole;) {
+        const char16_t c = at(i);
+        if (c != u'\r' && c != u'\n') {
+            i += unit;
+            continue;
+        }
+        const qsizetype endLength = c == u'\r' && i + unit < whole && at(i + unit) == u'\n' ? 2 * unit : unit;
+        crlf = crlf || endLength == 2 * unit;
+        const QByteArray line = bytes.mid(start, i - start);
+        lines_.append({decodeLine(line, encoding_), line, bytes.mid(i, endLength)});
+        i += endLength;
+        start = i;
+    }
+    if (start < bytes.size()) {
+        const QByteArray line = bytes.mid(start);
+        lines_.append({decodeLine(line, encoding_), line, QByteArray()});
+    }
+    lineEnd_ = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+}
+
+IniFile::Line IniFile::newLine(const QString& text) const
+{
+    const QString line = OneLine(text);
+    return {line, encodeLine(line, encoding_), encodeLine(lineEnd_, encoding_)};
 }
 
 IniFile::Range IniFile::findSection(const QString& section) const
 {
     Range r;
     for (int i = 0; i < lines_.size(); ++i) {
-        const QString name = headerName(QStringView(lines_[i]).trimmed());
+        const QString name = headerName(QStringView(lines_[i].text).trimmed());
         if (name.isNull())
             continue;
         if (r.header >= 0) {
@@ -92,7 +175,7 @@ int IniFile::findKey(const Range& range, const QString& ident) const
     if (range.header < 0)
         return -1;
     for (int i = range.header + 1; i < range.end; ++i) {
-        const QStringView line = QStringView(lines_[i]).trimmed();
+        const QStringView line = QStringView(lines_[i].text).trimmed();
         if (line.isEmpty() || isComment(line))
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -108,7 +191,7 @@ QString IniFile::ReadString(const QString& section, const QString& ident, const 
     const int line = findKey(findSection(section), ident);
     if (line < 0)
         return fallback;
-    const QString& text = lines_[line];
+    const QString& text = lines_[line].text;
     return unquote(text.mid(text.indexOf(QLatin1Char('=')) + 1).trimmed());
 }
 
@@ -125,23 +208,24 @@ bool IniFile::ReadBool(const QString& section, const QString& ident, bool fallba
 bool IniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
     refresh();
-    QStringList lines = lines_;
-    const QString entry = ident + QLatin1Char('=') + value;
-    const Range r = findSection(section);
+    Lines lines = lines_;
+    const Line entry = newLine(ident + QLatin1Char('=') + value);
+    const Range r = findSection(OneLine(section));
     if (r.header < 0) {
-        if (!lines.isEmpty() && !lines.back().trimmed().isEmpty())
-            lines.append(QString());
-        lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        if (!lines.isEmpty() && !lines.back().text.trimmed().isEmpty())
+            lines.append(newLine(QString()));
+        lines.append(newLine(QLatin1Char('[') + section + QLatin1Char(']')));
         lines.append(entry);
-    } else if (const int line = findKey(r, ident); line >= 0) {
-        lines[line] = entry;
+    } else if (const int line = findKey(r, OneLine(ident)); line >= 0) {
+        // The line keeps its own line end.
+        lines[line] = {entry.text, entry.bytes, lines[line].end};
     } else {
         int at = r.end;
-        while (at > r.header + 1 && lines[at - 1].trimmed().isEmpty())
+        while (at > r.header + 1 && lines[at - 1].text.trimmed().isEmpty())
             --at;
         lines.insert(at, entry);
     }
-    return save(lines);
+    return save(std::move(lines));
 }
 
 bool IniFile::WriteInteger(const QString& section, const QString& ident, int value)
@@ -172,7 +256,7 @@ StringList IniFile::ReadSection(const QString& section) const
     StringList keys;
     const Range r = findSection(section);
     for (int i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
-        const QStringView line = QStringView(lines_[i]).trimmed();
+        const QStringView line = QStringView(lines_[i].text).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (line.isEmpty() || isComment(line) || eq < 0)
             continue;
@@ -187,8 +271,8 @@ StringList IniFile::ReadSections() const
 {
     refresh();
     StringList names;
-    for (const QString& line : std::as_const(lines_)) {
-        const QString name = headerName(QStringView(line).trimmed());
+    for (const Line& line : std::as_const(lines_)) {
+        const QString name = headerName(QStringView(line.text).trimmed());
         if (!name.isNull() && names.IndexOf(name) < 0)
             names.Add(name);
     }
@@ -209,7 +293,7 @@ StringList IniFile::ReadSectionLines(const QString& section) const
     StringList out;
     const Range r = findSection(section);
     for (int i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
-        const QString line = lines_[i].trimmed();
+        const QString line = lines_[i].text.trimmed();
         if (!line.isEmpty() && !isComment(line))
             out.Add(line);
     }
@@ -222,35 +306,36 @@ bool IniFile::EraseSection(const QString& section)
     const Range r = findSection(section);
     if (r.header < 0)
         return true;
-    QStringList lines = lines_;
+    Lines lines = lines_;
     lines.remove(r.header, r.end - r.header);
-    return save(lines);
+    return save(std::move(lines));
 }
 
 bool IniFile::WriteSectionLines(const QString& section, const StringList& lines)
 {
     refresh();
-    QStringList all = lines_;
-    const Range r = findSection(section);
+    Lines all = lines_;
+    const Range r = findSection(OneLine(section));
     int at = int(all.size());
     // An existing section keeps its header as the file spells it.
-    const QString header = r.header >= 0 ? all[r.header] : QLatin1Char('[') + section + QLatin1Char(']');
+    const Line header = r.header >= 0 ? all[r.header] : newLine(QLatin1Char('[') + section + QLatin1Char(']'));
     if (r.header >= 0) {
         all.remove(r.header, r.end - r.header);
         at = r.header;
     }
     if (lines.IsEmpty())
-        return save(all);
-    QStringList block;
+        return save(std::move(all));
+    Lines block;
     block.append(header);
-    block.append(lines.Lines());
-    if (r.header < 0 && !all.isEmpty() && !all.back().trimmed().isEmpty())
-        block.prepend(QString());
+    for (const QString& line : lines)
+        block.append(newLine(line));
+    if (r.header < 0 && !all.isEmpty() && !all.back().text.trimmed().isEmpty())
+        block.prepend(newLine(QString()));
     else if (r.header >= 0 && at < all.size())
-        block.append(QString());
+        block.append(newLine(QString()));
     for (qsizetype i = 0; i < block.size(); ++i)
         all.insert(at + i, block[i]);
-    return save(all);
+    return save(std::move(all));
 }
 
 bool IniFile::DeleteKey(const QString& section, const QString& ident)
@@ -259,21 +344,25 @@ bool IniFile::DeleteKey(const QString& section, const QString& ident)
     const int line = findKey(findSection(section), ident);
     if (line < 0)
         return true;
-    QStringList lines = lines_;
+    Lines lines = lines_;
     lines.removeAt(line);
-    return save(lines);
+    return save(std::move(lines));
 }
 
-bool IniFile::save(const QStringList& lines)
+bool IniFile::save(Lines lines)
 {
-    QString text;
-    for (const QString& line : lines) {
-        text += line;
-        text += lineEnd_;
+    QByteArray bytes = mark_;
+    const QByteArray lineEnd = encodeLine(lineEnd_, encoding_);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A last line without a line end gets one once another follows it.
+        if (lines[i].end.isEmpty() && i + 1 < lines.size())
+            lines[i].end = lineEnd;
+        bytes += lines[i].bytes;
+        bytes += lines[i].end;
     }
-    if (!WriteWholeFile(fileName_, EncodeText(text, encoding_)))
+    if (!WriteWholeFile(fileName_, bytes))
         return false;
-    lines_ = lines;
+    lines_ = std::move(lines);
     const QFileInfo info(fileName_);
     exists_ = true;
     stamp_ = info.lastModified();

@@ -4,8 +4,11 @@
 // names compared without regard to letter case, the first of duplicate sections or keys counts,
 // values trimmed and freed of one pair of enclosing quotes, lines starting with ";" ignored.
 // Every write goes to the file at once (replacing it whole, so a failed write never leaves half
-// a file) in the file's own encoding and line ends, and every read sees what another object or
-// process wrote before it. A new file is UTF-8 with line feeds.
+// a file) and changes only the lines it writes: every other line keeps its bytes as they stand,
+// even bytes the file's code page has no character for. Written lines take the file's encoding
+// and line end, and a line break in a section name, key or value becomes a blank, so that a
+// write is always the one line it means. Every read sees what another object or process wrote
+// before it. A new file is UTF-8 with line feeds.
 
 #include "platform/CodePage.h"
 #include "platform/StringList.h"
@@ -20,6 +23,9 @@ public:
     explicit IniFile(const QString& fileName);
 
     const QString& FileName() const { return fileName_; }
+
+    // The text as a write puts it: its line breaks become blanks.
+    static QString OneLine(QString text);
 
     QString ReadString(const QString& section, const QString& ident, const QString& fallback) const;
     // Decimal or "0x"/"$" hexadecimal; anything else gives the fallback.
@@ -54,13 +60,24 @@ private:
         int end = -1;     // first line after the section
     };
 
+    // A line of the file: its text, and its bytes as the file holds them, for a line that no
+    // write changed.
+    struct Line {
+        QString text;
+        QByteArray bytes;  // without the line end; null for a line written here
+        QByteArray end;    // the line end as it stands; empty after a last line without one
+    };
+    using Lines = QList<Line>;
+
     void refresh() const;
     Range findSection(const QString& section) const;
     int findKey(const Range& range, const QString& ident) const;
-    bool save(const QStringList& lines);
+    Line newLine(const QString& text) const;
+    bool save(Lines lines);
 
     QString fileName_;
-    mutable QStringList lines_;
+    mutable Lines lines_;
+    mutable QByteArray mark_;  // the byte-order mark the file begins with
     mutable QDateTime stamp_;
     mutable qint64 size_ = -1;
     mutable bool exists_ = false;

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
 
 namespace pravel::db {
 
@@ -12,6 +13,22 @@ namespace {
 constexpr int kCacheLimit = 4096;
 constexpr int kPageBefore = 16;
 constexpr int kPageAfter = 48;
+
+// The first n characters of text. A character outside the basic plane counts once, and a
+// character made of several (a letter and its accents, an emoji sequence) is never cut in two.
+QString leftCharacters(const QString& text, int n)
+{
+    qsizetype end = 0;
+    for (int count = 0; end < text.size() && count < n; ++count)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    if (end >= text.size())
+        return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(end);
+    if (!characters.isAtBoundary())
+        end = qMax<qsizetype>(0, characters.toPreviousBoundary());
+    return text.left(end);
+}
 
 DbError notEditing()
 {
@@ -750,10 +767,8 @@ QVariant DataSet::toStorage(const Field& field, const QVariant& value) const
             return QVariant(value.toString().toUtf8());
         return QVariant(value.toByteArray());
     case FieldType::String: {
-        QString s = value.toString();
-        if (field.size_ > 0 && s.size() > field.size_)
-            s.truncate(field.size_);
-        return QVariant(s);
+        const QString s = value.toString();
+        return QVariant(field.size_ > 0 ? leftCharacters(s, field.size_) : s);
     }
     }
     return value;

@@ -66,7 +66,8 @@ public:
     bool AsBoolean() const;
     QByteArray AsBytes() const;
 
-    // Only in Edit or Insert state; raises DbError State otherwise. Text longer than Size() is cut.
+    // Only in Edit or Insert state; raises DbError State otherwise. Text longer than Size()
+    // characters is cut on a whole character.
     void SetValue(const QVariant& value);
     void SetAsString(const QString& value) { SetValue(value); }
     void SetAsInteger(qint64 value) { SetValue(value); }

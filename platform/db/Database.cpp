@@ -93,29 +93,36 @@ void Database::Open(const QString& path, const DatabaseOptions& options)
     Close();
     options_ = options;
     path_ = QDir::cleanPath(path);
+    // SQLite would make a new, empty file in its place.
+    if (options.checkBeforeUse && !QFileInfo::exists(path_))
+        throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' does not exist.").arg(path_));
     connection_ = QStringLiteral("pravel-db-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-    if (!db.isValid()) {
-        connection_.clear();
-        QSqlDatabase::removeDatabase(QStringLiteral("pravel-db-invalid"));
-        throw DbError(DbErrorKind::IoError, QStringLiteral("The SQLite driver of Qt Sql is not installed."));
-    }
-    db.setDatabaseName(path_);
-    QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs);
-    if (options.readOnly)
-        connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(connectOptions);
-    if (!db.open()) {
-        const QString text = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
-        connection_.clear();
-        throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be opened: %2").arg(path_, text));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        if (!db.isValid()) {
+            connection_.clear();
+            QSqlDatabase::removeDatabase(QStringLiteral("pravel-db-invalid"));
+            throw DbError(DbErrorKind::IoError, QStringLiteral("The SQLite driver of Qt Sql is not installed."));
+        }
+        db.setDatabaseName(path_);
+        QString connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs);
+        if (options.readOnly)
+            connectOptions += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(connectOptions);
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connection_);
+            connection_.clear();
+            throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be opened: %2").arg(path_, text));
+        }
     }
     try {
         registerCollation();
         // Reading the schema tells a damaged or foreign file at once.
         Exec(QStringLiteral("PRAGMA schema_version"));
+        if (options.checkBeforeUse)
+            checkBeforeUse();
         if (!options.readOnly) {
             Exec(options.sharedFolder ? QStringLiteral("PRAGMA journal_mode=DELETE")
                                       : QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -123,9 +130,56 @@ void Database::Open(const QString& path, const DatabaseOptions& options)
             Exec(QStringLiteral("PRAGMA synchronous=FULL"));
         }
     } catch (const DbError& e) {
-        Close();
-        throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be used: %2").arg(path_, e.Message()));
+        refuse(e);
     }
+}
+
+void Database::checkBeforeUse()
+{
+    if (Scalar(QStringLiteral("PRAGMA page_count")).toInt() == 0)
+        throw DbError(DbErrorKind::Damaged,
+                      QStringLiteral("The database '%1' is empty; it may be what is left of a lost database.").arg(path_));
+    const int version = UserVersion();
+    if (options_.newestUserVersion >= 0 && version > options_.newestUserVersion)
+        throw DbError(DbErrorKind::TooNew,
+                      QStringLiteral("The database '%1' is of a newer version (%2) than this program knows (up to %3).")
+                          .arg(path_)
+                          .arg(version)
+                          .arg(options_.newestUserVersion));
+    const QStringList findings = CheckPages();
+    if (!findings.isEmpty())
+        throw DbError(DbErrorKind::Damaged,
+                      QStringLiteral("The database '%1' is damaged: %2.").arg(path_, findings.join(QLatin1String("; "))));
+}
+
+void Database::refuse(const DbError& error)
+{
+    Close();
+    // Most errors of the first reads already name the file; it is said once.
+    if (error.Message().contains(path_))
+        throw error;
+    throw DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be used: %2").arg(path_, error.Message()));
+}
+
+QStringList Database::CheckPages()
+{
+    constexpr int kFindings = 5;
+    QStringList findings;
+    QSqlQuery q = Exec(QStringLiteral("PRAGMA quick_check(%1)").arg(kFindings));
+    while (q.next()) {
+        // The first finding begins with a line that names the schema it belongs to.
+        for (const QString& line : q.value(0).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString finding = line.trimmed();
+            if (finding != QLatin1String("ok") && !finding.startsWith(QLatin1String("***")))
+                findings.append(finding);
+        }
+    }
+    // The check itself may stop at a page it cannot read.
+    if (q.lastError().isValid()) {
+        const QString text = q.lastError().databaseText();
+        findings.append(text.isEmpty() ? q.lastError().text() : text);
+    }
+    return findings.mid(0, kFindings);
 }
 
 void Database::registerCollation()
@@ -315,13 +369,14 @@ DbError Database::MapError(const QSqlError& error, const QString& context)
         return DbError(DbErrorKind::ReadOnly, readOnlyText());
     case SQLITE_FULL:
         return diskFull();
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError(DbErrorKind::Damaged, QStringLiteral("The database '%1' is damaged: %2.").arg(path_, text));
     case SQLITE_IOERR:
         if (writeFoundNoRoom())
             return diskFull();
         [[fallthrough]];
     case SQLITE_CANTOPEN:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
     case SQLITE_PERM:
         return DbError(DbErrorKind::IoError, QStringLiteral("The database '%1' cannot be used: %2").arg(path_, text));
     default:

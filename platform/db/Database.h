@@ -33,6 +33,13 @@ struct DatabaseOptions {
     // How long a statement waits for another connection's write lock before it fails as Busy.
     int busyTimeoutMs = 10000;
     bool readOnly = false;
+    // The file must be a whole database before anything is written to it (the journal mode is set
+    // only afterwards): it must exist and hold pages (Damaged: an empty file may be what is left
+    // of a lost database), and its pages must pass SQLite's quick check (Damaged). A refused file
+    // is closed as it was.
+    bool checkBeforeUse = false;
+    // With checkBeforeUse: a PRAGMA user_version above this is refused as TooNew; -1 takes any.
+    int newestUserVersion = -1;
 };
 
 struct ColumnInfo {
@@ -48,7 +55,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens (and creates when absent) the file. Raises DbError IoError when it cannot.
+    // Opens (and creates when absent, unless checkBeforeUse) the file. Raises DbError IoError when
+    // it cannot, Damaged when it is no database; every error names the file once.
     void Open(const QString& path, const DatabaseOptions& options = {});
     void Close();
     bool IsOpen() const;
@@ -75,6 +83,9 @@ public:
 
     int UserVersion();
     void SetUserVersion(int version);
+    // The first findings of SQLite's quick check of the file's pages; none when they hold
+    // together. Reads the whole file and writes nothing.
+    QStringList CheckPages();
 
     // Turns an error of Qt Sql into a DbError of the right kind.
     DbError MapError(const QSqlError& error, const QString& context = QString());
@@ -86,6 +97,8 @@ public:
 
 private:
     void registerCollation();
+    void checkBeforeUse();
+    [[noreturn]] void refuse(const DbError& error);
     QString uniqueIndexFor(const QString& table, const QStringList& columns);
     QString readOnlyText() const;
     DbError diskFull() const;

@@ -14,7 +14,10 @@ enum class DbErrorKind {
     UniqueViolation,  // a unique index refused the row; Index() names it
     Locked,           // the record is locked by another session
     Busy,             // the database stayed locked by another connection past the busy time-out
-    IoError,          // the file cannot be opened, read or written (a damaged file, a lost share)
+    IoError,          // the file cannot be opened, read or written (a lost share, no permission)
+    Damaged,          // the file is no database, or its pages do not hold together, or it is empty
+                      // where a database was expected
+    TooNew,           // the file's schema version is above what the caller knows: a newer program's
     ReadOnly,         // the database, or a working file beside it, may not be written
     DiskFull,         // a write found no room left on the disk
     RecordDeleted,    // the current record no longer exists

@@ -13,6 +13,7 @@
 #include "platform/db/UseLock.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
 #include <QHash>
@@ -297,6 +298,25 @@ TEST_F(CustomersTest, StartChecksEndTheStartWithTheirMessages)
     }
 }
 
+// A new installation that finds no room on the disk leaves nothing behind, least of all an empty
+// database that the next start would refuse; the next start with room makes it.
+TEST_F(CustomersTest, ANewInstallationWithoutRoomLeavesNothingAndComesAtTheNextStart)
+{
+    {
+        pravel::test::FileSizeLimit full(64 * 1024);
+        prompter.AnswerMessage(mrOk);
+        auto data = Start();
+        EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+    }
+    ASSERT_EQ(prompter.Messages().size(), 1);
+    EXPECT_EQ(prompter.Messages()[0].text,
+              QString("The database '%1' cannot be written: there is no room left on the disk.")
+                  .arg(folder.File("Data/Pravel.sqlite")));
+    EXPECT_EQ(QDir(folder.File("Data")).entryList(QDir::Files), QStringList({"Pravel.lck"}));
+    auto data = Start();
+    EXPECT_TRUE(data->Running());
+}
+
 TEST_F(CustomersTest, AnUnreadableDatabaseEndsTheStartWithAClearMessageAndIsLeftAlone)
 {
     const QByteArray junk(8192, 'j');
@@ -432,6 +452,113 @@ bool SqliteTool(const QString& path, const QString& sql, QString& output)
     const bool finished = tool.waitForFinished(60000);
     output = QString::fromUtf8(tool.readAll()).trimmed();
     return finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Databases the start must not use, each damaged by the test in its own way: the start tells what
+// it found, naming the file once, and leaves the file as it was: the same bytes, and the same
+// findings of the SQLite tool's own check.
+TEST_F(CustomersTest, ADamagedEmptyOrNewerDatabaseIsRefusedAtStartAndLeftAsItWas)
+{
+    {
+        auto data = Start();
+        ASSERT_TRUE(data->Running());
+        data->OpenCustomerTables();  // the default files: customer pages with their images
+    }
+    const QString database = folder.File("Data/Pravel.sqlite");
+    const QByteArray whole = folder.Read("Data/Pravel.sqlite");
+    QString out;
+    ASSERT_TRUE(SqliteTool(database, "PRAGMA page_size; SELECT rootpage FROM sqlite_master WHERE name = 'customer';", out))
+        << out.toStdString();
+    const QStringList numbers = out.split('\n');
+    ASSERT_EQ(numbers.size(), 2);
+    const int pageSize = numbers[0].toInt();
+    const int customerPage = numbers[1].toInt();
+    const int pages = int(whole.size() / pageSize);
+    ASSERT_GT(pageSize, 0);
+    ASSERT_GT(customerPage, 1);
+    ASSERT_LT(customerPage, pages);
+    const auto garbage = [&](int page) {
+        QByteArray bytes = whole;
+        for (int i = 0; i < pageSize; ++i)
+            bytes[qsizetype(page - 1) * pageSize + i] = char(0x5A ^ (i * 37));
+        return bytes;
+    };
+    const auto newer = [&] {
+        folder.Write("Data/Pravel.sqlite", whole);
+        // A rollback journal, as a network installation or a backup has it: switching it would
+        // rewrite the header.
+        EXPECT_TRUE(SqliteTool(database, "PRAGMA journal_mode=DELETE; PRAGMA user_version=99;", out)) << out.toStdString();
+        return folder.Read("Data/Pravel.sqlite");
+    };
+    const QString damaged = " Pravel leaves it as it is. Move the file out of its folder and start Pravel again, then "
+                            "bring the customer files back with File/Backup/Restore Backup.";
+    const QString named = QString("The database '%1' ").arg(database);
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString message;
+        bool found = false;  // %1 of the message stands for what SQLite found
+    } cases[] = {
+        {"a customer page in the middle", garbage(customerPage), named + "is damaged: %1." + damaged, true},
+        {"its last page", garbage(pages), named + "is damaged: %1." + damaged, true},
+        {"its first page", garbage(1), named + "is damaged: file is not a database." + damaged},
+        {"a newer version", newer(), named + "is of a newer version (99) than this program knows (up to 2). Pravel leaves "
+                                            "it as it is: use the newer version of Pravel that wrote it."},
+        {"empty", QByteArray(), named + "is empty; it may be what is left of a lost database." + damaged},
+    };
+    // SQLite may leave its working files of a refused database behind, but nothing in them: a
+    // write would stand there rather than in the file.
+    const auto filesBeside = [&] {
+        QStringList files = QDir(folder.File("Data")).entryList(QDir::Files, QDir::Name);
+        for (const char* suffix : {"-wal", "-shm"}) {
+            if (files.removeOne(QString("Pravel.sqlite") + suffix) && QString(suffix) == "-wal")
+                EXPECT_EQ(QFileInfo(database + suffix).size(), 0);
+        }
+        return files;
+    };
+    const QStringList files = filesBeside();
+    const auto refused = [&](const Case& c) {
+        for (const char* suffix : {"-wal", "-shm"})
+            QFile::remove(database + suffix);
+        folder.Write("Data/Pravel.sqlite", c.file);
+        QString checkBefore;
+        SqliteTool(database, "PRAGMA integrity_check;", checkBefore);
+        const QByteArray sum = QCryptographicHash::hash(folder.Read("Data/Pravel.sqlite"), QCryptographicHash::Sha256);
+        ASSERT_EQ(sum, QCryptographicHash::hash(c.file, QCryptographicHash::Sha256));
+
+        const qsizetype shown = prompter.Messages().size();
+        prompter.AnswerMessage(mrOk);
+        auto data = Start();
+        EXPECT_EQ(data->Outcome(), StartupOutcome::DatabaseFailed);
+        EXPECT_FALSE(data->Data.IsOpen());
+        data.reset();
+        EXPECT_EQ(QCryptographicHash::hash(folder.Read("Data/Pravel.sqlite"), QCryptographicHash::Sha256), sum);
+        QString checkAfter;
+        SqliteTool(database, "PRAGMA integrity_check;", checkAfter);
+        EXPECT_EQ(checkAfter, checkBefore);
+        EXPECT_EQ(filesBeside(), files);
+
+        ASSERT_EQ(prompter.Messages().size(), shown + 1);
+        const QString text = prompter.Messages().last().text;
+        if (!c.found) {
+            EXPECT_EQ(text, c.message);
+        } else {
+            const QString before = c.message.left(c.message.indexOf("%1"));
+            const QString after = c.message.mid(before.size() + 2);
+            EXPECT_TRUE(text.startsWith(before) && text.endsWith(after) && text.size() > before.size() + after.size())
+                << text.toStdString();
+        }
+        EXPECT_EQ(text.count(database), 1) << text.toStdString();
+        EXPECT_EQ(prompter.Messages().last().type, MsgDlgType::Error);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refused(c);
+    }
+    // The whole database starts again as it did.
+    folder.Write("Data/Pravel.sqlite", whole);
+    auto data = Start();
+    EXPECT_TRUE(data->Running());
 }
 
 TEST_F(CustomersTest, AnySqliteToolReadsAndChecksTheDatabaseAndNamesStayUniqueInEveryLetterCase)

@@ -7,6 +7,7 @@
 
 #include "tests/common/Fixtures.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -240,6 +241,41 @@ TEST_F(DbTest, EditAppendPostCancelDeleteRunTheirEventsAndKeepBlobs)
     EXPECT_EQ(ds.FieldByName("name_cust").AsString(), "alpha");
     EXPECT_TRUE(log.contains("BeforeDelete Zeta"));
     EXPECT_FALSE(db_.Scalar("SELECT 1 FROM customer WHERE id_cust = 1").isValid());
+}
+
+// A name longer than its field is cut on a whole character: one outside the basic plane counts
+// once and stays whole, and so does a character made of several; what is stored is valid UTF-8.
+TEST_F(DbTest, ANameIsCutToItsWidthOnWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");             // U+1F600, two UTF-16 units
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");  // two characters, one flag
+    const struct {
+        QString name;
+        QString stored;
+    } cases[] = {
+        {"123456789" + emoji, "123456789" + emoji},
+        {"123456789" + emoji + "X", "123456789" + emoji},
+        {"12345678" + emoji + emoji + emoji, "12345678" + emoji + emoji},
+        {"123456789e\u0301", "123456789"},
+        {"12345678" + flag, "12345678" + flag},
+        {"123456789" + flag, "123456789"},
+    };
+    DataSet ds(db_);
+    ds.SetTableName("customer");
+    ds.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ds.Append();
+        ds.FieldByName("name_cust").SetAsString(c.name);
+        ds.Post();
+        const QVariant id = ds.FieldByName("id_cust").Value();
+        const QByteArray bytes = db_.Scalar("SELECT CAST(name_cust AS BLOB) FROM customer WHERE id_cust = ?", {id}).toByteArray();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString read = utf8(bytes);
+        EXPECT_FALSE(utf8.hasError()) << bytes.toHex(' ').constData();
+        EXPECT_EQ(read, c.stored);
+        EXPECT_EQ(db_.Scalar("SELECT name_cust_key FROM customer WHERE id_cust = ?", {id}).toString(), CaseBlindKey(c.stored));
+    }
 }
 
 TEST_F(DbTest, AUniqueViolationNamesTheIndexAndLeavesTheRecordInEditState)
@@ -485,7 +521,7 @@ TEST(UseLock, SharedHoldersExcludeAnExclusiveOneAndTheOtherWayRound)
     EXPECT_THROW(s1.Acquire(dir.filePath("missing/use.lck"), UseLock::Mode::Shared), DbError);
 }
 
-TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
+TEST(Database, AFileThatIsNoDatabaseIsDamagedAndItsNameIsSaidOnce)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath("bad.sqlite"));
@@ -497,7 +533,8 @@ TEST(Database, AFileThatIsNoDatabaseIsAnIoError)
         db.Open(f.fileName());
         ADD_FAILURE();
     } catch (const DbError& e) {
-        EXPECT_EQ(e.Kind(), DbErrorKind::IoError);
+        EXPECT_EQ(e.Kind(), DbErrorKind::Damaged);
+        EXPECT_EQ(e.Message(), QString("The database '%1' is damaged: file is not a database.").arg(f.fileName()));
     }
     EXPECT_FALSE(db.IsOpen());
     EXPECT_THROW(Database::Identifier("a\"; DROP"), DbError);

@@ -2,6 +2,7 @@
 #include "foundation/ColListView.h"
 #include "foundation/ColListViewTxt.h"
 #include "foundation/DBCBox.h"
+#include "foundation/DBControls.h"
 #include "foundation/DBStrGrid.h"
 #include "foundation/FormLoader.h"
 #include "foundation/HintWin.h"
@@ -488,6 +489,31 @@ TEST_F(ComboTest, ChoosingAnEntryMovesTheDataSetToItsFirstRecord)
     EXPECT_EQ(combo.currentIndex(), -1);
     combo.SelectItem(QVariant("nobody"), true);  // the click shows the current record's entry
     EXPECT_EQ(combo.currentText(), "alpha");
+}
+
+// The length limit of a form's edit, and the field width of a data-aware edit, never halve a
+// character: one outside the basic plane that does not fit is left out whole.
+TEST_F(ListTest, EditLengthLimitsNeverHalveACharacter)
+{
+    files->Open();
+    TDBEdit bound;
+    bound.Link().SetDataSet(files.get());
+    bound.Link().SetDataField("num");  // VARCHAR(10)
+    QWidget form;
+    const LoadedForm loaded = FormLoader::Load(&form, ParseFormText("QWidget f\n  TEdit Name MaxLength=10\n", "f.form"), {});
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (QLineEdit* edit : {loaded.Get<QLineEdit>("Name"), static_cast<QLineEdit*>(&bound)}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        ASSERT_EQ(edit->maxLength(), 10);
+        edit->setText("123456789");
+        edit->end(false);
+        edit->insert(emoji);
+        EXPECT_EQ(edit->text(), "123456789");
+        edit->setText("12345678");
+        edit->end(false);
+        edit->insert(emoji + "x");
+        EXPECT_EQ(edit->text(), "12345678" + emoji);
+    }
 }
 
 TEST_F(ListTest, TheStringGridWritesEditedCellsBackAndSortsByHeaderClicks)

@@ -1,3 +1,4 @@
+#include "platform/CodePage.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,69 @@ TEST(IniFile, AWrittenKeyKeepsTheFilesEncodingAndLineEnds)
         EXPECT_EQ(folder.Read("Pravel.ini").toHex(' '), c.after.toHex(' '));
         EXPECT_EQ(IniFile(ini.FileName()).ReadString("Customer", "City", ""), QString::fromUtf8("Köln"));
     }
+}
+
+// A write changes the bytes of the line it writes and nothing else: a byte the code page has no
+// character for, a comment, another line end or a last line without one all stay as they stand.
+TEST(IniFile, AWriteChangesTheBytesOfItsOwnLineOnly)
+{
+    struct Case {
+        int codePage;
+        char stray;  // no character of the code page
+    } cases[] = {{936, '\xFF'}, {1251, '\x98'}, {1252, '\x81'}, {1255, '\xFF'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        pravel::SetSystemCodePage(c.codePage);
+        const QByteArray stray(1, c.stray);
+        const QByteArray before = "[Customer]\r\nName=Caf" + stray + "\r\n\r\n[Configuration]\nCommPort=2\r\n; " + stray +
+                                  " =\r\nLast=1";
+        pravel::test::TempProgramFolder folder;
+        IniFile ini(folder.Write("Pravel.ini", before));
+        ASSERT_TRUE(ini.WriteString("Configuration", "CommPort", "3"));
+        EXPECT_EQ(folder.Read("Pravel.ini").toHex(' '), QByteArray(before).replace("CommPort=2", "CommPort=3").toHex(' '));
+        ASSERT_TRUE(ini.WriteString("Customer", "City", "Ko"));
+        ASSERT_TRUE(ini.WriteString("Configuration", "Modem", "1"));
+        const QByteArray after = "[Customer]\r\nName=Caf" + stray + "\r\nCity=Ko\r\n\r\n[Configuration]\nCommPort=3\r\n; " +
+                                 stray + " =\r\nLast=1\r\nModem=1\r\n";
+        EXPECT_EQ(folder.Read("Pravel.ini").toHex(' '), after.toHex(' '));
+        ASSERT_TRUE(ini.DeleteKey("Customer", "City"));
+        ASSERT_TRUE(ini.EraseSection("Nowhere"));
+        EXPECT_EQ(folder.Read("Pravel.ini").toHex(' '), QByteArray(after).replace("City=Ko\r\n", "").toHex(' '));
+    }
+    pravel::SetSystemCodePage(1252);
+
+    // Files in Unicode keep their mixed line ends too.
+    pravel::test::TempProgramFolder folder;
+    const QString mixed = QString::fromUtf8("[A]\nk=1\r\nName=Müller");
+    IniFile utf8(folder.Write("utf8.ini", mixed.toUtf8()));
+    ASSERT_TRUE(utf8.WriteString("A", "k", "2"));
+    EXPECT_EQ(folder.Read("utf8.ini"), QString(mixed).replace("k=1", "k=2").toUtf8());
+    IniFile utf16(folder.Write("utf16.ini", Utf16(mixed, false)));
+    ASSERT_TRUE(utf16.WriteString("A", "Name", "Ode"));
+    EXPECT_EQ(folder.Read("utf16.ini").toHex(' '), Utf16(QString(mixed).replace(QString::fromUtf8("Müller"), "Ode"), false).toHex(' '));
+}
+
+// A line break in what is written would start a line of its own, read back as a key or section
+// nobody wrote: it becomes a blank, for every caller.
+TEST(IniFile, LineBreaksInWhatIsWrittenNeverMakeLinesOfTheirOwn)
+{
+    pravel::test::TempProgramFolder folder;
+    const QString path = folder.Write("Pravel.ini", "[Configuration]\r\nCommPort=2\r\n");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("Configuration", "ExportFolder", "x\r\n[Configuration]\r\nCommPort=99"));
+    ASSERT_TRUE(ini.WriteString("Configuration", "Dial\nCommPort", "98"));
+    ASSERT_TRUE(ini.WriteString("TCP\r\n[Configuration]", "Host", "h"));
+    ASSERT_TRUE(ini.WriteSectionLines("LastFiles", StringList{"\"Shop\r\n[Configuration]\r\nCommPort=97=5"}));
+
+    const IniFile fresh(path);
+    EXPECT_EQ(fresh.ReadInteger("Configuration", "CommPort", 0), 2);
+    EXPECT_EQ(fresh.ReadString("Configuration", "ExportFolder", ""), "x  [Configuration]  CommPort=99");
+    EXPECT_EQ(fresh.ReadString("Configuration", "Dial CommPort", ""), "98");
+    EXPECT_EQ(fresh.ReadSections().Lines(), QStringList({"Configuration", "TCP  [Configuration", "LastFiles"}));
+    EXPECT_EQ(fresh.ReadSectionLines("LastFiles").Count(), 1);
+    const QByteArray text = folder.Read("Pravel.ini");
+    EXPECT_EQ(text.count("\n"), text.count("\r\n"));
+    EXPECT_EQ(text.count("\r\n"), 10) << text.constData();
 }
 
 TEST(IniFile, AFailedWriteLeavesTheFileAsItWas)
