@@ -53,7 +53,7 @@ protected:
                 panes->setCurrentIndex(i);
         }
         QApplication::setActiveWindow(main_);
-        QTRY_VERIFY_WITH_TIMEOUT(e->isEnabled(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e->isEnabled(); }, 30000));
         e->setFocus();
         e->selectAll();
         QTest::keyClicks(e, text);
@@ -186,7 +186,7 @@ TEST_P(SilentCableRoad, SaysWhatWasFoundAndWhatDidNotAnswer)
         ShootWindow(*speNotify(), QStringLiteral("silent-cable-%1").arg(QLatin1String(c.name)));
     }
     ASSERT_TRUE(QTest::qWaitFor([this] { return Ended(); }, 30000));
-    QTRY_VERIFY_WITH_TIMEOUT(!prompter.MessageTexts().isEmpty(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.MessageTexts().isEmpty(); }, 30000));
     EXPECT_EQ(prompter.MessageTexts(), QStringList{QString::fromUtf8(c.told).arg(9)});
     EXPECT_FALSE(Link().LinkConnected);
     EXPECT_EQ(Link().BusCableMode.load(), c.kind == sim::CableKind::Serial && c.cableAnswers);

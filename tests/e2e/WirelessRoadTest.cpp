@@ -97,7 +97,7 @@ protected:
         TParEdit* e = g->PEditor();
         ASSERT_NE(e, nullptr);
         // The window takes input again once the Upload's progress window has gone.
-        QTRY_VERIFY_WITH_TIMEOUT(e->isEnabled(), 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e->isEnabled(); }, 30000));
         e->setFocus();
         e->selectAll();
         QTest::keyClicks(e, text);
@@ -652,7 +652,7 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesT
         if (panes->widget(i)->isAncestorOf(report))
             panes->setCurrentIndex(i);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(report->isEnabled(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return report->isEnabled(); }, 30000));
     const QString option = report->text() == QLatin1String("Enabled TWA") ? QStringLiteral("Disabled")
                                                                            : QStringLiteral("Enabled TWA");
     QApplication::setActiveWindow(main_);
@@ -696,9 +696,9 @@ TEST_F(WirelessRoad, BlockProtocolPanelTakesADeviceAnEventGroupAndAUserAndGivesT
     // The registered devices go by their page's own Download.
     auto* devicesDownload = main_->findChild<QPushButton*>(QStringLiteral("DNloadRN"));
     ASSERT_NE(devicesDownload, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(devicesDownload->isEnabled(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devicesDownload->isEnabled(); }, 30000));
     devicesDownload->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!NotifyNotCancelled() && Sim().ReadMemory(keyfobAt, 4) == edited.mid(keyfobAt, 4), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !NotifyNotCancelled() && Sim().ReadMemory(keyfobAt, 4) == edited.mid(keyfobAt, 4); }, 30000));
     // The mark of the changed device is the program's own: the panel is not sent it.
     auto* screen = DynFormAs<TpanWLess_10>(QStringLiteral("panWLess_10"));
     ASSERT_NE(screen, nullptr);
