@@ -402,10 +402,12 @@ TEST_F(WirelessMonitorTest, ADownloadHasTheInstantArmSwitchReadAgain)
     QByteArray edited = image.Buffer();
     edited[instantArm->Address()] = char(0x28);
     ASSERT_TRUE(image.SetBuffer(edited));
-    // The engines run under the progress window, as the main window opens it.
-    ShowNotify(QString(), QStringLiteral("Download"), false);
+    // The writer opens its own progress window, with Cancel, as under the main window's Download.
+    // A window without Cancel opened here would pass for the connection's own, which the link
+    // tick closes once the panel is identified, and that close would cancel the Download.
     const bool written = DownloadDataInfo(image, true, 0, changes);
-    CloseNotify();
+    if (NotifyNotCancelled())
+        CloseNotify();
     ASSERT_TRUE(written);
     ASSERT_EQ(Sim().ReadMemory(instantArm->Address(), 1), QByteArray(1, char(0x28)));
 
