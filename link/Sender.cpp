@@ -274,7 +274,11 @@ void TcpLink::onDisconnected()
 
 void TcpLink::onReadyRead()
 {
-    TcpReceive(socket_->readAll());
+    // Taking a reply can wake a waiter that sends the next request and pauses in an event loop,
+    // all inside this slot; the socket gives no second readyRead for what arrives meanwhile, so
+    // what is there once the reply is handled is taken here.
+    while (socket_->bytesAvailable() > 0)
+        TcpReceive(socket_->readAll());
 }
 
 qint64 TcpLink::Send(const QByteArray& bytes)

@@ -5,11 +5,16 @@
 
 #include "app/CommLog.h"
 #include "link/CommModem.h"
+#include "link/ReplyWait.h"
+#include "link/Sender.h"
 #include "tests/link/ProtocolSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace pravel {
@@ -355,6 +360,48 @@ TEST_F(ReceiverTest, TcpEnvelopesAreCheckedAndUnwrapped)
         TcpReceive(envelope("ID7", two));
         EXPECT_EQ(newUnits(), QList<QByteArray>{two}) << refused.toHex().constData();
     }
+}
+
+// A waiter woken by a reply does the link's next step at once, still inside the socket's notice
+// of that reply, and pauses after it sends: a reply that reaches the socket meanwhile gets no
+// notice of its own, and must be taken once the step is done.
+TEST_F(ReceiverTest, AReplyThatArrivesWhileTheLastOneIsStillBeingHandledIsTaken)
+{
+    LinkState& l = Link();
+    l.TcpMode = true;
+    l.LinkVariant = 2;
+    l.ClientId.Set("ID7");
+    const auto envelope = [](const QByteArray& inner) {
+        const QByteArray id("ID7");
+        return withCheck(hex("00") + char((1 + id.size() + inner.size()) & 0xFF) +
+                         char((1 + id.size() + inner.size()) >> 8) + char(id.size()) + id + inner);
+    };
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    TcpLink link;
+    link.ConnectToHost(QStringLiteral("127.0.0.1"), server.serverPort());
+    ASSERT_TRUE(WaitLinkCondition([&] { return l.LinkConnected.load() && server.hasPendingConnections(); }, 10000, false));
+    QTcpSocket* panel = server.nextPendingConnection();
+
+    const QByteArray one = withCheck(hex("84585544") + "ab");
+    const QByteArray two = withCheck(hex("86585544") + "abcd");
+    panel->write(envelope(one));
+    bool secondSent = false;
+    const bool both = WaitLinkCondition(
+        [&] {
+            if (l.UnitCounter.load() == 0)
+                return false;
+            if (!secondSent) {
+                secondSent = true;
+                panel->write(envelope(two));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return link.Socket()->bytesAvailable() > 0; }, 10000));
+                return false;
+            }
+            return l.UnitCounter.load() >= 2;
+        },
+        10000, false);
+    EXPECT_TRUE(both) << "the second reply stayed in the socket";
+    EXPECT_EQ(newUnits(), (QList<QByteArray>{one, two}));
 }
 
 // A request leaves while the read thread is still storing a byte of an unfinished unit: it had
