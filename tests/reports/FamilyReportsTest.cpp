@@ -8,6 +8,8 @@
 #include "tests/reports/CommandsFixture.h"
 #include "tests/reports/ReportText.h"
 
+#include <QPushButton>
+
 #include <utility>
 #include <vector>
 
