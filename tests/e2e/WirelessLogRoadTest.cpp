@@ -117,18 +117,19 @@ TEST_F(WirelessLogRoad, AFullLogOverTcpComesWholeAndAReadThatGoesUnansweredKeeps
     EXPECT_EQ(view->RowsShown(), 256);
     const QByteArray kept = Data1->Log->Buffer();
 
-    // The panel falls silent a few requests into the next log read.
+    // The panel falls silent a few requests into the next log read, and the link's error limit
+    // is lowered then, so that the read gives up sooner. Lowered earlier, two slow answers to
+    // the status polls before the read on a busy machine would end the connection.
     bool silenced = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!silenced && NotifyNotCancelled() && speNotify()->Message->text().startsWith(QLatin1String("Uploading"))) {
+            Link().MaxSubSeqErrs = 2;
             gate->silentFrom = gate->requests.load() + 3;
             silenced = true;
         }
     });
     watch.start(1);
-    // A lower limit, so that the read gives up sooner.
-    Link().MaxSubSeqErrs = 2;
     prompter.AnswerMessage(mrOk);
     ASSERT_TRUE(Trigger("UplLog"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !prompter.Messages().isEmpty(); }, 30000));
