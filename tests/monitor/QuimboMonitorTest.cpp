@@ -231,8 +231,10 @@ TEST_F(QuimboMonitorTest, Type4FollowsThePanelAndCommandsIt)
     });
     ASSERT_NE(m, nullptr);
     WithMonitorShown([&](QDialog&) {
-        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit21") == QLatin1String("Yes"); }));
-        EXPECT_EQ(EditorText(*m, "ParEdit16"), QStringLiteral("Disarmed"));
+        // A status that arrived before the window was on screen still carries the panel's even
+        // state; the window's activation takes it again and shows it as disarmed.
+        ASSERT_TRUE(Shows([&] { return EditorText(*m, "ParEdit21") == QLatin1String("Yes") &&
+                                       EditorText(*m, "ParEdit16") == QLatin1String("Disarmed"); }));
         EXPECT_EQ(EditorText(*m, "ParEdit10"), QStringLiteral("Yes"));  // AC loss
         EXPECT_EQ(EditorText(*m, "ParEdit9"), QStringLiteral("No"));    // low battery
         EXPECT_EQ(EditorText(*m, "ParEdit12"), QStringLiteral("Yes"));  // keypad 2
