@@ -34,12 +34,14 @@ protected:
 
 TEST_F(ThrTimerTest, TicksOnItsOwnThreadAndReachesTheUserInterfaceThroughCallSynchronized)
 {
-    ThrTimer timer;
-    timer.WaitCreated();
+    // What the handler touches outlives the timer, whose thread may tick once more before the
+    // timer's end stops it.
     std::atomic<int> ticks{0};
     std::atomic<bool> onTimerThread{true};
     std::atomic<bool> tickFlagSet{true};
     std::atomic<int> uiCalls{0};
+    ThrTimer timer;
+    timer.WaitCreated();
     timer.SetOnTimer([&] {
         onTimerThread = onTimerThread && QThread::currentThread() == &timer;
         tickFlagSet = tickFlagSet && timer.Ticked.exchange(false);
@@ -60,8 +62,8 @@ TEST_F(ThrTimerTest, TicksOnItsOwnThreadAndReachesTheUserInterfaceThroughCallSyn
 
 TEST_F(ThrTimerTest, EnablingAndIntervalChangesReachTheTimersThread)
 {
-    ThrTimer timer;
     std::atomic<int> ticks{0};
+    ThrTimer timer;
     timer.SetOnTimer([&] { ++ticks; });
     // Set before the timer exists: the thread takes them over when it creates it.
     timer.SetInterval(10);
