@@ -101,6 +101,19 @@ protected:
         ASSERT_NE(monitor, nullptr);
     }
 
+    // Connects, shows the monitor and runs act (the monitor, the dialog shown) once the
+    // monitor's commands have opened.
+    void WithCommandsOpen(const LinkCase& c, const std::function<void(TmonWLess_6&, QDialog&)>& act)
+    {
+        ConnectCase(c);
+        if (HasFatalFailure())
+            return;
+        WithMonitorShown([&](QDialog& d) {
+            ASSERT_TRUE(Shows([&] { return monitor->Cmd(8)->isEnabled(); }));
+            act(*monitor, d);
+        });
+    }
+
     sim::LivePanel& Live() { return LiveOf(); }
 
     QString Outcome() const { return monitor->CurCmdResult->text(); }
@@ -147,12 +160,8 @@ class WirelessCommandsOnLink : public WirelessCommandsTest, public ::testing::Wi
 TEST_P(WirelessCommandsOnLink, EachCommandChangesThePanelAndShows)
 {
     const LinkCase c = GetParam();
-    ConnectCase(c);
-    if (HasFatalFailure())
-        return;
-    WithMonitorShown([&](QDialog& d) {
-        TmonWLess_6* m = monitor;
-        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+    WithCommandsOpen(c, [&](TmonWLess_6& shown, QDialog& d) {
+        TmonWLess_6* m = &shown;
         const auto sent = [&](const QByteArray& framed, const QByteArray& remote) {
             return c.block ? LastRemote() == remote : LastRequest() == framed;
         };
@@ -239,12 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Links, WirelessCommandsOnLink, ::testing::Values(kType6
 TEST_P(WirelessCommandsOnLink, ASwitchedUnitShowsItsNewStateAtOnce)
 {
     const LinkCase c = GetParam();
-    ConnectCase(c);
-    if (HasFatalFailure())
-        return;
-    WithMonitorShown([&](QDialog& d) {
-        TmonWLess_6* m = monitor;
-        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+    WithCommandsOpen(c, [&](TmonWLess_6& shown, QDialog& d) {
+        TmonWLess_6* m = &shown;
         ASSERT_EQ(m->HAGrd->RowCount(), 17) << "the 16 units alone";
         m->PageControl1->setCurrentWidget(m->HA);
         for (const std::pair<int, const char*>& step : {std::pair{20, "ON"}, std::pair{21, "OFF"}}) {
@@ -404,12 +409,8 @@ TEST_F(WirelessCommandsTest, AReplyOfAnotherCommandIsNotTaken)
 TEST_P(WirelessCommandsOnLink, RefusedWhileTheLinkIsBusyOrLost)
 {
     const LinkCase c = GetParam();
-    ConnectCase(c);
-    if (HasFatalFailure())
-        return;
-    WithMonitorShown([&](QDialog&) {
-        TmonWLess_6* m = monitor;
-        ASSERT_TRUE(Shows([&] { return m->Cmd(8)->isEnabled(); }));
+    WithCommandsOpen(c, [&](TmonWLess_6& shown, QDialog&) {
+        TmonWLess_6* m = &shown;
         const auto commandsSent = [&] { return c.block ? int(blockPanel->RemoteCommands().size()) : int(panel->Commands().count("CPC")); };
         const int before = commandsSent();
         ASSERT_TRUE(QTest::qWaitFor([] { return Link().TryClaimTransfer(); }, kWait));
